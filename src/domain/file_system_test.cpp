@@ -1,0 +1,50 @@
+#include "domain/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace quillbay::domain {
+namespace {
+
+using testing::TempDir;
+
+TEST(DirIdentity, OnlyRealDirectoriesHaveOne) {
+  TempDir dir;
+  testing::make_dirs(dir / "real");
+  testing::write_file(dir / "file", "x");
+  testing::make_symlink(dir / "real", dir / "link");
+
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "real").c_str(), &st), 0);
+  EXPECT_EQ(dir_identity(dir / "real"), (DirIdentity{device_number(st), st.st_ino}));
+  EXPECT_FALSE(dir_identity(dir / "link").has_value());
+  EXPECT_FALSE(dir_identity(dir / "file").has_value());
+  EXPECT_FALSE(dir_identity(dir / "missing").has_value());
+}
+
+TEST(MtimeMs, TruncatesToWholeMillisecondsAndRefusesPreEpoch) {
+  struct Case { long long seconds; long nanoseconds; std::optional<std::uint64_t> expected; };
+  const Case cases[] = {{0, 0, 0}, {1, 999'999, 1000}, {1, 1'999'999, 1001}, {-1, 0, std::nullopt}};
+  TempDir dir;
+  testing::write_file(dir / "f", "x");
+  for (const Case& c : cases) {
+    testing::set_mtime(dir / "f", c.seconds, c.nanoseconds);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "f").c_str(), &st), 0);
+    EXPECT_EQ(mtime_ms(st), c.expected) << c.seconds << "s " << c.nanoseconds << "ns";
+  }
+}
+
+TEST(Canonicalize, ResolvesLinksAndReportsMissingPaths) {
+  TempDir dir;
+  testing::make_dirs(dir / "real/sub");
+  testing::make_symlink(dir / "real", dir / "link");
+  const auto real = canonicalize(dir / "real/sub");
+  ASSERT_TRUE(real.has_value());
+  EXPECT_EQ(canonicalize(dir / "link/./sub/../sub"), real);
+  EXPECT_EQ(canonicalize(dir / "nope").error(), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace quillbay::domain

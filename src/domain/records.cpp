@@ -1,0 +1,264 @@
+#include "domain/records.h"
+
+#include <array>
+#include <set>
+#include <utility>
+
+#include "domain/text.h"
+
+namespace quillbay::domain {
+namespace {
+
+constexpr std::array<std::string_view, 4> kCategoryNames = {
+    "nodeModules", "xcodeDerivedData", "xcodeArchives", "docker"};
+constexpr std::array<std::string_view, 3> kSafetyNames = {
+    "safeToRegenerate", "reviewRecommended", "highRisk"};
+constexpr std::array<std::string_view, 5> kStatusNames = {
+    "idle", "running", "completed", "cancelled", "failed"};
+
+std::expected<Json, std::string> path_json(std::string_view path) {
+  if (!is_valid_utf8(path)) return std::unexpected(std::string(kInvalidUtf8PathMessage));
+  return Json(std::string(path));
+}
+
+template <typename T>
+void put_optional(Json& object, const char* name, const std::optional<T>& value) {
+  if (value) object[name] = *value;
+}
+
+std::expected<std::uint64_t, std::string> read_u64(const Json& json, const char* name) {
+  if (!json.is_number_unsigned()) {
+    return std::unexpected(std::string(name) + " must be an unsigned integer");
+  }
+  return json.get<std::uint64_t>();
+}
+
+std::expected<std::string, std::string> read_string(const Json& json, const char* name) {
+  if (!json.is_string()) return std::unexpected(std::string(name) + " must be a string");
+  return json.get<std::string>();
+}
+
+}  // namespace
+
+std::string_view to_string(ScanCategory category) {
+  return kCategoryNames[static_cast<std::size_t>(category)];
+}
+std::string_view to_string(SafetyLevel safety) {
+  return kSafetyNames[static_cast<std::size_t>(safety)];
+}
+std::string_view to_string(ScanStatus status) {
+  return kStatusNames[static_cast<std::size_t>(status)];
+}
+
+std::expected<ScanCategory, std::string> read_category(const Json& json) {
+  if (!json.is_string()) return std::unexpected("category must be a string");
+  const auto& text = json.get_ref<const std::string&>();
+  for (std::size_t i = 0; i < kCategoryNames.size(); ++i) {
+    if (text == kCategoryNames[i]) return static_cast<ScanCategory>(i);
+  }
+  return std::unexpected("unknown category: " + text);
+}
+
+std::expected<Json, std::string> to_json(const ScanItem& item) {
+  auto path = path_json(item.path);
+  if (!path) return std::unexpected(path.error());
+  std::optional<Json> project_path;
+  if (item.project_path) {
+    auto written = path_json(*item.project_path);
+    if (!written) return std::unexpected(written.error());
+    project_path = std::move(*written);
+  }
+
+  Json json = Json::object();
+  json["id"] = item.id;
+  json["name"] = item.name;
+  json["category"] = to_string(item.category);
+  json["path"] = std::move(*path);
+  if (project_path) json["projectPath"] = std::move(*project_path);
+  json["sizeBytes"] = item.size_bytes;
+  put_optional(json, "lastModifiedMs", item.last_modified_ms);
+  json["safety"] = to_string(item.safety);
+  json["explanation"] = item.explanation;
+  put_optional(json, "regenerateHint", item.regenerate_hint);
+  json["cleanupSupported"] = item.cleanup_supported;
+  json["eligible"] = item.eligible;
+  put_optional(json, "hasLockfile", item.has_lockfile);
+  put_optional(json, "accessError", item.access_error);
+  put_optional(json, "pathDev", item.path_dev);
+  put_optional(json, "pathIno", item.path_ino);
+  return json;
+}
+
+Json to_json(const ScanSummary& s) {
+  Json json = Json::object();
+  json["scanId"] = s.scan_id;
+  json["startedAtMs"] = s.started_at_ms;
+  json["finishedAtMs"] = s.finished_at_ms;
+  json["itemCount"] = s.item_count;
+  json["totalBytes"] = s.total_bytes;
+  json["safeBytes"] = s.safe_bytes;
+  json["reviewBytes"] = s.review_bytes;
+  json["highRiskBytes"] = s.high_risk_bytes;
+  json["cancelled"] = s.cancelled;
+  json["inaccessibleCount"] = s.inaccessible_count;
+  return json;
+}
+
+std::expected<Json, std::string> to_json(const ScanProgress& progress) {
+  Json json = Json::object();
+  json["scanId"] = progress.scan_id;
+  json["phase"] = progress.phase;
+  json["itemsDiscovered"] = progress.items_discovered;
+  json["bytesDiscovered"] = progress.bytes_discovered;
+  if (progress.current_path) {
+    auto path = path_json(*progress.current_path);
+    if (!path) return std::unexpected(path.error());
+    json["currentPath"] = std::move(*path);
+  }
+  return json;
+}
+
+std::expected<Json, std::string> to_json(const ScanResults& results) {
+  Json items = Json::array();
+  for (const ScanItem& item : results.items) {
+    auto written = to_json(item);
+    if (!written) return std::unexpected(written.error());
+    items.push_back(std::move(*written));
+  }
+  Json json = Json::object();
+  json["status"] = to_string(results.status);
+  json["scanId"] = results.scan_id;
+  json["items"] = std::move(items);
+  json["summary"] = results.summary ? to_json(*results.summary) : Json(nullptr);
+  return json;
+}
+
+std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
+  auto path = path_json(record.path);
+  if (!path) return std::unexpected(path.error());
+  Json json = Json::object();
+  json["itemId"] = record.item_id;
+  json["timestampMs"] = record.timestamp_ms;
+  json["path"] = std::move(*path);
+  json["category"] = to_string(record.category);
+  json["sizeBytes"] = record.size_bytes;
+  json["success"] = record.success;
+  put_optional(json, "error", record.error);
+  return json;
+}
+
+Json to_json(const Preferences& preferences) {
+  Json json = Json::object();
+  json["theme"] = preferences.theme;
+  return json;
+}
+
+std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) {
+  if (!json.is_object()) return std::unexpected("a reclaim record must be an object");
+  for (const char* required : {"itemId", "timestampMs", "path", "category", "sizeBytes", "success"}) {
+    if (!json.contains(required)) {
+      return std::unexpected(std::string("a reclaim record lacks ") + required);
+    }
+  }
+  ReclaimRecord record;
+  auto item_id = read_string(json["itemId"], "itemId");
+  auto timestamp = read_u64(json["timestampMs"], "timestampMs");
+  auto path = read_string(json["path"], "path");
+  auto category = read_category(json["category"]);
+  auto size = read_u64(json["sizeBytes"], "sizeBytes");
+  if (!item_id) return std::unexpected(item_id.error());
+  if (!timestamp) return std::unexpected(timestamp.error());
+  if (!path) return std::unexpected(path.error());
+  if (!category) return std::unexpected(category.error());
+  if (!size) return std::unexpected(size.error());
+  if (!json["success"].is_boolean()) return std::unexpected("success must be true or false");
+
+  record.item_id = std::move(*item_id);
+  record.timestamp_ms = *timestamp;
+  record.path = std::move(*path);
+  record.category = *category;
+  record.size_bytes = *size;
+  record.success = json["success"].get<bool>();
+  if (const auto error = json.find("error"); error != json.end() && !error->is_null()) {
+    auto text = read_string(*error, "error");
+    if (!text) return std::unexpected(text.error());
+    record.error = std::move(*text);
+  }
+  return record;
+}
+
+std::expected<Preferences, std::string> read_preferences(const Json& json) {
+  if (!json.is_object()) return std::unexpected("preferences must be an object");
+  Preferences preferences;
+  if (const auto theme = json.find("theme"); theme != json.end()) {
+    auto text = read_string(*theme, "theme");
+    if (!text) return std::unexpected(text.error());
+    preferences.theme = std::move(*text);
+  }
+  return preferences;
+}
+
+std::expected<Json, std::string> parse_json_strict(std::string_view text) {
+  // One set of member names per open object; a repeated name aborts the parse.
+  std::vector<std::set<std::string>> open_objects;
+  bool duplicate = false;
+  const auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        open_objects.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        open_objects.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!open_objects.back().insert(parsed.get<std::string>()).second) duplicate = true;
+        break;
+      default:
+        break;
+    }
+    return !duplicate;
+  };
+  Json json;
+  try {
+    json = Json::parse(text.begin(), text.end(), watch);
+  } catch (const Json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  if (duplicate) return std::unexpected("a member is given twice");
+  return json;
+}
+
+namespace {
+
+void add_to_totals(ScanSummary& result, const ScanItem& item) {
+  result.total_bytes += item.size_bytes;
+  switch (item.safety) {
+    case SafetyLevel::SafeToRegenerate: result.safe_bytes += item.size_bytes; break;
+    case SafetyLevel::ReviewRecommended: result.review_bytes += item.size_bytes; break;
+    case SafetyLevel::HighRisk: result.high_risk_bytes += item.size_bytes; break;
+  }
+}
+
+ScanSummary zero_totals(const ScanSummary& summary, std::size_t item_count) {
+  ScanSummary result = summary;
+  result.item_count = item_count;
+  result.total_bytes = result.safe_bytes = result.review_bytes = result.high_risk_bytes = 0;
+  return result;
+}
+
+}  // namespace
+
+ScanSummary recompute_summary_from_items(const std::vector<ScanItem>& items,
+                                         const ScanSummary& summary) {
+  ScanSummary result = zero_totals(summary, items.size());
+  for (const ScanItem& item : items) add_to_totals(result, item);
+  return result;
+}
+
+ScanSummary recompute_summary_from_items(const ItemMap& items, const ScanSummary& summary) {
+  ScanSummary result = zero_totals(summary, items.size());
+  for (const auto& [id, item] : items) add_to_totals(result, item);
+  return result;
+}
+
+}  // namespace quillbay::domain

@@ -1,0 +1,132 @@
+// The records every part of Quillbay exchanges, and their JSON forms.
+//
+// Paths are byte strings (std::string). They are written as JSON only when
+// they are valid UTF-8; writing a record with an invalid path fails with
+// kInvalidUtf8PathMessage and nothing partial is produced.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quillbay::domain {
+
+// Objects keep their members in insertion order: member order is part of
+// every JSON form here.
+using Json = nlohmann::ordered_json;
+
+inline constexpr std::string_view kInvalidUtf8PathMessage =
+    "path contains invalid UTF-8 characters";
+
+enum class ScanCategory { NodeModules, XcodeDerivedData, XcodeArchives, Docker };
+enum class SafetyLevel { SafeToRegenerate, ReviewRecommended, HighRisk };
+enum class ScanStatus { Idle, Running, Completed, Cancelled, Failed };
+
+std::string_view to_string(ScanCategory category);
+std::string_view to_string(SafetyLevel safety);
+std::string_view to_string(ScanStatus status);
+[[nodiscard]] std::expected<ScanCategory, std::string> read_category(const Json& json);
+
+struct ScanItem {
+  std::string id;
+  std::string name;
+  ScanCategory category = ScanCategory::NodeModules;
+  std::string path;
+  std::optional<std::string> project_path;
+  std::uint64_t size_bytes = 0;
+  std::optional<std::uint64_t> last_modified_ms;
+  SafetyLevel safety = SafetyLevel::SafeToRegenerate;
+  std::string explanation;
+  std::optional<std::string> regenerate_hint;
+  bool cleanup_supported = false;
+  bool eligible = false;
+  std::optional<bool> has_lockfile;
+  std::optional<std::string> access_error;
+  std::optional<std::uint64_t> path_dev;
+  std::optional<std::uint64_t> path_ino;
+
+  bool operator==(const ScanItem&) const = default;
+};
+
+struct ScanSummary {
+  std::uint64_t scan_id = 0;
+  std::uint64_t started_at_ms = 0;
+  std::uint64_t finished_at_ms = 0;
+  std::uint64_t item_count = 0;
+  std::uint64_t total_bytes = 0;
+  std::uint64_t safe_bytes = 0;
+  std::uint64_t review_bytes = 0;
+  std::uint64_t high_risk_bytes = 0;
+  bool cancelled = false;
+  std::uint64_t inaccessible_count = 0;
+
+  bool operator==(const ScanSummary&) const = default;
+};
+
+struct ScanProgress {
+  std::uint64_t scan_id = 0;
+  std::string phase;
+  std::uint64_t items_discovered = 0;
+  std::uint64_t bytes_discovered = 0;
+  std::optional<std::string> current_path;
+};
+
+struct ScanResults {
+  ScanStatus status = ScanStatus::Idle;
+  std::uint64_t scan_id = 0;
+  std::vector<ScanItem> items;  // largest first
+  std::optional<ScanSummary> summary;
+};
+
+struct ReclaimRecord {
+  std::string item_id;
+  std::uint64_t timestamp_ms = 0;
+  std::string path;
+  ScanCategory category = ScanCategory::NodeModules;
+  std::uint64_t size_bytes = 0;
+  bool success = false;
+  std::optional<std::string> error;
+
+  bool operator==(const ReclaimRecord&) const = default;
+};
+
+struct Preferences {
+  std::string theme = "system";
+
+  bool operator==(const Preferences&) const = default;
+};
+
+// JSON writers. Each fails only when a path in the record is not valid UTF-8.
+[[nodiscard]] std::expected<Json, std::string> to_json(const ScanItem& item);
+[[nodiscard]] std::expected<Json, std::string> to_json(const ScanProgress& progress);
+[[nodiscard]] std::expected<Json, std::string> to_json(const ScanResults& results);
+[[nodiscard]] std::expected<Json, std::string> to_json(const ReclaimRecord& record);
+Json to_json(const ScanSummary& summary);
+Json to_json(const Preferences& preferences);
+
+// JSON readers. Duplicate members are caught when the text is parsed (see
+// parse_json_strict); these readers check required members and types, and
+// ignore unknown members.
+[[nodiscard]] std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json);
+[[nodiscard]] std::expected<Preferences, std::string> read_preferences(const Json& json);
+
+// Parses JSON text, refusing a member name repeated within one object and
+// anything but white space after the value.
+[[nodiscard]] std::expected<Json, std::string> parse_json_strict(std::string_view text);
+
+// Totals of the given items, keeping the identity fields (scan id, times,
+// cancelled, inaccessible count) of `summary`.
+ScanSummary recompute_summary_from_items(const std::vector<ScanItem>& items,
+                                         const ScanSummary& summary);
+
+// The latest scan's items by id.
+using ItemMap = std::map<std::string, ScanItem>;
+ScanSummary recompute_summary_from_items(const ItemMap& items, const ScanSummary& summary);
+
+}  // namespace quillbay::domain

@@ -1,0 +1,162 @@
+#include "domain/records.h"
+
+#include <gtest/gtest.h>
+
+#include "domain/item_id.h"
+
+namespace quillbay::domain {
+namespace {
+
+ScanItem minimal_item() {
+  ScanItem item;
+  item.id = "0123456789abcdef";
+  item.name = "web";
+  item.category = ScanCategory::NodeModules;
+  item.path = "/p/web/node_modules";
+  item.size_bytes = 4096;
+  item.safety = SafetyLevel::SafeToRegenerate;
+  item.explanation = "why";
+  item.cleanup_supported = true;
+  item.eligible = true;
+  return item;
+}
+
+TEST(ScanItemJson, AbsentOptionalMembersAreOmittedAndOrderHolds) {
+  EXPECT_EQ(to_json(minimal_item())->dump(),
+            R"({"id":"0123456789abcdef","name":"web","category":"nodeModules",)"
+            R"("path":"/p/web/node_modules","sizeBytes":4096,"safety":"safeToRegenerate",)"
+            R"("explanation":"why","cleanupSupported":true,"eligible":true})");
+}
+
+TEST(ScanItemJson, EveryMemberInItsPlace) {
+  ScanItem item = minimal_item();
+  item.project_path = "/p/web";
+  item.last_modified_ms = 1700000000123;
+  item.regenerate_hint = "npm install";
+  item.has_lockfile = false;  // false is written, only absence is omitted
+  item.access_error = "1 entry could not be read, so the size shown is a lower bound.";
+  item.path_dev = 18446744073709551615ULL;  // a sign-extended device number
+  item.path_ino = 42;
+  EXPECT_EQ(to_json(item)->dump(),
+            R"({"id":"0123456789abcdef","name":"web","category":"nodeModules",)"
+            R"("path":"/p/web/node_modules","projectPath":"/p/web","sizeBytes":4096,)"
+            R"("lastModifiedMs":1700000000123,"safety":"safeToRegenerate","explanation":"why",)"
+            R"("regenerateHint":"npm install","cleanupSupported":true,"eligible":true,)"
+            R"("hasLockfile":false,"accessError":"1 entry could not be read, so the size shown is a lower bound.",)"
+            R"("pathDev":18446744073709551615,"pathIno":42})");
+}
+
+TEST(ScanItemJson, InvalidUtf8InAnyPathFailsTheWholeRecord) {
+  ScanItem bad_path = minimal_item();
+  bad_path.path = "/p/\xff/node_modules";
+  ScanItem bad_project = minimal_item();
+  bad_project.project_path = "/p/\xc3";
+  for (const ScanItem& item : {bad_path, bad_project}) {
+    EXPECT_EQ(to_json(item).error(), "path contains invalid UTF-8 characters");
+  }
+  ScanResults results;
+  results.items = {minimal_item(), bad_path};
+  EXPECT_EQ(to_json(results).error(), "path contains invalid UTF-8 characters");
+}
+
+TEST(ScanResultsJson, NullSummaryAndNoCurrentPath) {
+  ScanResults results;
+  EXPECT_EQ(to_json(results)->dump(),
+            R"({"status":"idle","scanId":0,"items":[],"summary":null})");
+
+  ScanProgress progress{7, "Scanning Xcode DerivedData", 2, 8192, std::nullopt};
+  EXPECT_EQ(to_json(progress)->dump(),
+            R"({"scanId":7,"phase":"Scanning Xcode DerivedData","itemsDiscovered":2,"bytesDiscovered":8192})");
+  progress.current_path = "/h/\x80";
+  EXPECT_FALSE(to_json(progress).has_value());
+}
+
+TEST(ScanSummaryJson, MembersInOrder) {
+  ScanSummary summary{3, 10, 20, 2, 300, 100, 0, 200, true, 5};
+  EXPECT_EQ(to_json(summary).dump(),
+            R"({"scanId":3,"startedAtMs":10,"finishedAtMs":20,"itemCount":2,"totalBytes":300,)"
+            R"("safeBytes":100,"reviewBytes":0,"highRiskBytes":200,"cancelled":true,"inaccessibleCount":5})");
+}
+
+TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}};
+  EXPECT_EQ(to_json(record)->dump(),
+            R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"xcodeDerivedData",)"
+            R"("sizeBytes":512,"success":true})");
+  record.success = false;
+  record.error = "Nothing selected.";
+  EXPECT_EQ(to_json(record)->at("error"), "Nothing selected.");
+}
+
+Json record_json(const char* text) { return *parse_json_strict(text); }
+
+TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
+  const auto record = read_reclaim_record(record_json(
+      R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
+      R"("timestampMs":5,"itemId":"id","error":null})"));
+  ASSERT_TRUE(record.has_value()) << record.error();
+  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}}));
+  EXPECT_FALSE(to_json(*record)->contains("error"));
+}
+
+TEST(ReclaimRecordReading, RefusesBadRecords) {
+  const char* bad[] = {
+      R"({"timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true})",  // no itemId
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1})",     // no success
+      R"({"itemId":"i","timestampMs":"5","path":"/x","category":"docker","sizeBytes":1,"success":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":-1,"success":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1.5,"success":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"Docker","sizeBytes":1,"success":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":1})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,"error":3})",
+      R"([])",
+  };
+  for (const char* text : bad) {
+    EXPECT_FALSE(read_reclaim_record(record_json(text)).has_value()) << text;
+  }
+}
+
+TEST(StrictParsing, RefusesRepeatedMembersAtAnyDepthAndTrailingText) {
+  EXPECT_FALSE(parse_json_strict(R"({"itemId":"a","itemId":"b"})").has_value());
+  EXPECT_FALSE(parse_json_strict(R"({"h":[{"a":1,"a":1}]})").has_value());
+  EXPECT_FALSE(parse_json_strict(R"({} x)").has_value());
+  EXPECT_TRUE(parse_json_strict(R"({"a":{"a":1},"b":{"a":2}} )").has_value());
+}
+
+TEST(PreferencesReading, DefaultsAndKeepsUnknownThemes) {
+  EXPECT_EQ(read_preferences(Json::object())->theme, "system");
+  EXPECT_EQ(read_preferences(record_json(R"({"theme":"purple","x":1})"))->theme, "purple");
+  EXPECT_FALSE(read_preferences(record_json(R"({"theme":1})")).has_value());
+  EXPECT_EQ(to_json(Preferences{"dark"}).dump(), R"({"theme":"dark"})");
+}
+
+TEST(CategoryReading, AcceptsExactlyTheFourNames) {
+  EXPECT_EQ(*read_category("nodeModules"), ScanCategory::NodeModules);
+  EXPECT_EQ(*read_category("docker"), ScanCategory::Docker);
+  EXPECT_FALSE(read_category("NodeModules").has_value());
+  EXPECT_FALSE(read_category(1).has_value());
+}
+
+TEST(ItemId, MatchesKnownHashes) {
+  EXPECT_EQ(item_id(ScanCategory::NodeModules, "/a/node_modules"), "c23e68fab8071add");
+  EXPECT_EQ(item_id(ScanCategory::XcodeDerivedData, "/a/node_modules"), "661bb5ab2c7cb634");
+}
+
+TEST(ItemId, KeepsLeadingZerosAndHashesPathBytesAsStored) {
+  // This path hashes below 2^60, so its id starts with a zero digit.
+  EXPECT_EQ(item_id(ScanCategory::XcodeArchives, "/a/27/node_modules"), "03397c7eb112e046");
+  EXPECT_NE(item_id(ScanCategory::NodeModules, "/a/b"), item_id(ScanCategory::NodeModules, "/a//b"));
+}
+
+TEST(Summary, RecomputesTotalsAndKeepsIdentity) {
+  std::vector<ScanItem> items(3, minimal_item());
+  items[0].size_bytes = 10;
+  items[1].size_bytes = 20, items[1].safety = SafetyLevel::ReviewRecommended;
+  items[2].size_bytes = 40, items[2].safety = SafetyLevel::HighRisk;
+  const ScanSummary before{9, 1, 2, 99, 99, 99, 99, 99, true, 4};
+  EXPECT_EQ(recompute_summary_from_items(items, before),
+            (ScanSummary{9, 1, 2, 3, 70, 10, 20, 40, true, 4}));
+}
+
+}  // namespace
+}  // namespace quillbay::domain

@@ -1,0 +1,51 @@
+// The services Quillbay asks of the operating system, as small interfaces.
+//
+// The core declares what it needs here and never includes a platform
+// header; platform/linux/ implements each interface, and a port to another
+// system adds its own folder beside it. Every failure is the platform's own
+// description of the problem, ready to follow a fixed prefix such as
+// "Could not move to Trash: ".
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace quillbay::platform {
+
+// Moves one folder to the user's Trash, where the desktop can restore it.
+class Trash {
+ public:
+  virtual ~Trash() = default;
+  [[nodiscard]] virtual std::expected<void, std::string> move_to_trash(const std::string& path) = 0;
+};
+
+// Shows the folder that contains `path` in the file manager, with the entry
+// selected.
+class Reveal {
+ public:
+  virtual ~Reveal() = default;
+  [[nodiscard]] virtual std::expected<void, std::string> reveal(const std::string& path) = 0;
+};
+
+struct ProcessResult {
+  int exit_status = -1;  // meaningful when `exited`
+  bool exited = false;   // false when the program was killed by a signal
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// Runs a program from an argument vector (never through a shell), with no
+// standard input and both outputs captured. The program is looked up on the
+// search path when argv[0] holds no "/". A program still running after
+// `timeout` is killed together with everything it started, and the run
+// fails with a plain description of the time-out.
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  [[nodiscard]] virtual std::expected<ProcessResult, std::string> run(
+      const std::vector<std::string>& argv, std::chrono::milliseconds timeout) = 0;
+};
+
+}  // namespace quillbay::platform

@@ -1,0 +1,221 @@
+#include "store/store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "domain/file_system.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
+
+namespace quillbay::store {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> backups_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with("quillbay.json.bak.")) names.push_back(name);
+  }
+  return names;
+}
+
+domain::ReclaimRecord record(std::uint64_t n) {
+  return {"id" + std::to_string(n), n, "/p/" + std::to_string(n), domain::ScanCategory::NodeModules,
+          n * 10, n % 2 == 0, n % 2 == 0 ? std::nullopt : std::optional<std::string>("failed")};
+}
+
+TEST(SideFiles, NamesReplaceTheExtension) {
+  EXPECT_EQ(temporary_file_name("/d/quillbay.json"), "/d/quillbay.json.tmp");
+  EXPECT_EQ(backup_file_name("/d/quillbay.json", 1700000000000), "/d/quillbay.json.bak.1700000000000");
+  EXPECT_EQ(second_backup_file_name("/d/quillbay.json", 17, 4242), "/d/quillbay.json.bak.17.4242");
+}
+
+TEST(Save, WritesThePrettyFormWithoutTrailingNewline) {
+  TempDir dir;
+  AppData data;
+  data.scan_roots = {"/home/ann/dev"};
+  data.last_scan_ms = 1700000000000;
+  data.reclaim_history = {record(1)};
+  data.preferences.theme = "dark";
+  ASSERT_TRUE(save(dir / "quillbay.json", data).has_value());
+  EXPECT_EQ(testing::read_file(dir / "quillbay.json"),
+            "{\n"
+            "  \"version\": 1,\n"
+            "  \"scanRoots\": [\n"
+            "    \"/home/ann/dev\"\n"
+            "  ],\n"
+            "  \"lastScanMs\": 1700000000000,\n"
+            "  \"reclaimHistory\": [\n"
+            "    {\n"
+            "      \"itemId\": \"id1\",\n"
+            "      \"timestampMs\": 1,\n"
+            "      \"path\": \"/p/1\",\n"
+            "      \"category\": \"nodeModules\",\n"
+            "      \"sizeBytes\": 10,\n"
+            "      \"success\": false,\n"
+            "      \"error\": \"failed\"\n"
+            "    }\n"
+            "  ],\n"
+            "  \"preferences\": {\n"
+            "    \"theme\": \"dark\"\n"
+            "  }\n"
+            "}");
+  EXPECT_FALSE(testing::exists(dir / "quillbay.json.tmp"));
+
+  AppData empty;
+  ASSERT_TRUE(save(dir / "quillbay.json", empty).has_value());
+  EXPECT_EQ(testing::read_file(dir / "quillbay.json"),
+            "{\n  \"version\": 1,\n  \"scanRoots\": [],\n  \"lastScanMs\": null,\n"
+            "  \"reclaimHistory\": [],\n  \"preferences\": {\n    \"theme\": \"system\"\n  }\n}");
+}
+
+TEST(Save, RoundTripsThroughLoadAndCreatesMissingFolders) {
+  TempDir dir;
+  const std::string file = dir / "a/b/io.quillbay.Quillbay/quillbay.json";
+  AppData data;
+  data.scan_roots = {"/x", "/y"};
+  data.reclaim_history = {record(1), record(2)};
+  data.preferences.theme = "purple";
+  ASSERT_TRUE(save(file, data).has_value());
+  EXPECT_EQ(load(file), data);
+  EXPECT_TRUE(backups_in(dir / "a/b/io.quillbay.Quillbay").empty());
+}
+
+TEST(Save, KeepsTheNewest500Records) {
+  TempDir dir;
+  for (std::size_t count : {500u, 501u}) {
+    AppData data;
+    for (std::size_t i = 0; i < count; ++i) data.reclaim_history.push_back(record(i));
+    ASSERT_TRUE(save(dir / "quillbay.json", data).has_value());
+    ASSERT_EQ(data.reclaim_history.size(), 500u);  // trimmed in memory too
+    EXPECT_EQ(data.reclaim_history.front().item_id, count == 500 ? "id0" : "id1");
+    EXPECT_EQ(load(dir / "quillbay.json").reclaim_history, data.reclaim_history);
+  }
+}
+
+TEST(Save, FailsWithTheStoreMessages) {
+  AppData data;
+  EXPECT_EQ(save("quillbay.json", data).error(), "store path has no parent directory");
+
+  TempDir dir;
+  testing::write_file(dir / "blocker", "file, not a folder");
+  EXPECT_EQ(save(dir / "blocker/sub/quillbay.json", data).error(),
+            "could not create data directory: Not a directory");
+
+  // A folder the user cannot write: run as nobody, since root writes anywhere.
+  testing::make_dirs(dir / "locked");
+  testing::write_file(dir / "locked/quillbay.json", "{}");
+  ::chmod((dir / "locked").c_str(), 0555);
+  const std::string answer = testing::run_unprivileged([&] {
+    AppData changed;
+    changed.scan_roots = {"/new"};
+    auto saved = save(dir / "locked/quillbay.json", changed);
+    return saved ? std::string("saved") : saved.error();
+  });
+  EXPECT_EQ(answer, "could not write data file: Permission denied");
+  EXPECT_EQ(testing::read_file(dir / "locked/quillbay.json"), "{}");
+}
+
+TEST(Save, ReportsAFailedRenameAndKeepsTheOldFile) {
+  TempDir dir;
+  testing::make_dirs(dir / "quillbay.json");  // a folder in the way of the rename
+  testing::write_file(dir / "quillbay.json/keep", "x");
+  AppData data;
+  const auto saved = save(dir / "quillbay.json", data);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_TRUE(saved.error().starts_with("could not replace data file: ")) << saved.error();
+  EXPECT_EQ(testing::read_file(dir / "quillbay.json/keep"), "x");
+}
+
+TEST(Load, AcceptsPartialAndOlderFiles) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  struct Case { const char* text; AppData expected; };
+  AppData version0;
+  version0.scan_roots = {"/r"};
+  AppData unknown_member;
+  unknown_member.last_scan_ms = 5;
+  const Case cases[] = {
+      {"{}", AppData{}},
+      {R"({"version":0,"scanRoots":["/r"]})", version0},
+      {R"({"future":{"x":[1,2]},"version":1,"lastScanMs":5})", unknown_member},
+      {R"( {"lastScanMs":null} )", AppData{}},
+  };
+  for (const Case& c : cases) {
+    testing::write_file(file, c.text);
+    EXPECT_EQ(load(file), c.expected) << c.text;
+  }
+  // Deep nesting inside an unknown member is still a valid file.
+  testing::write_file(file, "{\"deep\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
+  EXPECT_EQ(load(file), AppData{});
+  EXPECT_TRUE(backups_in(dir.path()).empty());
+  EXPECT_EQ(load(dir / "missing.json"), AppData{});
+}
+
+TEST(Load, BacksUpUnusableFilesAndUsesDefaults) {
+  std::string big(10 * 1024 * 1024, ' ');
+  big.replace(0, 13, R"({"scanRoots":)");
+  big.back() = '[';  // unterminated
+  std::string random_bytes(4096, '\0');
+  std::mt19937 generator(7);
+  for (char& c : random_bytes) c = static_cast<char>(generator());
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string cases[] = {
+      "",                                        // empty file
+      R"({"version":2,"scanRoots":["/r"]})",     // a newer version
+      R"({"scanRoots":["/a"],"scanRoots":[]})",  // repeated member
+      R"({"reclaimHistory":[{"itemId":"a"}]})",  // record missing members
+      R"({"lastScanMs":-1})",
+      R"({"version":4294967296})",
+      R"({} trailing)",
+      "{\"scanRoots\":[\"/caf\xff\"]}",          // not UTF-8
+      "[1,2]",
+      random_bytes,
+      big,
+      deep,
+      "{\"scanRoots\":" + deep + "}",
+  };
+  for (const std::string& text : cases) {
+    TempDir dir;
+    testing::write_file(dir / "quillbay.json", text);
+    EXPECT_EQ(load(dir / "quillbay.json"), AppData{}) << text.substr(0, 60);
+    const auto backups = backups_in(dir.path());
+    ASSERT_EQ(backups.size(), 1u) << text.substr(0, 60);
+    EXPECT_EQ(testing::read_file(dir / backups[0]), text);
+    EXPECT_EQ(testing::read_file(dir / "quillbay.json"), text);  // left in place until the next save
+  }
+}
+
+TEST(Load, UsesTheSecondChoiceNameWhenTheBackupExists) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  testing::write_file(file, R"({"version":2})");
+  // Occupy every backup name of the next few seconds.
+  const std::uint64_t now = domain::now_ms();
+  for (std::uint64_t ms = now; ms < now + 3000; ++ms) testing::write_file(backup_file_name(file, ms), "");
+  load(file);
+  std::size_t second_choice = 0;
+  for (const std::string& name : backups_in(dir.path())) {
+    if (name.ends_with("." + std::to_string(::getpid()))) {
+      ++second_choice;
+      EXPECT_EQ(testing::read_file(dir / name), R"({"version":2})");
+    }
+  }
+  EXPECT_EQ(second_choice, 1u);
+}
+
+TEST(Load, CopiesAsideAFileThatCannotBeRead) {
+  TempDir dir;
+  testing::make_dirs(dir / "quillbay.json");  // exists, but reading it fails
+  EXPECT_EQ(load(dir / "quillbay.json"), AppData{});
+}
+
+}  // namespace
+}  // namespace quillbay::store

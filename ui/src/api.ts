@@ -1,0 +1,62 @@
+// One typed function per application command, over an injectable bridge.
+
+import type {
+  DockerUsage,
+  Preferences,
+  ReclaimOutcome,
+  ReclaimRecord,
+  ScanProgress,
+  ScanResults,
+  Settings,
+} from './types';
+
+export interface Bridge {
+  invoke<T>(name: string, args?: object): Promise<T>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  pickFolder(): Promise<string | null>;
+}
+
+export const PROGRESS_EVENT = 'scan://progress';
+export const COMPLETE_EVENT = 'scan://complete';
+
+export interface Api {
+  getSettings(): Promise<Settings>;
+  addScanRoot(path: string): Promise<Settings>;
+  removeScanRoot(path: string): Promise<Settings>;
+  setPreferences(preferences: Preferences): Promise<void>;
+  startScan(): Promise<number>;
+  cancelScan(): Promise<void>;
+  getScanResults(): Promise<ScanResults>;
+  getDockerUsage(): Promise<DockerUsage>;
+  reclaimItems(itemIds: string[]): Promise<ReclaimOutcome>;
+  getReclaimHistory(): Promise<ReclaimRecord[]>;
+  revealItem(itemId: string): Promise<void>;
+  onProgress(handler: (progress: ScanProgress) => void): Promise<() => void>;
+  onComplete(handler: (results: ScanResults) => void): Promise<() => void>;
+  pickFolder(): Promise<string | null>;
+}
+
+export function createApi(bridge: Bridge): Api {
+  return {
+    getSettings: () => bridge.invoke<Settings>('get_settings'),
+    addScanRoot: (path) => bridge.invoke<Settings>('add_scan_root', { path }),
+    removeScanRoot: (path) => bridge.invoke<Settings>('remove_scan_root', { path }),
+    setPreferences: async (preferences) => {
+      await bridge.invoke<null>('set_preferences', { preferences });
+    },
+    startScan: () => bridge.invoke<number>('start_scan'),
+    cancelScan: async () => {
+      await bridge.invoke<null>('cancel_scan');
+    },
+    getScanResults: () => bridge.invoke<ScanResults>('get_scan_results'),
+    getDockerUsage: () => bridge.invoke<DockerUsage>('get_docker_usage'),
+    reclaimItems: (itemIds) => bridge.invoke<ReclaimOutcome>('reclaim_items', { itemIds }),
+    getReclaimHistory: () => bridge.invoke<ReclaimRecord[]>('get_reclaim_history'),
+    revealItem: async (itemId) => {
+      await bridge.invoke<null>('reveal_item', { itemId });
+    },
+    onProgress: (handler) => bridge.listen(PROGRESS_EVENT, (payload) => handler(payload as ScanProgress)),
+    onComplete: (handler) => bridge.listen(COMPLETE_EVENT, (payload) => handler(payload as ScanResults)),
+    pickFolder: () => bridge.pickFolder(),
+  };
+}

@@ -1,0 +1,78 @@
+// How numbers, sizes, times and paths are written on the page.
+
+export const DASH = '—';
+
+const UNITS = ['B', 'KB', 'MB', 'GB', 'TB'] as const;
+
+/** Decimal byte count: "0 B", "999 B", "1.5 KB", "123 MB"; "—" for anything not a size. */
+export function formatBytes(bytes: number | null | undefined): string {
+  if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes < 0) return DASH;
+  if (bytes === 0) return '0 B';
+  let unit = 0;
+  let value = bytes;
+  while (value >= 1000 && unit < UNITS.length - 1) {
+    value /= 1000;
+    unit += 1;
+  }
+  // The decimals are chosen on the unrounded value; the rounding then divides
+  // the raw count once, which keeps ties such as 99,950 B exact.
+  if (value >= 100 || unit === 0) {
+    return `${Math.round(bytes / 1000 ** unit)} ${UNITS[unit]}`;
+  }
+  const tenths = Math.round(bytes / (1000 ** unit / 10));
+  return `${Math.floor(tenths / 10)}.${tenths % 10} ${UNITS[unit]}`;
+}
+
+/** "word" or "words" by the count: singular only for exactly 1. */
+export function plural(count: number, singular: string, pluralForm: string): string {
+  return count === 1 ? singular : pluralForm;
+}
+
+/** "3 items", "1 item". */
+export function countOf(count: number, singular: string, pluralForm: string): string {
+  return `${count} ${plural(count, singular, pluralForm)}`;
+}
+
+function isTimestamp(ms: number | null | undefined): ms is number {
+  return typeof ms === 'number' && Number.isFinite(ms) && ms >= 0;
+}
+
+const dateFormat = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
+
+/** The locale's short date, for example "Mar 5, 2025"; "—" when absent. */
+export function formatDate(ms: number | null | undefined): string {
+  if (!isTimestamp(ms)) return DASH;
+  return dateFormat.format(new Date(ms));
+}
+
+/** "Just now", "5 minutes ago", "2 days ago", or the date for the future and beyond 30 days. */
+export function formatRelative(ms: number | null | undefined, now: number = Date.now()): string {
+  if (!isTimestamp(ms)) return DASH;
+  const seconds = Math.round((now - ms) / 1000);
+  if (seconds < 0) return formatDate(ms);
+  if (seconds < 60) return 'Just now';
+  const minutes = Math.round(seconds / 60);
+  if (minutes < 60) return `${countOf(minutes, 'minute', 'minutes')} ago`;
+  const hours = Math.round(minutes / 60);
+  if (hours < 24) return `${countOf(hours, 'hour', 'hours')} ago`;
+  const days = Math.round(hours / 24);
+  if (days < 30) return `${countOf(days, 'day', 'days')} ago`;
+  return formatDate(ms);
+}
+
+const HOME_PATH = /^\/Users\/[^/]+(\/.*)?$/s;
+
+/** "/Users/ann/dev/app" → "~/dev/app", "/Users/ann" → "~"; other paths unchanged. */
+export function shortenHome(path: string): string {
+  const match = HOME_PATH.exec(path);
+  if (!match) return path;
+  return `~${match[1] ?? ''}`;
+}
+
+export const TRUNCATE_LENGTH = 48;
+
+/** Keeps the first 24 and last 23 UTF-16 units of a text longer than 48, joined by "…". */
+export function truncateMiddle(text: string): string {
+  if (text.length <= TRUNCATE_LENGTH) return text;
+  return `${text.slice(0, 24)}…${text.slice(-23)}`;
+}

@@ -1,0 +1,22 @@
+import { render } from 'preact';
+import { createApi } from './api';
+import { invoke, listen, pickFolder, startWindowDrag } from './bridge';
+import { createStore } from './state/store';
+import { AppContext } from './views/context';
+import { Frame } from './views/Frame';
+import './styles.css';
+
+const store = createStore(createApi({ invoke, listen, pickFolder }));
+const shell = { startWindowDrag };
+
+const root = document.getElementById('root');
+if (root) {
+  render(
+    <AppContext.Provider value={{ store, shell }}>
+      <Frame />
+    </AppContext.Provider>,
+    root,
+  );
+  void store.start();
+  window.addEventListener('pagehide', () => store.stop(), { once: true });
+}

@@ -1,0 +1,412 @@
+// The page state: everything the page knows, the operations the views call,
+// and the matching of scan events to the scan the page is waiting for.
+// No DOM access here; views subscribe and re-render on notification.
+
+import type { Api } from '../api';
+import type {
+  DockerUsage,
+  ReclaimOutcome,
+  ReclaimRecord,
+  ScanItem,
+  ScanProgress,
+  ScanResults,
+  Settings,
+} from '../types';
+import { errorText } from './errorText';
+
+export interface PageState {
+  settings?: Settings;
+  results?: ScanResults;
+  progress?: ScanProgress;
+  scanning: boolean;
+  history: ReclaimRecord[];
+  docker?: DockerUsage;
+  selection: ReadonlySet<string>;
+  lastReclaim?: ReclaimOutcome;
+  error?: string;
+}
+
+export const SCAN_FAILED_MESSAGE = 'The scan stopped unexpectedly. Try scanning again.';
+
+/** Shown while a scan starts: no items, no summary, the id not known yet. */
+export const PLACEHOLDER_RESULTS: ScanResults = Object.freeze({
+  status: 'running',
+  scanId: 0,
+  items: [],
+  summary: null,
+}) as ScanResults;
+
+/** Which scan's events are accepted: any, one id, or none while a start is on its way. */
+type AwaitedScan = { kind: 'any' } | { kind: 'pending' } | { kind: 'id'; id: number };
+
+/** Schedules `flush` for the next frame; returns a function that cancels it. */
+export type FrameScheduler = (flush: () => void) => () => void;
+
+export function defaultFrameScheduler(): FrameScheduler {
+  if (typeof requestAnimationFrame === 'function') {
+    return (flush) => {
+      const handle = requestAnimationFrame(() => flush());
+      return () => cancelAnimationFrame(handle);
+    };
+  }
+  return (flush) => {
+    const handle = setTimeout(flush, 16);
+    return () => clearTimeout(handle);
+  };
+}
+
+export interface StoreOptions {
+  initial?: Partial<PageState>;
+  scheduleFrame?: FrameScheduler;
+}
+
+export interface PageStore {
+  getState(): PageState;
+  subscribe(listener: () => void): () => void;
+  /** Subscribes to the scan events and loads settings, results and history. */
+  start(): Promise<void>;
+  /** The page goes away: later events are ignored and subscriptions dropped. */
+  stop(): void;
+  startScan(): Promise<void>;
+  cancelScan(): Promise<void>;
+  addScanRoot(path: string): Promise<void>;
+  /** Asks the folder picker for a folder and adds it; a cancelled picker changes nothing. */
+  chooseScanRoot(): Promise<void>;
+  removeScanRoot(path: string): Promise<void>;
+  setTheme(theme: string): Promise<void>;
+  refreshDocker(): Promise<void>;
+  toggleSelected(id: string): void;
+  addToSelection(ids: readonly string[]): void;
+  removeFromSelection(ids: readonly string[]): void;
+  reclaim(ids: readonly string[]): Promise<ReclaimOutcome | undefined>;
+  reveal(id: string): Promise<void>;
+  dismissError(): void;
+  dismissLastReclaim(): void;
+}
+
+function isRunning(results: ScanResults): boolean {
+  return results.status === 'running';
+}
+
+/** Items the page selects on its own after a scan: eligible and safe to regenerate. */
+function automaticSelection(items: readonly ScanItem[]): Set<string> {
+  return new Set(items.filter((i) => i.eligible && i.safety === 'safeToRegenerate').map((i) => i.id));
+}
+
+async function settle<T>(call: () => Promise<T>): Promise<T | undefined> {
+  try {
+    return await call();
+  } catch {
+    return undefined;
+  }
+}
+
+export function createStore(api: Api, options: StoreOptions = {}): PageStore {
+  const scheduleFrame = options.scheduleFrame ?? defaultFrameScheduler();
+  let state: PageState = { scanning: false, history: [], selection: new Set(), ...options.initial };
+  const listeners = new Set<() => void>();
+  let cancelFrame: (() => void) | undefined;
+
+  let awaited: AwaitedScan = { kind: 'any' };
+  let parked: ScanResults | undefined;
+  let startInProgress = false;
+  let live = true;
+  let unsubscribers: Array<() => void> = [];
+
+  function notify(): void {
+    if (cancelFrame) {
+      cancelFrame();
+      cancelFrame = undefined;
+    }
+    for (const listener of [...listeners]) listener();
+  }
+
+  function set(patch: Partial<PageState>): void {
+    state = { ...state, ...patch };
+    notify();
+  }
+
+  // Progress can arrive thousands of times a second: the state changes at
+  // once, but listeners hear about it at most once per frame.
+  function setCoalesced(patch: Partial<PageState>): void {
+    state = { ...state, ...patch };
+    if (cancelFrame) return;
+    cancelFrame = scheduleFrame(() => {
+      cancelFrame = undefined;
+      for (const listener of [...listeners]) listener();
+    });
+  }
+
+  function fail(failure: unknown): void {
+    set({ error: errorText(failure) });
+  }
+
+  function acceptsScan(scanId: number): boolean {
+    return awaited.kind !== 'id' || awaited.id === scanId;
+  }
+
+  function applyFinished(results: ScanResults): void {
+    awaited = { kind: 'id', id: results.scanId };
+    const finished: Partial<PageState> = { results, scanning: false, progress: undefined };
+    if (results.status === 'failed') {
+      set({ ...finished, error: SCAN_FAILED_MESSAGE, selection: new Set() });
+      return;
+    }
+    const cancelled = results.status === 'cancelled' || results.summary?.cancelled === true;
+    set({ ...finished, selection: cancelled ? new Set() : automaticSelection(results.items) });
+    void refreshSettingsQuietly();
+  }
+
+  async function refreshSettingsQuietly(): Promise<void> {
+    const settings = await settle(() => api.getSettings());
+    if (settings) set({ settings });
+  }
+
+  function onProgress(progress: ScanProgress): void {
+    if (!live || awaited.kind === 'pending' || !acceptsScan(progress.scanId)) return;
+    setCoalesced({ progress, scanning: true });
+  }
+
+  function onComplete(results: ScanResults): void {
+    if (!live) return;
+    if (awaited.kind === 'pending') {
+      parked = results;
+      return;
+    }
+    if (!acceptsScan(results.scanId)) return;
+    parked = undefined;
+    applyFinished(results);
+  }
+
+  function onStartupResults(results: ScanResults): void {
+    set({ results });
+    if (isRunning(results)) {
+      awaited = { kind: 'id', id: results.scanId };
+      set({ scanning: true });
+    } else if (results.status === 'failed' || results.summary != null) {
+      applyFinished(results);
+    }
+  }
+
+  async function readResultsWithRetry(): Promise<ScanResults | undefined> {
+    return (await settle(() => api.getScanResults())) ?? (await settle(() => api.getScanResults()));
+  }
+
+  async function requestStart(remembered: AwaitedScan): Promise<void> {
+    let scanId: number;
+    try {
+      scanId = await api.startScan();
+    } catch (failure) {
+      parked = undefined;
+      const current = await settle(() => api.getScanResults());
+      if (current) {
+        awaited = { kind: 'id', id: current.scanId };
+        set({ scanning: isRunning(current), results: current, error: errorText(failure) });
+      } else {
+        awaited = remembered.kind === 'pending' ? { kind: 'any' } : remembered;
+        set({ scanning: false, error: errorText(failure) });
+      }
+      return;
+    }
+
+    awaited = { kind: 'id', id: scanId };
+    const early = parked;
+    parked = undefined;
+    if (early && early.scanId === scanId && !isRunning(early)) {
+      applyFinished(early);
+      return;
+    }
+    const polled = await readResultsWithRetry();
+    // A completion event may have been applied while the poll was on its way.
+    const alreadyApplied = !state.scanning && state.results?.scanId === scanId;
+    if (polled && polled.scanId === scanId && !isRunning(polled) && !alreadyApplied) {
+      applyFinished(polled);
+    }
+  }
+
+  async function refreshAfterReclaim(): Promise<void> {
+    const [results, history] = await Promise.all([
+      settle(() => api.getScanResults()),
+      settle(() => api.getReclaimHistory()),
+    ]);
+    const patch: Partial<PageState> = {};
+    if (results) patch.results = results;
+    if (history) patch.history = history;
+    set(patch);
+  }
+
+  async function addScanRoot(path: string): Promise<void> {
+    try {
+      set({ settings: await api.addScanRoot(path) });
+    } catch (failure) {
+      fail(failure);
+    }
+  }
+
+  function updateSelection(change: (next: Set<string>) => void): void {
+    const next = new Set(state.selection);
+    change(next);
+    set({ selection: next });
+  }
+
+  return {
+    getState: () => state,
+
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+
+    async start() {
+      const subscriptions = await Promise.allSettled([api.onProgress(onProgress), api.onComplete(onComplete)]);
+      const stand = subscriptions.flatMap((s) => (s.status === 'fulfilled' ? [s.value] : []));
+      if (!live) {
+        for (const unsubscribe of stand) unsubscribe();
+        return;
+      }
+      unsubscribers = stand;
+      await Promise.all([
+        settle(() => api.getSettings()).then((settings) => settings && set({ settings })),
+        settle(() => api.getScanResults()).then((results) => results && onStartupResults(results)),
+        settle(() => api.getReclaimHistory()).then((history) => history && set({ history })),
+      ]);
+    },
+
+    stop() {
+      live = false;
+      for (const unsubscribe of unsubscribers) unsubscribe();
+      unsubscribers = [];
+      if (cancelFrame) {
+        cancelFrame();
+        cancelFrame = undefined;
+      }
+    },
+
+    async startScan() {
+      if (startInProgress || state.scanning || awaited.kind === 'pending') return;
+      startInProgress = true;
+      const remembered = awaited;
+      parked = undefined;
+      awaited = { kind: 'pending' };
+      set({
+        error: undefined,
+        lastReclaim: undefined,
+        scanning: true,
+        progress: undefined,
+        results: PLACEHOLDER_RESULTS,
+        selection: new Set(),
+      });
+      try {
+        await requestStart(remembered);
+      } finally {
+        startInProgress = false;
+      }
+    },
+
+    async cancelScan() {
+      try {
+        await api.cancelScan();
+      } catch (failure) {
+        fail(failure);
+        return;
+      }
+      const results = await settle(() => api.getScanResults());
+      if (results && !isRunning(results)) applyFinished(results);
+    },
+
+    addScanRoot,
+
+    async chooseScanRoot() {
+      let path: string | null;
+      try {
+        path = await api.pickFolder();
+      } catch (failure) {
+        fail(failure);
+        return;
+      }
+      if (path) await addScanRoot(path);
+    },
+
+    async removeScanRoot(path) {
+      try {
+        set({ settings: await api.removeScanRoot(path) });
+      } catch (failure) {
+        fail(failure);
+        return;
+      }
+      const results = await settle(() => api.getScanResults());
+      if (!results) return;
+      const present = new Set(results.items.map((item) => item.id));
+      set({ results, selection: new Set([...state.selection].filter((id) => present.has(id))) });
+    },
+
+    async setTheme(theme) {
+      const previous = state.settings?.preferences.theme;
+      if (state.settings) {
+        set({ settings: { ...state.settings, preferences: { ...state.settings.preferences, theme } } });
+      }
+      try {
+        await api.setPreferences({ theme });
+      } catch (failure) {
+        const settings = state.settings;
+        if (settings && previous !== undefined) {
+          set({ settings: { ...settings, preferences: { ...settings.preferences, theme: previous } } });
+        }
+        fail(failure);
+      }
+    },
+
+    async refreshDocker() {
+      try {
+        set({ docker: await api.getDockerUsage() });
+      } catch (failure) {
+        fail(failure);
+      }
+    },
+
+    toggleSelected(id) {
+      updateSelection((next) => {
+        if (!next.delete(id)) next.add(id);
+      });
+    },
+
+    addToSelection(ids) {
+      updateSelection((next) => ids.forEach((id) => next.add(id)));
+    },
+
+    removeFromSelection(ids) {
+      updateSelection((next) => ids.forEach((id) => next.delete(id)));
+    },
+
+    async reclaim(ids) {
+      set({ error: undefined });
+      try {
+        const outcome = await api.reclaimItems([...ids]);
+        const reclaimed = outcome.records.filter((r) => r.success).map((r) => r.itemId);
+        const selection = new Set(state.selection);
+        for (const id of reclaimed) selection.delete(id);
+        set({ lastReclaim: outcome, selection });
+        const [results, history] = await Promise.all([api.getScanResults(), api.getReclaimHistory()]);
+        set({ results, history });
+        return outcome;
+      } catch (failure) {
+        fail(failure);
+        await refreshAfterReclaim();
+        return undefined;
+      }
+    },
+
+    async reveal(id) {
+      try {
+        await api.revealItem(id);
+      } catch (failure) {
+        fail(failure);
+      }
+    },
+
+    dismissError: () => set({ error: undefined }),
+    dismissLastReclaim: () => set({ lastReclaim: undefined }),
+  };
+}

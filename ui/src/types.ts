@@ -1,0 +1,94 @@
+// Records exchanged with the application core, in their JSON form.
+// A member that arrives as null counts as absent everywhere on the page.
+
+export type ScanCategory = 'nodeModules' | 'xcodeDerivedData' | 'xcodeArchives' | 'docker';
+export type SafetyLevel = 'safeToRegenerate' | 'reviewRecommended' | 'highRisk';
+export type ScanStatus = 'idle' | 'running' | 'completed' | 'cancelled' | 'failed';
+
+export interface ScanItem {
+  id: string;
+  name: string;
+  category: ScanCategory;
+  path: string;
+  projectPath?: string | null;
+  sizeBytes: number;
+  lastModifiedMs?: number | null;
+  safety: SafetyLevel;
+  explanation: string;
+  regenerateHint?: string | null;
+  cleanupSupported: boolean;
+  eligible: boolean;
+  hasLockfile?: boolean | null;
+  accessError?: string | null;
+  pathDev?: number | null;
+  pathIno?: number | null;
+}
+
+export interface ScanSummary {
+  scanId: number;
+  startedAtMs: number;
+  finishedAtMs: number;
+  itemCount: number;
+  totalBytes: number;
+  safeBytes: number;
+  reviewBytes: number;
+  highRiskBytes: number;
+  cancelled: boolean;
+  inaccessibleCount: number;
+}
+
+export interface ScanProgress {
+  scanId: number;
+  phase: string;
+  itemsDiscovered: number;
+  bytesDiscovered: number;
+  currentPath?: string | null;
+}
+
+export interface ScanResults {
+  status: ScanStatus;
+  scanId: number;
+  items: ScanItem[];
+  summary: ScanSummary | null;
+}
+
+export interface ReclaimRecord {
+  itemId: string;
+  timestampMs: number;
+  path: string;
+  category: ScanCategory | string;
+  sizeBytes: number;
+  success: boolean;
+  error?: string | null;
+}
+
+export interface ReclaimOutcome {
+  records: ReclaimRecord[];
+  reclaimedBytes: number;
+  failedCount: number;
+}
+
+export interface Preferences {
+  theme: string;
+}
+
+export interface Settings {
+  scanRoots: string[];
+  lastScanMs: number | null;
+  preferences: Preferences;
+}
+
+export interface DockerCategoryUsage {
+  label: string;
+  totalCount: number;
+  activeCount: number;
+  sizeBytes: number;
+  reclaimableBytes: number;
+}
+
+export interface DockerUsage {
+  installed: boolean;
+  running: boolean;
+  categories: DockerCategoryUsage[];
+  error?: string | null;
+}

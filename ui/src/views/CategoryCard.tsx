@@ -1,0 +1,155 @@
+import { useState } from 'preact/hooks';
+import { countOf, formatBytes, formatRelative, shortenHome, truncateMiddle } from '../format';
+import type { ScanItem } from '../types';
+import { usePageState, useStore } from './context';
+import { percentOf, sumSizes, type CategoryCardInfo } from './selectors';
+
+const TOP_ROWS = 5;
+
+interface CategoryCardProps {
+  card: CategoryCardInfo;
+  /** The card's items, largest first. */
+  items: readonly ScanItem[];
+  total: number;
+  now: number;
+}
+
+function CardCheckbox({ title, eligible }: { title: string; eligible: readonly ScanItem[] }) {
+  const store = useStore();
+  const { selection } = usePageState();
+  const selectedCount = eligible.filter((item) => selection.has(item.id)).length;
+  const all = selectedCount === eligible.length;
+  const mixed = selectedCount > 0 && !all;
+  const ids = eligible.map((item) => item.id);
+  return (
+    <input
+      type="checkbox"
+      class="checkbox"
+      aria-label={title}
+      aria-checked={mixed ? 'mixed' : all ? 'true' : 'false'}
+      checked={all}
+      indeterminate={mixed}
+      onChange={() => (all ? store.removeFromSelection(ids) : store.addToSelection(ids))}
+    />
+  );
+}
+
+export function CategoryCard({ card, items, total, now }: CategoryCardProps) {
+  const [expanded, setExpanded] = useState(false);
+  const eligible = items.filter((item) => item.eligible);
+  const bytes = sumSizes(items);
+  const share = percentOf(bytes, total);
+  const rows = expanded ? items : items.slice(0, TOP_ROWS);
+  const hiddenBytes = sumSizes(items.slice(TOP_ROWS));
+
+  return (
+    <section class={`card${card.kept ? ' card--kept' : ''}`} aria-label={card.title}>
+      <header class="card__header">
+        {eligible.length > 0 ? (
+          <CardCheckbox title={card.title} eligible={eligible} />
+        ) : (
+          <span class="checkbox-space" aria-hidden="true" />
+        )}
+        <div class="card__heading">
+          <div class="card__title">{card.title}</div>
+          <div class="card__subtitle">
+            {`${card.subtitle} · ${countOf(items.length, 'item', 'items')}`}
+          </div>
+        </div>
+        {card.kept && <span class="badge badge--danger">Never auto-removed</span>}
+        <div class="meter" aria-hidden="true">
+          <div class="meter__fill" style={{ width: `${share}%` }} />
+        </div>
+        <div class="card__bytes">{formatBytes(bytes)}</div>
+      </header>
+      <ul class="card__rows">
+        {rows.map((item) => (
+          <ItemRow key={item.id} item={item} now={now} />
+        ))}
+      </ul>
+      {items.length > TOP_ROWS && (
+        <button type="button" class="card__more" onClick={() => setExpanded(!expanded)}>
+          {expanded ? 'Show top 5 only' : `Show all ${items.length} items · ${formatBytes(hiddenBytes)} more`}
+        </button>
+      )}
+    </section>
+  );
+}
+
+function lockfileSentence(item: ScanItem): string | undefined {
+  if (item.hasLockfile == null) return undefined;
+  return item.hasLockfile === true
+    ? 'A lockfile is present, so exact dependency versions can be reinstalled.'
+    : 'No lockfile was found. Reinstalled versions may differ slightly.';
+}
+
+export function ItemRow({ item, now }: { item: ScanItem; now: number }) {
+  const store = useStore();
+  const { selection } = usePageState();
+  const [open, setOpen] = useState(false);
+  const selected = selection.has(item.id);
+  const context = shortenHome(item.projectPath ?? item.path);
+  const lockfile = lockfileSentence(item);
+
+  return (
+    <li class={`item${selected ? ' item--selected' : ''}`}>
+      <div class="item__row">
+        {item.eligible ? (
+          <input
+            type="checkbox"
+            class="checkbox"
+            aria-label={`Select ${item.name}`}
+            checked={selected}
+            onChange={() => store.toggleSelected(item.id)}
+          />
+        ) : (
+          <input type="checkbox" class="checkbox" aria-label={`${item.name} cannot be selected`} checked={false} disabled />
+        )}
+        <button
+          type="button"
+          class="item__summary"
+          aria-expanded={open}
+          aria-label={`${item.name} — ${open ? 'hide' : 'show'} details`}
+          title={open ? 'Hide details' : 'Show details'}
+          onClick={() => setOpen(!open)}
+          onContextMenu={(event) => {
+            event.preventDefault();
+            void store.reveal(item.id);
+          }}
+        >
+          <span class="item__name">{item.name}</span>
+          <span class="item__context" title={context}>
+            {truncateMiddle(context)}
+          </span>
+          <span class="item__age">{formatRelative(item.lastModifiedMs, now)}</span>
+          <span class="item__bytes">{formatBytes(item.sizeBytes)}</span>
+          <span class="item__chevron" aria-hidden="true">
+            {open ? '▾' : '▸'}
+          </span>
+        </button>
+      </div>
+      {open && (
+        <div class="item__details">
+          <p>{item.explanation}</p>
+          {item.regenerateHint != null && (
+            <p>
+              <strong>To restore:</strong> {item.regenerateHint}
+            </p>
+          )}
+          {lockfile && <p>{lockfile}</p>}
+          {item.accessError != null && (
+            <p class="warning-text">Some contents could not be read: {item.accessError}</p>
+          )}
+          <div class="item__path-line">
+            <code class="item__path" title={item.path}>
+              {item.path}
+            </code>
+            <button type="button" class="link" onClick={() => void store.reveal(item.id)}>
+              Reveal in Finder
+            </button>
+          </div>
+        </div>
+      )}
+    </li>
+  );
+}

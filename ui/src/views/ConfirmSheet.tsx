@@ -1,0 +1,114 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { countOf, formatBytes, shortenHome } from '../format';
+import type { ScanItem } from '../types';
+import { useStore } from './context';
+import { sumSizes } from './selectors';
+
+const HEADING_ID = 'confirm-sheet-heading';
+
+function facts(items: readonly ScanItem[]): string[] {
+  const safeCount = items.filter((item) => item.safety === 'safeToRegenerate').length;
+  const lines = ['Everything goes to Trash — restore any item from there at any time.'];
+  if (safeCount > 0) {
+    lines.push(
+      safeCount === items.length
+        ? 'All selected items are recreated automatically the next time you build or install.'
+        : `${safeCount} of these items are recreated automatically the next time you build or install.`,
+    );
+  }
+  if (items.some((item) => item.category === 'xcodeDerivedData')) {
+    lines.push('If Xcode is building right now, let it finish first.');
+  }
+  if (items.some((item) => item.category === 'nodeModules')) {
+    lines.push('Make sure no package install is running in the affected projects.');
+  }
+  return lines;
+}
+
+/** The last word before anything is moved to the Trash. */
+export function ConfirmSheet({ items, onClose }: { items: readonly ScanItem[]; onClose: () => void }) {
+  const store = useStore();
+  const [busy, setBusy] = useState(false);
+  const dialog = useRef<HTMLDivElement>(null);
+  const mounted = useRef(true);
+
+  useEffect(() => {
+    const previousFocus = document.activeElement;
+    dialog.current?.focus();
+    return () => {
+      mounted.current = false;
+      if (previousFocus instanceof HTMLElement && previousFocus.isConnected) previousFocus.focus();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (busy) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        onClose();
+      }
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [busy, onClose]);
+
+  async function moveToTrash(): Promise<void> {
+    setBusy(true);
+    const outcome = await store.reclaim(items.map((item) => item.id));
+    if (!mounted.current) return;
+    setBusy(false);
+    if (outcome?.records.some((record) => record.success)) onClose();
+  }
+
+  return (
+    <div
+      class="sheet-backdrop"
+      onClick={(event) => {
+        if (event.target === event.currentTarget && !busy) onClose();
+      }}
+    >
+      <div class="sheet" role="dialog" aria-modal="true" aria-labelledby={HEADING_ID} tabIndex={-1} ref={dialog}>
+        <h2 class="sheet__heading" id={HEADING_ID}>
+          {`Move ${countOf(items.length, 'item', 'items')} (up to ${formatBytes(sumSizes(items))}) to Trash?`}
+        </h2>
+        <ul class="sheet__facts">
+          {facts(items).map((line) => (
+            <li key={line}>
+              <span class="sheet__tick" aria-hidden="true">
+                ✓
+              </span>
+              <span>{line}</span>
+            </li>
+          ))}
+        </ul>
+        <ul class="sheet__items">
+          {items.map((item) => (
+            <li key={item.id} class="sheet__item">
+              <div class="sheet__item-text">
+                <div class="sheet__item-name">{item.name}</div>
+                <code class="sheet__item-path" title={item.path}>
+                  {shortenHome(item.path)}
+                </code>
+              </div>
+              <span class="sheet__item-bytes">{formatBytes(item.sizeBytes)}</span>
+            </li>
+          ))}
+        </ul>
+        <footer class="sheet__footer">
+          <span class="sheet__note">
+            Measured size may overcount shared files; exclusive space is reported after cleanup
+          </span>
+          <div class="sheet__buttons">
+            <button type="button" class="button" disabled={busy} onClick={onClose}>
+              Cancel
+            </button>
+            <button type="button" class="button button--primary" disabled={busy} onClick={() => void moveToTrash()}>
+              {busy ? 'Moving to Trash…' : 'Move to Trash'}
+            </button>
+          </div>
+        </footer>
+      </div>
+    </div>
+  );
+}

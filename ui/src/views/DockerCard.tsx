@@ -1,0 +1,57 @@
+import { formatBytes } from '../format';
+import type { DockerUsage } from '../types';
+import { sumSizes } from './selectors';
+
+const NOT_RUNNING = 'Docker is installed but not running — start Docker Desktop to see its storage';
+const NOT_INSTALLED = "Docker Desktop doesn't appear to be installed";
+
+function DimmedCard({ subtitle, badge }: { subtitle: string; badge: boolean }) {
+  return (
+    <section class="card card--dimmed" aria-label="Docker">
+      <header class="card__header">
+        <span class="checkbox-space" aria-hidden="true" />
+        <div class="card__heading">
+          <div class="card__title">Docker</div>
+          <div class="card__subtitle">{subtitle}</div>
+        </div>
+        {badge && <span class="badge">Informational</span>}
+      </header>
+    </section>
+  );
+}
+
+/** Docker's own report of its storage; nothing here can be selected. */
+export function DockerCard({ docker }: { docker: DockerUsage }) {
+  if (!docker.installed) return <DimmedCard subtitle={NOT_INSTALLED} badge={false} />;
+  if (!docker.running) {
+    const subtitle = docker.error != null && docker.error !== '' ? docker.error : NOT_RUNNING;
+    return <DimmedCard subtitle={subtitle} badge />;
+  }
+  if (docker.categories.length === 0) return null;
+  return (
+    <section class="card" aria-label="Docker">
+      <header class="card__header">
+        <span class="checkbox-space" aria-hidden="true" />
+        <div class="card__heading">
+          <div class="card__title">Docker</div>
+          <div class="card__subtitle">As reported by Docker itself — cleanup is coming in a later release</div>
+        </div>
+        <span class="badge">Informational</span>
+        <div class="card__bytes">{formatBytes(sumSizes(docker.categories))}</div>
+      </header>
+      <ul class="card__rows">
+        {docker.categories.map((category, index) => (
+          <li class="docker-row" key={`${index}:${category.label}`}>
+            <span class="docker-row__label">{category.label}</span>
+            <span class="docker-row__counts">
+              {`${category.totalCount} total`}
+              {category.activeCount > 0 && ` · ${category.activeCount} in use`}
+            </span>
+            <span class="docker-row__reclaimable">{`${formatBytes(category.reclaimableBytes)} reclaimable`}</span>
+            <span class="docker-row__bytes">{formatBytes(category.sizeBytes)}</span>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}

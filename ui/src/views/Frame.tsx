@@ -1,0 +1,185 @@
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import { countOf, formatBytes, formatRelative, shortenHome } from '../format';
+import type { PageState } from '../state/store';
+import type { ReclaimOutcome } from '../types';
+import { BrandMark } from './BrandMark';
+import { ConfirmSheet } from './ConfirmSheet';
+import { usePageState, useServices, type ViewName } from './context';
+import { HistoryView } from './HistoryView';
+import { selectedEligible, succeededCount } from './selectors';
+import { SettingsView } from './SettingsView';
+import { StorageView } from './StorageView';
+
+const SECTIONS: ReadonlyArray<{ view: ViewName; label: string }> = [
+  { view: 'storage', label: 'Storage' },
+  { view: 'history', label: 'History' },
+  { view: 'settings', label: 'Settings' },
+];
+
+/** Relative times on screen are refreshed this often. */
+const CLOCK_TICK_MS = 30_000;
+
+export function scanStatusText(state: PageState, now: number): string {
+  const { scanning, progress, settings } = state;
+  const firstRoot = settings?.scanRoots[0];
+  if (scanning) {
+    if (!progress) return 'Scanning…';
+    const items = countOf(progress.itemsDiscovered, 'item', 'items');
+    return `${progress.phase} — ${items}, ${formatBytes(progress.bytesDiscovered)}`;
+  }
+  if (settings?.lastScanMs != null) {
+    const root = firstRoot !== undefined ? ` · ${shortenHome(firstRoot)}` : '';
+    return `Last scan ${formatRelative(settings.lastScanMs, now)}${root}`;
+  }
+  if (firstRoot !== undefined) return `Not scanned yet · ${shortenHome(firstRoot)}`;
+  return 'No project folders yet';
+}
+
+/** The reclaim banner's text when shown outside the Storage view. */
+export function reclaimSummaryText(outcome: ReclaimOutcome): string {
+  const failed = outcome.failedCount;
+  const failedPart = failed > 0 ? ` — ${countOf(failed, 'item', 'items')} failed` : '';
+  if (succeededCount(outcome) > 0) {
+    return outcome.reclaimedBytes > 0
+      ? `Reclaimed ${formatBytes(outcome.reclaimedBytes)}${failedPart}. Items remain available in Trash.`
+      : `Moved to Trash${failedPart}. Little or no exclusive space was freed.`;
+  }
+  return failed > 0 ? `Couldn’t move ${countOf(failed, 'item', 'items')} to Trash.` : 'Nothing was moved to Trash.';
+}
+
+function applyTheme(theme: string | undefined): void {
+  const root = document.documentElement;
+  if (theme === 'light' || theme === 'dark') root.setAttribute('data-theme', theme);
+  else root.removeAttribute('data-theme');
+}
+
+function DragStrip({ variant }: { variant: 'sidebar' | 'content' }) {
+  const { shell } = useServices();
+  return (
+    <div
+      class={`drag-strip drag-strip--${variant}`}
+      aria-hidden="true"
+      onMouseDown={(event) => {
+        if (event.button === 0) shell.startWindowDrag();
+      }}
+    />
+  );
+}
+
+function ScanBox({ now, onScan }: { now: number; onScan: () => void }) {
+  const { store } = useServices();
+  const state = usePageState();
+  const status = scanStatusText(state, now);
+  if (state.scanning) {
+    return (
+      <div class="scan-box">
+        <div class="scan-box__status" role="status">
+          <span class="spinner" aria-hidden="true" />
+          <span>{status}</span>
+        </div>
+        <button type="button" class="button button--full" onClick={() => void store.cancelScan()}>
+          Cancel
+        </button>
+      </div>
+    );
+  }
+  return (
+    <div class="scan-box">
+      <div class="scan-box__status">{status}</div>
+      <button type="button" class="button button--primary button--full" onClick={onScan}>
+        {state.results?.summary != null ? 'Scan Again' : 'Scan'}
+      </button>
+    </div>
+  );
+}
+
+export function Frame() {
+  const { store } = useServices();
+  const state = usePageState();
+  const [view, setView] = useState<ViewName>('storage');
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const [now, setNow] = useState(() => Date.now());
+
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), CLOCK_TICK_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  const theme = state.settings?.preferences.theme;
+  useEffect(() => applyTheme(theme), [theme]);
+
+  const chosen = useMemo(() => selectedEligible(state.results, state.selection), [state.results, state.selection]);
+  const sheetShown = sheetOpen && chosen.length > 0 && !state.scanning;
+  useEffect(() => {
+    if (sheetOpen && !sheetShown) setSheetOpen(false);
+  }, [sheetOpen, sheetShown]);
+
+  const total = state.results?.summary?.totalBytes ?? 0;
+  const showFrameReclaimBanner = state.lastReclaim !== undefined && view !== 'storage' && !state.error;
+
+  return (
+    <div class="frame">
+      <aside class="sidebar">
+        <DragStrip variant="sidebar" />
+        <div class="brand">
+          <BrandMark size={22} />
+          <span class="brand__title">Quillbay</span>
+        </div>
+        <nav class="nav" aria-label="Sections">
+          {SECTIONS.map((section) => (
+            <button
+              type="button"
+              key={section.view}
+              class={`nav__button${view === section.view ? ' nav__button--active' : ''}`}
+              aria-current={view === section.view ? 'page' : undefined}
+              onClick={() => setView(section.view)}
+            >
+              <span>{section.label}</span>
+              {section.view === 'storage' && total > 0 && <span class="nav__figure">{formatBytes(total)}</span>}
+            </button>
+          ))}
+        </nav>
+        <div class="sidebar__spacer" />
+        <ScanBox
+          now={now}
+          onScan={() => {
+            void store.startScan();
+            setView('storage');
+          }}
+        />
+      </aside>
+      <main class="content">
+        <DragStrip variant="content" />
+        {state.error && (
+          <div class="banner banner--error" role="alert">
+            <span class="banner__text">{state.error}</span>
+            <button type="button" class="link" onClick={store.dismissError}>
+              Dismiss
+            </button>
+          </div>
+        )}
+        {showFrameReclaimBanner && state.lastReclaim && (
+          <div
+            class={`banner ${succeededCount(state.lastReclaim) > 0 ? 'banner--success' : 'banner--error'}`}
+            role="status"
+          >
+            <span class="banner__text">{reclaimSummaryText(state.lastReclaim)}</span>
+            <button type="button" class="link" onClick={store.dismissLastReclaim}>
+              Dismiss
+            </button>
+          </div>
+        )}
+        <div class="view-scroll">
+          <div class="view">
+            {view === 'storage' && (
+              <StorageView now={now} navigate={setView} openConfirmation={() => setSheetOpen(true)} />
+            )}
+            {view === 'history' && <HistoryView now={now} />}
+            {view === 'settings' && <SettingsView navigate={setView} />}
+          </div>
+        </div>
+      </main>
+      {sheetShown && <ConfirmSheet items={chosen} onClose={() => setSheetOpen(false)} />}
+    </div>
+  );
+}

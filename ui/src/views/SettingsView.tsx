@@ -1,0 +1,116 @@
+import { shortenHome } from '../format';
+import { usePageState, useStore, type Navigate } from './context';
+
+const THEMES = [
+  { id: 'system', label: 'System' },
+  { id: 'light', label: 'Light' },
+  { id: 'dark', label: 'Dark' },
+] as const;
+
+function ThemeControl({ theme }: { theme: string | undefined }) {
+  const store = useStore();
+  const shown = theme === 'light' || theme === 'dark' ? theme : 'system';
+  const choose = (id: string) => void store.setTheme(id);
+
+  function onKeyDown(event: KeyboardEvent): void {
+    const step = event.key === 'ArrowRight' || event.key === 'ArrowDown' ? 1
+      : event.key === 'ArrowLeft' || event.key === 'ArrowUp' ? -1 : 0;
+    if (step === 0) return;
+    event.preventDefault();
+    const index = THEMES.findIndex((t) => t.id === shown);
+    const next = THEMES[(index + step + THEMES.length) % THEMES.length]!;
+    choose(next.id);
+    const group = event.currentTarget as HTMLElement;
+    group.querySelector<HTMLElement>(`[data-theme-id="${next.id}"]`)?.focus();
+  }
+
+  return (
+    <div class="segmented" role="radiogroup" aria-label="Appearance theme" onKeyDown={onKeyDown}>
+      {THEMES.map((choice) => {
+        const checked = choice.id === shown;
+        return (
+          <button
+            type="button"
+            key={choice.id}
+            role="radio"
+            aria-checked={checked}
+            tabIndex={checked ? 0 : -1}
+            data-theme-id={choice.id}
+            class={`segmented__choice${checked ? ' segmented__choice--active' : ''}`}
+            onClick={() => choose(choice.id)}
+          >
+            {choice.label}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+export function SettingsView({ navigate }: { navigate: Navigate }) {
+  const store = useStore();
+  const { settings, scanning } = usePageState();
+  const roots = settings?.scanRoots ?? [];
+  const rootsPresent = roots.length > 0;
+  const neverScanned = settings !== undefined && settings.lastScanMs == null;
+  const homeListed = roots.some((root) => shortenHome(root) === '~');
+
+  return (
+    <>
+      <h1 class="view-title">Settings</h1>
+      <section class="panel settings-panel">
+        <h2 class="panel__heading">Project folders</h2>
+        <p>Quillbay only scans folders you choose here, plus the standard Xcode locations. Never your whole disk.</p>
+        {rootsPresent ? (
+          <ul class="roots">
+            {roots.map((root) => (
+              <li class="root-row" key={root}>
+                <code class="root-row__path" title={root}>
+                  {shortenHome(root)}
+                </code>
+                <button type="button" class="link" onClick={() => void store.removeScanRoot(root)}>
+                  Remove
+                </button>
+              </li>
+            ))}
+          </ul>
+        ) : (
+          <p class="secondary-text">
+            No folders yet. Add the place where your code lives, for example ~/Developer or ~/projects.
+          </p>
+        )}
+        {homeListed && (
+          <p class="notice notice--warning">
+            Your home folder is listed as a scan root. That works, but scans will be slower — a more specific folder
+            like ~/Developer is usually faster.
+          </p>
+        )}
+        <div class="button-row">
+          <button type="button" class="button" onClick={() => void store.chooseScanRoot()}>
+            Add folder…
+          </button>
+          {rootsPresent && neverScanned && !scanning && (
+            <button
+              type="button"
+              class="button button--primary"
+              onClick={() => {
+                void store.startScan();
+                navigate('storage');
+              }}
+            >
+              Scan now
+            </button>
+          )}
+        </div>
+      </section>
+      <section class="panel settings-panel">
+        <h2 class="panel__heading">Appearance</h2>
+        <ThemeControl theme={settings?.preferences.theme} />
+      </section>
+      <p class="footnote">
+        Quillbay works entirely on this Mac. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash —
+        never permanent deletion.
+      </p>
+    </>
+  );
+}

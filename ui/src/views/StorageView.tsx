@@ -1,0 +1,240 @@
+import { useEffect, useMemo, useRef } from 'preact/hooks';
+import { countOf, formatBytes, formatRelative, shortenHome } from '../format';
+import type { ReclaimOutcome, ScanItem } from '../types';
+import { BrandMark } from './BrandMark';
+import { CategoryCard } from './CategoryCard';
+import { usePageState, useStore, type Navigate } from './context';
+import { DockerCard } from './DockerCard';
+import { CATEGORY_CARDS, percentOf, selectedEligible, succeededCount, sumSizes } from './selectors';
+
+interface StorageViewProps {
+  now: number;
+  navigate: Navigate;
+  openConfirmation: () => void;
+}
+
+function CentredScreen({ heading, text, note }: { heading: string; text: string; note: string }) {
+  return (
+    <section class="centred-screen">
+      <h1 class="centred-screen__heading">{heading}</h1>
+      <p class="centred-screen__text">{text}</p>
+      <p class="centred-screen__note">{note}</p>
+    </section>
+  );
+}
+
+function WelcomeScreen({ navigate }: { navigate: Navigate }) {
+  return (
+    <section class="centred-screen">
+      <BrandMark size={44} />
+      <h1 class="centred-screen__heading">See what your development tools have left behind</h1>
+      <p class="centred-screen__text">
+        Choose the folder where your projects live. Quillbay measures node_modules, Xcode build caches, and Docker
+        storage — and never scans anywhere you didn't ask it to.
+      </p>
+      <button type="button" class="button button--primary button--large" onClick={() => navigate('settings')}>
+        Choose project folders…
+      </button>
+      <p class="centred-screen__note">Local only. No accounts, no analytics, nothing uploaded.</p>
+    </section>
+  );
+}
+
+function ScanningScreen() {
+  const { progress, settings } = usePageState();
+  const firstRoot = settings?.scanRoots[0];
+  const items = progress?.itemsDiscovered ?? 0;
+  return (
+    <section class="scanning-screen">
+      <div class="scanning-screen__line">Scanning {firstRoot !== undefined ? shortenHome(firstRoot) : '…'}</div>
+      <div class="big-figure">{formatBytes(progress?.bytesDiscovered ?? 0)}</div>
+      <div class="scanning-screen__line">found so far · {countOf(items, 'item', 'items')}</div>
+      <div class="scan-bar" aria-hidden="true" />
+    </section>
+  );
+}
+
+function StorageReclaimBanner({ outcome }: { outcome: ReclaimOutcome }) {
+  const store = useStore();
+  const succeeded = succeededCount(outcome);
+  const failed = outcome.failedCount;
+  const bytes = outcome.reclaimedBytes;
+  let lead: string;
+  let rest: string;
+  if (succeeded > 0) {
+    const count = countOf(succeeded, 'item', 'items');
+    lead = bytes > 0 ? `Reclaimed ${formatBytes(bytes)} (${count})` : `Moved to Trash (${count})`;
+    if (failed > 0) rest = ` — ${countOf(failed, 'item', 'items')} failed.`;
+    else if (bytes > 0) rest = ' — items are in the Trash; space frees up when you empty it.';
+    else rest = ' — little or no exclusive space was freed (shared or empty files).';
+  } else {
+    lead = `Couldn’t move ${countOf(failed, 'item', 'items')} to Trash`;
+    rest = '. Nothing was removed.';
+  }
+  return (
+    <div class={`reclaim-banner${succeeded > 0 ? '' : ' reclaim-banner--failed'}`} role="status">
+      <span class="reclaim-banner__icon" aria-hidden="true">
+        {succeeded > 0 ? '✓' : '✕'}
+      </span>
+      <span class="reclaim-banner__text">
+        <strong>{lead}</strong>
+        {rest}
+      </span>
+      <button type="button" class="link" onClick={store.dismissLastReclaim}>
+        Dismiss
+      </button>
+    </div>
+  );
+}
+
+function ShareBar({ safe, review, total, dockerBytes }: {
+  safe: number;
+  review: number;
+  total: number;
+  dockerBytes: number | undefined;
+}) {
+  const safeShare = percentOf(safe, total);
+  const restShare = total > 0 ? Math.max(0, 100 - safeShare) : 0;
+  return (
+    <div class="share">
+      <div class="share-bar">
+        {safeShare > 0 && (
+          <div class="share-bar__segment share-bar__segment--safe" style={{ flexGrow: safeShare }} title="Safe to reclaim" />
+        )}
+        {restShare > 0 && (
+          <div class="share-bar__segment share-bar__segment--review" style={{ flexGrow: restShare }} title="Needs review" />
+        )}
+      </div>
+      <div class="legend">
+        <span class="legend__entry">
+          <span class="swatch swatch--safe" aria-hidden="true" />
+          Safe to reclaim · <strong>{formatBytes(safe)}</strong>
+        </span>
+        <span class="legend__entry">
+          <span class="swatch swatch--review" aria-hidden="true" />
+          Keep unless sure · <strong>{formatBytes(review)}</strong>
+        </span>
+        {dockerBytes !== undefined && dockerBytes > 0 && (
+          <span class="legend__entry">
+            <span class="swatch swatch--docker" aria-hidden="true" />
+            Docker, informational · <strong>{formatBytes(dockerBytes)}</strong>
+          </span>
+        )}
+      </div>
+    </div>
+  );
+}
+
+/** Items of each card, largest first; equal sizes keep their order in the results. */
+function groupByCard(items: readonly ScanItem[]): Map<string, ScanItem[]> {
+  const groups = new Map<string, ScanItem[]>();
+  for (const card of CATEGORY_CARDS) {
+    const members = items.filter((item) => item.category === card.category);
+    // Array.prototype.sort is stable, which keeps ties in results order.
+    members.sort((a, b) => b.sizeBytes - a.sizeBytes);
+    groups.set(card.key, members);
+  }
+  return groups;
+}
+
+function Inventory({ now, openConfirmation }: { now: number; openConfirmation: () => void }) {
+  const { results, selection, settings, docker, lastReclaim } = usePageState();
+  const items = results?.items;
+  const groups = useMemo(() => groupByCard(items ?? []), [items]);
+  const summary = results?.summary;
+  if (!results || !summary) return null;
+
+  const cancelled = results.status === 'cancelled' || summary.cancelled;
+  const safe = summary.safeBytes;
+  const review = summary.reviewBytes + summary.highRiskBytes;
+  const total = summary.totalBytes;
+  const chosen = selectedEligible(results, selection);
+  const chosenBytes = sumSizes(chosen);
+  const dockerBytes = docker?.running ? sumSizes(docker.categories) : undefined;
+  const firstRoot = settings?.scanRoots[0];
+
+  return (
+    <>
+      <section class="headline">
+        <div class="headline__figures">
+          <div class="headline__label">{cancelled ? 'Partial scan (cancelled)' : 'Developer storage on this Mac'}</div>
+          <div class="big-figure">{formatBytes(total)}</div>
+          <div class="headline__line">
+            {cancelled ? 'found before cancel · ' : 'found · '}
+            <strong class="safe-text">
+              {safe > 0 ? `${formatBytes(safe)} safe to reclaim` : 'nothing left to reclaim safely'}
+            </strong>
+            {cancelled && ' — run Scan again for a complete inventory'}
+          </div>
+        </div>
+        <div class="headline__action">
+          <button
+            type="button"
+            class="button button--primary button--large"
+            disabled={chosen.length === 0}
+            onClick={openConfirmation}
+          >
+            {chosen.length === 0
+              ? 'Nothing selected'
+              : `Reclaim up to ${formatBytes(chosenBytes)} (${countOf(chosen.length, 'item', 'items')})…`}
+          </button>
+          <div class="headline__hint">Moves to Trash — nothing is permanently deleted</div>
+        </div>
+      </section>
+      {lastReclaim && <StorageReclaimBanner outcome={lastReclaim} />}
+      {(safe > 0 || review > 0) && <ShareBar safe={safe} review={review} total={total} dockerBytes={dockerBytes} />}
+      {CATEGORY_CARDS.map((card) => {
+        const members = groups.get(card.key) ?? [];
+        return members.length > 0 ? (
+          <CategoryCard key={card.key} card={card} items={members} total={total} now={now} />
+        ) : null;
+      })}
+      {docker && <DockerCard docker={docker} />}
+      {settings?.lastScanMs != null && (
+        <p class="footnote">
+          Last scan {formatRelative(settings.lastScanMs, now)}
+          {firstRoot !== undefined && ` · ${shortenHome(firstRoot)}`}
+        </p>
+      )}
+    </>
+  );
+}
+
+export function StorageView({ now, navigate, openConfirmation }: StorageViewProps) {
+  const store = useStore();
+  const { results, scanning, settings } = usePageState();
+  const summary = results?.summary ?? undefined;
+  const hasRoots = (settings?.scanRoots.length ?? 0) > 0;
+
+  // Ask Docker once for every scan whose summary is shown, and again each
+  // time the view is shown (the ref starts empty with every mount).
+  const dockerScanId = useRef<number | undefined>(undefined);
+  const summaryScanId = summary?.scanId;
+  useEffect(() => {
+    if (summaryScanId === undefined || summaryScanId === dockerScanId.current) return;
+    dockerScanId.current = summaryScanId;
+    void store.refreshDocker();
+  }, [summaryScanId, store]);
+
+  if (!summary && !scanning && !hasRoots) return <WelcomeScreen navigate={navigate} />;
+  if (!summary && scanning) return <ScanningScreen />;
+  if (!summary) {
+    return (
+      <CentredScreen
+        heading="Ready to measure developer storage"
+        text="Scan the folders you chose plus standard Xcode locations. Safe items will be selected for you — nothing is deleted until you confirm."
+        note="Use Scan in the sidebar to begin."
+      />
+    );
+  }
+  if (results?.status === 'failed' && !scanning) {
+    return (
+      <CentredScreen
+        heading="Scan didn’t finish"
+        text="Something went wrong while measuring storage. Try scanning again — nothing was moved to Trash."
+        note="Use Scan in the sidebar to retry."
+      />
+    );
+  }
+  return <Inventory now={now} openConfirmation={openConfirmation} />;
+}

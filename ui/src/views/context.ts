@@ -1,0 +1,43 @@
+import { createContext } from 'preact';
+import { useContext, useEffect, useState } from 'preact/hooks';
+import type { PageState, PageStore } from '../state/store';
+
+/** Window services that are not commands; kept apart from the store so views never see the bridge. */
+export interface Shell {
+  startWindowDrag(): void;
+}
+
+export interface AppServices {
+  store: PageStore;
+  shell: Shell;
+}
+
+export const AppContext = createContext<AppServices | null>(null);
+
+export function useServices(): AppServices {
+  const services = useContext(AppContext);
+  if (!services) throw new Error('Views must be rendered inside AppContext.');
+  return services;
+}
+
+export function useStore(): PageStore {
+  return useServices().store;
+}
+
+/** The current page state; the component re-renders whenever the store notifies. */
+export function usePageState(): PageState {
+  const store = useStore();
+  const snapshot = store.getState();
+  const [, setVersion] = useState(0);
+  useEffect(() => {
+    const changed = () => setVersion((v) => v + 1);
+    const unsubscribe = store.subscribe(changed);
+    // The state may have moved between rendering and subscribing.
+    if (store.getState() !== snapshot) changed();
+    return unsubscribe;
+  }, [store]);
+  return snapshot;
+}
+
+export type ViewName = 'storage' | 'history' | 'settings';
+export type Navigate = (view: ViewName) => void;

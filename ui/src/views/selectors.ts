@@ -1,0 +1,56 @@
+import type { ReclaimOutcome, ScanCategory, ScanItem, ScanResults } from '../types';
+
+/** Selected items that may be reclaimed, in the order of the results. */
+export function selectedEligible(results: ScanResults | undefined, selection: ReadonlySet<string>): ScanItem[] {
+  if (!results || selection.size === 0) return [];
+  return results.items.filter((item) => item.eligible && selection.has(item.id));
+}
+
+export function sumSizes(items: readonly { sizeBytes: number }[]): number {
+  return items.reduce((total, item) => total + item.sizeBytes, 0);
+}
+
+export function succeededCount(outcome: ReclaimOutcome): number {
+  return outcome.records.filter((record) => record.success).length;
+}
+
+/** Round to the nearest integer, halves upward. */
+export function roundHalfUp(value: number): number {
+  return Math.floor(value + 0.5);
+}
+
+export function percentOf(part: number, total: number): number {
+  return total > 0 ? roundHalfUp((part / total) * 100) : 0;
+}
+
+export interface CategoryCardInfo {
+  key: 'xc' | 'js' | 'ar';
+  category: ScanCategory;
+  title: string;
+  subtitle: string;
+  kept: boolean;
+}
+
+export const CATEGORY_CARDS: readonly CategoryCardInfo[] = [
+  {
+    key: 'xc',
+    category: 'xcodeDerivedData',
+    title: 'Xcode DerivedData',
+    subtitle: 'Build caches — recreated automatically on the next build',
+    kept: false,
+  },
+  {
+    key: 'js',
+    category: 'nodeModules',
+    title: 'JavaScript projects',
+    subtitle: 'node_modules — reinstalled by your package manager',
+    kept: false,
+  },
+  {
+    key: 'ar',
+    category: 'xcodeArchives',
+    title: 'Xcode Archives',
+    subtitle: 'Release builds and debug symbols — cannot be regenerated',
+    kept: true,
+  },
+];
