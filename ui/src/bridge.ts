@@ -27,7 +27,6 @@ export interface WindowBridge {
 /** The text of a rejected native call: the shell rejects with a string or an Error. */
 function rejectionText(reason: unknown): string {
   if (typeof reason === 'string') return reason;
-  if (reason instanceof Error) return reason.message;
   if (reason !== null && typeof reason === 'object') {
     const message = (reason as { message?: unknown }).message;
     if (typeof message === 'string') return message;

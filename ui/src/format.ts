@@ -14,12 +14,9 @@ export function formatBytes(bytes: number | null | undefined): string {
     value /= 1000;
     unit += 1;
   }
-  // The decimals are chosen on the unrounded value; the rounding then divides
-  // the raw count once, which keeps ties such as 99,950 B exact.
-  if (value >= 100 || unit === 0) {
-    return `${Math.round(bytes / 1000 ** unit)} ${UNITS[unit]}`;
-  }
-  const tenths = Math.round(bytes / (1000 ** unit / 10));
+  // The decimals are chosen on the unrounded value, so 99,950 B is "100.0 KB".
+  if (value >= 100 || unit === 0) return `${Math.round(value)} ${UNITS[unit]}`;
+  const tenths = Math.round(value * 10);
   return `${Math.floor(tenths / 10)}.${tenths % 10} ${UNITS[unit]}`;
 }
 

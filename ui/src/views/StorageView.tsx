@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef } from 'preact/hooks';
+import { useEffect, useMemo } from 'preact/hooks';
 import { countOf, formatBytes, formatRelative, shortenHome } from '../format';
 import type { ReclaimOutcome, ScanItem } from '../types';
 import { BrandMark } from './BrandMark';
@@ -207,13 +207,10 @@ export function StorageView({ now, navigate, openConfirmation }: StorageViewProp
   const hasRoots = (settings?.scanRoots.length ?? 0) > 0;
 
   // Ask Docker once for every scan whose summary is shown, and again each
-  // time the view is shown (the ref starts empty with every mount).
-  const dockerScanId = useRef<number | undefined>(undefined);
+  // time the view is shown.
   const summaryScanId = summary?.scanId;
   useEffect(() => {
-    if (summaryScanId === undefined || summaryScanId === dockerScanId.current) return;
-    dockerScanId.current = summaryScanId;
-    void store.refreshDocker();
+    if (summaryScanId !== undefined) void store.refreshDocker();
   }, [summaryScanId, store]);
 
   if (!summary && !scanning && !hasRoots) return <WelcomeScreen navigate={navigate} />;

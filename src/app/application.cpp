@@ -1,0 +1,141 @@
+#include "app/application.h"
+
+#include <map>
+
+#include "app/app_state.h"
+#include "app/event_relay.h"
+#include "app/reclaim_commands.h"
+#include "app/scan_commands.h"
+#include "app/settings_commands.h"
+#include "app/thread_pool.h"
+#include "store/store.h"
+
+namespace quillbay::app {
+namespace {
+
+using domain::Json;
+
+constexpr std::size_t kWorkerThreads = 4;
+
+CommandResult json_or_message(const std::expected<Json, std::string>& result) { return result; }
+
+// Nothing is thrown across a command boundary: a fault becomes the message.
+CommandResult run_guarded(const Command& command, const Json& args) {
+  try {
+    return command.run(args);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string("Quillbay hit an internal error: ") + e.what());
+  }
+}
+
+CommandResult no_value(const std::expected<void, std::string>& result) {
+  if (!result) return std::unexpected(result.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+struct Application::Impl {
+  Impl(StartupPaths paths, PlatformServices platform, domain::EventSink& sink, Seams seams)
+      : state(std::make_shared<AppState>(paths.data_file, paths.home, store::load(paths.data_file))),
+        events(std::make_shared<EventRelay>(sink)),
+        services(platform),
+        scan_runner(seams.scan_runner ? seams.scan_runner : default_scan_runner()),
+        reclaim_hooks(std::move(seams.reclaim_hooks)),
+        pool(kWorkerThreads) {
+    register_commands();
+  }
+
+  void add(Command command) { commands.emplace(command.name, std::move(command)); }
+
+  void register_commands() {
+    add({"get_settings", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
+           return get_settings(*state);
+         }});
+    add({"add_scan_root", {{"path", ArgType::String}}, RunsOn::Caller, [this](const Json& args) {
+           return json_or_message(add_scan_root(*state, args["path"].get<std::string>()));
+         }});
+    add({"remove_scan_root", {{"path", ArgType::String}}, RunsOn::Caller, [this](const Json& args) {
+           return json_or_message(remove_scan_root(*state, args["path"].get<std::string>()));
+         }});
+    add({"set_preferences", {{"preferences", ArgType::Object}}, RunsOn::Caller,
+         [this](const Json& args) -> CommandResult {
+           auto preferences = domain::read_preferences(args["preferences"]);
+           if (!preferences) {
+             return std::unexpected(
+                 "The command \"set_preferences\" needs \"preferences\" with \"theme\" as a text.");
+           }
+           return no_value(set_preferences(*state, std::move(*preferences)));
+         }});
+    add({"start_scan", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
+           auto id = start_scan(state, events, scan_runner);
+           if (!id) return std::unexpected(id.error());
+           return Json(*id);
+         }});
+    add({"cancel_scan", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
+           cancel_scan(*state);
+           return Json(nullptr);
+         }});
+    add({"get_scan_results", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
+           return domain::to_json(get_scan_results(*state));
+         }});
+    add({"reveal_item", {{"itemId", ArgType::String}}, RunsOn::Caller, [this](const Json& args) {
+           return no_value(reveal_item(*state, services.reveal, args["itemId"].get<std::string>()));
+         }});
+    add({"reclaim_items", {{"itemIds", ArgType::StringList}}, RunsOn::Worker,
+         [this](const Json& args) -> CommandResult {
+           auto outcome = reclaim_items(*state, args["itemIds"].get<std::vector<std::string>>(),
+                                        services.trash, reclaim_hooks);
+           if (!outcome) return std::unexpected(outcome.error());
+           return reclaim::to_json(*outcome);
+         }});
+    add({"get_reclaim_history", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
+           return get_reclaim_history(*state);
+         }});
+  }
+
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<EventRelay> events;
+  PlatformServices services;
+  ScanRunner scan_runner;
+  reclaim::ReclaimHooks reclaim_hooks;
+  std::map<std::string, Command, std::less<>> commands;
+  ThreadPool pool;  // last: its threads stop before the rest goes away
+};
+
+Application::Application(StartupPaths paths, PlatformServices services, domain::EventSink& events,
+                         Seams seams)
+    : impl_(std::make_unique<Impl>(std::move(paths), services, events, std::move(seams))) {}
+
+Application::~Application() {
+  impl_->pool.wait_idle();
+  // A scan still running is abandoned: it keeps the state alive but its
+  // events go nowhere.
+  cancel_scan(*impl_->state);
+  impl_->events->detach();
+}
+
+void Application::dispatch(std::string_view name, const domain::Json& args, Reply reply) {
+  const auto found = impl_->commands.find(name);
+  if (found == impl_->commands.end()) {
+    reply(std::unexpected("Unknown command \"" + std::string(name) + "\"."));
+    return;
+  }
+  const Command& command = found->second;
+  auto checked = check_arguments(command, args);
+  if (!checked) {
+    reply(std::unexpected(checked.error()));
+    return;
+  }
+  if (command.runs_on == RunsOn::Caller) {
+    reply(run_guarded(command, *checked));
+    return;
+  }
+  impl_->pool.post([&command, args = std::move(*checked), reply = std::move(reply)] {
+    reply(run_guarded(command, args));
+  });
+}
+
+void Application::wait_for_pending_commands() { impl_->pool.wait_idle(); }
+
+}  // namespace quillbay::app

@@ -1,0 +1,63 @@
+// One running Quillbay core: the application state, the worker pool and the
+// command table, shared by both front ends (the window and the headless
+// host).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/seams.h"
+#include "domain/event_sink.h"
+#include "domain/records.h"
+#include "app/command_table.h"
+#include "platform/services.h"
+
+namespace quillbay::app {
+
+// Receives the one answer of a command: its JSON result (null for commands
+// without one) or the user's message.
+using Reply = std::function<void(CommandResult)>;
+
+struct StartupPaths {
+  std::string data_file;  // the data directory joined with "quillbay.json"
+  std::string home;       // the user's home directory
+};
+
+// The operating-system services the commands use. They must outlive the
+// Application.
+struct PlatformServices {
+  platform::Trash& trash;
+  platform::Reveal& reveal;
+  platform::ProcessRunner& process_runner;
+};
+
+class Application {
+ public:
+  // Loads the data file (never fails: an unusable file is set aside) and
+  // builds the state. `events` receives "scan://progress" and
+  // "scan://complete" from the scan thread and must outlive every scan.
+  Application(StartupPaths paths, PlatformServices services, domain::EventSink& events,
+              Seams seams = {});
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs command `name` with its named arguments (an object, or null for
+  // none) and calls `reply` exactly once. Commands that run on the calling
+  // thread reply before dispatch returns; "reclaim_items" and
+  // "get_docker_usage" reply later from a worker thread, so the caller's
+  // thread is never blocked by them. Unknown commands and missing or
+  // mistyped arguments are refused before anything runs.
+  void dispatch(std::string_view name, const domain::Json& args, Reply reply);
+
+  // Blocks until every command handed to the worker pool has replied.
+  void wait_for_pending_commands();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quillbay::app

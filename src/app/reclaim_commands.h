@@ -1,0 +1,37 @@
+// Reclaiming selected items, the reclaim history, and revealing an item.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "platform/services.h"
+#include "reclaim/execute.h"
+#include "reclaim/outcome.h"
+
+namespace quillbay::app {
+
+inline constexpr std::size_t kMaxReclaimItems = 200;
+
+// Checks the request, takes the reclaim hold, runs the worker on a thread of
+// its own and commits what it did. Blocks until the worker is done: call it
+// from the worker pool, never from the thread that serves commands.
+[[nodiscard]] std::expected<reclaim::ReclaimOutcome, std::string> reclaim_items(
+    AppState& state, const std::vector<std::string>& item_ids, platform::Trash& trash,
+    const reclaim::ReclaimHooks& hooks = {});
+
+// Drops the moved items from the results of scan `scan_id` (if still the
+// latest), appends every record to the history and saves, trying the save
+// twice. Reports no failure.
+void commit_reclaim_outcome(AppState& state, std::uint64_t scan_id, const reclaim::ReclaimOutcome& outcome);
+
+// The history, newest first.
+[[nodiscard]] std::expected<domain::Json, std::string> get_reclaim_history(AppState& state);
+
+// Shows an item of the latest scan in the file manager.
+[[nodiscard]] std::expected<void, std::string> reveal_item(AppState& state, platform::Reveal& reveal,
+                                                           const std::string& item_id);
+
+}  // namespace quillbay::app

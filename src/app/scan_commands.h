@@ -1,0 +1,49 @@
+// Starting, cancelling and reading scans, and keeping stored results honest
+// after the file system changed.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/event_relay.h"
+#include "domain/records.h"
+#include "scan/run_scan.h"
+
+namespace quillbay::app {
+
+// What a scan thread is given when it starts.
+struct ScanJob {
+  std::uint64_t scan_id = 0;
+  std::vector<std::string> scan_roots;
+  std::string home;
+  std::shared_ptr<std::atomic<bool>> cancel;
+};
+
+// Runs one scan; the production runner is scan::run_scan. Tests substitute
+// one that throws to reach the failure path.
+using ScanRunner = std::function<scan::ScanOutput(const ScanJob&, domain::EventSink&)>;
+ScanRunner default_scan_runner();
+
+// Starts a scan thread and returns the new scan id, or the refusal.
+[[nodiscard]] std::expected<std::uint64_t, std::string> start_scan(
+    const std::shared_ptr<AppState>& state, const std::shared_ptr<EventRelay>& events,
+    const ScanRunner& runner);
+void cancel_scan(AppState& state);
+// The latest results, largest items first.
+domain::ScanResults get_scan_results(AppState& state);
+
+// Whether the item's folder is still the directory the scan saw.
+bool scan_item_still_present(const domain::ScanItem& item);
+// Drops vanished items from the results of scan `expected_scan_id`, if
+// that is still the latest scan, and recomputes the summary.
+void prune_missing_scan_items(AppState& state, std::uint64_t expected_scan_id);
+
+// Largest first; a stable sort of the map's order.
+std::vector<domain::ScanItem> items_largest_first(const domain::ItemMap& items);
+
+}  // namespace quillbay::app

@@ -1,0 +1,221 @@
+#include "app/scan_commands.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "domain/file_system.h"
+#include "domain/item_id.h"
+#include "support/app_harness.h"
+#include "support/fixture_tree.h"
+
+namespace quillbay::app {
+namespace {
+
+using testing::AppHarness;
+using testing::Json;
+
+// A scan run the test lets finish when it chooses.
+class GatedRun {
+ public:
+  ScanRunner runner() {
+    return [this](const ScanJob& job, domain::EventSink& events) {
+      {
+        std::unique_lock lock(mutex_);
+        started_ = true;
+        changed_.notify_all();
+        // The cancel flag is not tied to this condition variable: poll it.
+        while (!open_ && !job.cancel->load()) changed_.wait_for(lock, std::chrono::milliseconds(5));
+      }
+      return default_scan_runner()(job, events);
+    };
+  }
+  void wait_until_started() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return started_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool started_ = false;
+  bool open_ = false;
+};
+
+Seams with_runner(ScanRunner runner) {
+  Seams seams;
+  seams.scan_runner = std::move(runner);
+  return seams;
+}
+
+std::vector<std::string> names_of(const Json& results) {
+  std::vector<std::string> names;
+  for (const Json& item : results["items"]) names.push_back(item["name"]);
+  return names;
+}
+
+TEST(StartScan, RefusesASecondScanAndCountsIdsUp) {
+  GatedRun gate;
+  AppHarness h(with_runner(gate.runner()));
+  EXPECT_EQ(h.ok("start_scan"), 1);
+  gate.wait_until_started();
+  EXPECT_EQ(h.error("start_scan"), "A scan is already running.");
+  EXPECT_EQ(h.ok("get_scan_results").dump(),
+            R"({"status":"running","scanId":1,"items":[],"summary":null})");
+  gate.open();
+  h.sink.wait_for_completion(1);
+  EXPECT_EQ(h.scan()["scanId"], 2);
+  EXPECT_EQ(h.scan()["scanId"], 3);
+}
+
+TEST(Scan, CompletesWithItemsLargestFirstAndRecordsTheTime) {
+  AppHarness h;
+  testing::make_js_project(h.dir / "root/small", 10000, "yarn.lock");
+  testing::make_js_project(h.dir / "root/large", 90000);
+  testing::make_derived_data(h.home, "App-abcdefghij", 50000);
+  testing::make_archive(h.home, "Old.xcarchive", 50000);
+  h.ok("add_scan_root", {{"path", h.dir / "root"}});
+  const std::uint64_t before = domain::now_ms();
+  const Json complete = h.scan();
+
+  EXPECT_EQ(complete["status"], "completed");
+  EXPECT_EQ(names_of(complete).front(), "large");
+  EXPECT_EQ(names_of(complete).back(), "small");
+  for (std::size_t i = 1; i < complete["items"].size(); ++i) {
+    EXPECT_GE(complete["items"][i - 1]["sizeBytes"], complete["items"][i]["sizeBytes"]);
+  }
+  EXPECT_EQ(complete["summary"]["itemCount"], 4);
+  EXPECT_EQ(complete["summary"]["reviewBytes"], 0);
+  EXPECT_EQ(complete, h.ok("get_scan_results"));
+  const Json last_scan = h.ok("get_settings")["lastScanMs"];
+  ASSERT_TRUE(last_scan.is_number_unsigned());
+  EXPECT_GE(last_scan.get<std::uint64_t>(), before);
+}
+
+TEST(Scan, CancelledScanKeepsItsItemsAndLeavesTheLastScanTime) {
+  GatedRun gate;
+  AppHarness h(with_runner(gate.runner()));
+  testing::make_js_project(h.dir / "root/app", 10000);
+  testing::make_derived_data(h.home, "App-abcdefghij", 50000);
+  h.ok("add_scan_root", {{"path", h.dir / "root"}});
+
+  EXPECT_EQ(h.ok("cancel_scan"), Json(nullptr));  // nothing running: no effect
+  h.ok("start_scan");
+  gate.wait_until_started();
+  EXPECT_EQ(h.ok("cancel_scan"), Json(nullptr));
+  EXPECT_EQ(h.ok("cancel_scan"), Json(nullptr));
+  const Json complete = h.sink.wait_for_completion(1);
+  EXPECT_EQ(complete["status"], "cancelled");
+  EXPECT_EQ(complete["summary"]["cancelled"], true);
+  EXPECT_EQ(h.ok("get_settings")["lastScanMs"], Json(nullptr));
+  // The next scan is not cancelled by the earlier request.
+  gate.open();
+  EXPECT_EQ(h.scan()["status"], "completed");
+}
+
+TEST(Scan, RootRemovedWhileScanningDropsItsItemsOnly) {
+  GatedRun gate;
+  AppHarness h(with_runner(gate.runner()));
+  testing::make_js_project(h.dir / "kept/app", 10000);
+  testing::make_js_project(h.dir / "dropped/site", 10000);
+  testing::make_derived_data(h.home, "App-abcdefghij", 10000);
+  h.ok("add_scan_root", {{"path", h.dir / "kept"}});
+  h.ok("add_scan_root", {{"path", h.dir / "dropped"}});
+  h.ok("start_scan");
+  gate.wait_until_started();
+  h.ok("remove_scan_root", {{"path", h.dir / "dropped"}});
+  gate.open();
+  const Json complete = h.sink.wait_for_completion(1);
+  auto names = names_of(complete);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"App", "app"}));
+  EXPECT_EQ(complete["summary"]["itemCount"], 2);
+}
+
+TEST(Scan, AFaultInTheRunEndsAsAFailedScanWithAZeroSummary) {
+  AppHarness h(with_runner([](const ScanJob&, domain::EventSink&) -> scan::ScanOutput {
+    throw std::runtime_error("disk on fire");
+  }));
+  const std::uint64_t before = domain::now_ms();
+  const Json complete = h.scan();
+  EXPECT_EQ(complete["status"], "failed");
+  EXPECT_EQ(complete["items"], Json::array());
+  const Json summary = complete["summary"];
+  EXPECT_GE(summary["startedAtMs"].get<std::uint64_t>(), before);
+  EXPECT_GE(summary["finishedAtMs"], summary["startedAtMs"]);
+  for (const char* zero : {"itemCount", "totalBytes", "safeBytes", "reviewBytes", "highRiskBytes", "inaccessibleCount"}) {
+    EXPECT_EQ(summary[zero], 0) << zero;
+  }
+  EXPECT_EQ(summary["cancelled"], false);
+  EXPECT_EQ(h.ok("get_scan_results"), complete);
+  EXPECT_EQ(h.ok("get_settings")["lastScanMs"], Json(nullptr));
+  EXPECT_EQ(h.ok("start_scan"), 2);  // a failed scan does not block the next
+}
+
+TEST(Restart, ForgetsResultsButKeepsTheLastScanTime) {
+  AppHarness h;
+  testing::make_derived_data(h.home, "App-abcdefghij", 10000);
+  h.scan();
+  const Json last_scan = h.ok("get_settings")["lastScanMs"];
+  h.restart();
+  EXPECT_EQ(h.ok("get_scan_results").dump(), R"({"status":"idle","scanId":0,"items":[],"summary":null})");
+  EXPECT_EQ(h.ok("get_settings")["lastScanMs"], last_scan);
+}
+
+// Pruning works on the state directly: it is reached through reclaims that
+// end abnormally, tested with the reclaim command.
+class PruneTest : public ::testing::Test {
+ protected:
+  domain::ScanItem item_at(const std::string& path, bool with_identity = true) {
+    domain::ScanItem item;
+    item.path = path;
+    item.id = domain::item_id(domain::ScanCategory::XcodeDerivedData, path);
+    item.size_bytes = 100;
+    if (with_identity) {
+      const auto identity = domain::dir_identity(path);
+      item.path_dev = identity->dev;
+      item.path_ino = identity->ino;
+    }
+    return item;
+  }
+
+  testing::TempDir dir;
+  AppState state{dir / "quillbay.json", dir.path(), {}};
+};
+
+TEST_F(PruneTest, DropsVanishedReplacedAndLinkedFoldersOnly) {
+  for (const char* name : {"kept", "deleted", "replaced", "linked", "unrecorded"}) testing::make_dirs(dir / name);
+  std::vector<domain::ScanItem> items = {item_at(dir / "kept"), item_at(dir / "deleted"), item_at(dir / "replaced"),
+                                         item_at(dir / "linked"), item_at(dir / "unrecorded", false)};
+  for (const auto& item : items) state.scan.items[item.id] = item;
+  state.scan.scan_id = 4;
+  state.scan.summary = domain::ScanSummary{4, 1, 2, 5, 500, 500, 0, 0, true, 7};
+
+  std::filesystem::remove(dir / "deleted");
+  testing::make_dirs(dir / "replacement");  // made first, so its inode differs
+  std::filesystem::remove(dir / "replaced");
+  std::filesystem::rename(dir / "replacement", dir / "replaced");
+  std::filesystem::remove(dir / "linked");
+  testing::make_symlink(dir / "kept", dir / "linked");
+
+  prune_missing_scan_items(state, 3);  // an outdated scan id changes nothing
+  EXPECT_EQ(state.scan.items.size(), 5u);
+
+  prune_missing_scan_items(state, 4);
+  std::vector<std::string> left;
+  for (const auto& [id, item] : state.scan.items) left.push_back(item.path);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{dir / "kept", dir / "unrecorded"}));
+  EXPECT_EQ(*state.scan.summary, (domain::ScanSummary{4, 1, 2, 2, 200, 200, 0, 0, true, 7}));
+}
+
+}  // namespace
+}  // namespace quillbay::app

@@ -1,0 +1,92 @@
+#include "app/scan_completion.h"
+
+#include "domain/file_system.h"
+#include "reclaim/validate.h"
+
+namespace quillbay::app {
+namespace {
+
+void emit_results(domain::EventSink& events, const domain::ScanResults& results) {
+  auto payload = domain::to_json(results);
+  if (payload) events.emit(domain::kCompleteEvent, *payload);
+}
+
+}  // namespace
+
+void run_scan_thread(AppState& state, domain::EventSink& events, const ScanRunner& runner,
+                     const ScanJob& job) {
+  std::optional<scan::ScanOutput> output;
+  try {
+    output = runner(job, events);
+  } catch (...) {
+    // Any fault of the run ends the scan as failed rather than the process.
+  }
+  try {
+    if (output) {
+      complete_scan(state, events, *output);
+    } else {
+      complete_failed_scan(state, events, job.scan_id);
+    }
+  } catch (...) {
+    // Out of memory while storing results: nothing more can be done here.
+  }
+}
+
+void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanOutput& output) {
+  std::vector<std::string> roots;
+  {
+    std::lock_guard lock(state.data_mutex);
+    roots = state.data.scan_roots;
+  }
+  domain::ScanResults results;
+  {
+    std::lock_guard lock(state.scan_mutex);
+    ScanState& scan = state.scan;
+    if (scan.scan_id != output.scan_id) return;  // a newer scan owns the state
+    domain::ItemMap items;
+    for (const domain::ScanItem& item : output.items) {
+      if (item.category == domain::ScanCategory::NodeModules && !reclaim::is_under_any(item.path, roots)) {
+        continue;  // its root was removed while the scan ran
+      }
+      items.insert_or_assign(item.id, item);
+    }
+    domain::ScanSummary identity;
+    identity.scan_id = output.scan_id;
+    identity.started_at_ms = output.started_at_ms;
+    identity.finished_at_ms = output.finished_at_ms;
+    identity.inaccessible_count = output.inaccessible_count;
+    identity.cancelled = output.cancelled;
+    scan.summary = domain::recompute_summary_from_items(items, identity);
+    scan.items = std::move(items);
+    scan.status = output.cancelled ? domain::ScanStatus::Cancelled : domain::ScanStatus::Completed;
+    scan.cancel.reset();
+    results = {scan.status, output.scan_id, items_largest_first(scan.items), scan.summary};
+  }
+  if (!output.cancelled) {
+    std::lock_guard lock(state.data_mutex);
+    const auto previous = state.data.last_scan_ms;
+    state.data.last_scan_ms = domain::now_ms();
+    if (!save_data(state)) state.data.last_scan_ms = previous;
+  }
+  emit_results(events, results);
+}
+
+void complete_failed_scan(AppState& state, domain::EventSink& events, std::uint64_t scan_id) {
+  domain::ScanSummary summary;
+  summary.scan_id = scan_id;
+  summary.started_at_ms = domain::now_ms();
+  summary.finished_at_ms = domain::now_ms();
+  {
+    std::lock_guard lock(state.scan_mutex);
+    ScanState& scan = state.scan;
+    if (scan.scan_id == scan_id) {
+      scan.status = domain::ScanStatus::Failed;
+      scan.cancel.reset();
+      scan.items.clear();
+      scan.summary = summary;
+    }
+  }
+  emit_results(events, {domain::ScanStatus::Failed, scan_id, {}, summary});
+}
+
+}  // namespace quillbay::app

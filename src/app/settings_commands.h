@@ -1,0 +1,25 @@
+// The settings commands: the scan roots and the colour theme. Every change
+// is saved at once; when the save fails the previous value is put back in
+// memory and the save's message is returned.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "app/app_state.h"
+#include "domain/records.h"
+
+namespace quillbay::app {
+
+using domain::Json;
+
+// {"scanRoots", "lastScanMs", "preferences"}, copied under the data lock.
+Json get_settings(AppState& state);
+[[nodiscard]] std::expected<Json, std::string> add_scan_root(AppState& state, const std::string& path);
+// Also drops from the latest results every "nodeModules" item that no
+// remaining root contains.
+[[nodiscard]] std::expected<Json, std::string> remove_scan_root(AppState& state, const std::string& path);
+[[nodiscard]] std::expected<void, std::string> set_preferences(AppState& state,
+                                                               domain::Preferences preferences);
+
+}  // namespace quillbay::app

@@ -1,0 +1,172 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "domain/file_system.h"
+#include "support/app_harness.h"
+#include "support/fixture_tree.h"
+#include "support/unprivileged.h"
+
+namespace quillbay::app {
+namespace {
+
+using testing::AppHarness;
+using testing::Json;
+
+TEST(FirstStart, AnswersDefaultsAndWritesNothing) {
+  AppHarness h;
+  EXPECT_EQ(h.ok("get_settings").dump(),
+            R"({"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"system"}})");
+  EXPECT_EQ(h.ok("get_scan_results").dump(),
+            R"({"status":"idle","scanId":0,"items":[],"summary":null})");
+  EXPECT_EQ(h.ok("get_reclaim_history"), Json::array());
+  EXPECT_FALSE(testing::exists(h.data_file));
+}
+
+TEST(Dispatcher, RefusesUnknownCommandsAndBadArgumentsBeforeRunning) {
+  AppHarness h;
+  struct Case { const char* command; Json args; const char* message; };
+  const Case cases[] = {
+      {"add_scan_root", nullptr, R"(The command "add_scan_root" needs the argument "path" as a text.)"},
+      {"add_scan_root", Json{{"path", 5}}, R"(The command "add_scan_root" needs the argument "path" as a text.)"},
+      {"remove_scan_root", Json{{"paths", "/x"}}, R"(The command "remove_scan_root" needs the argument "path" as a text.)"},
+      {"set_preferences", Json{{"preferences", "dark"}}, R"(The command "set_preferences" needs the argument "preferences" as an object.)"},
+      {"set_preferences", Json{{"preferences", {{"theme", 1}}}}, R"(The command "set_preferences" needs "preferences" with "theme" as a text.)"},
+      {"reclaim_items", Json{{"itemIds", {"a", 1}}}, R"(The command "reclaim_items" needs the argument "itemIds" as a list of texts.)"},
+      {"reveal_item", Json::array(), R"(The arguments of "reveal_item" must be a JSON object.)"},
+      {"delete_everything", nullptr, R"(Unknown command "delete_everything".)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(h.error(c.command, c.args), c.message) << c.command;
+  EXPECT_EQ(h.ok("get_settings")["scanRoots"], Json::array());
+  EXPECT_FALSE(testing::exists(h.data_file));
+}
+
+TEST(AddScanRoot, RefusesWithTheUsersMessagesInOrder) {
+  AppHarness h;
+  testing::write_file(h.dir / "a-file", "x");
+  testing::make_dirs(h.dir / "deleted");
+  std::filesystem::remove(h.dir / "deleted");
+  struct Case { std::string path; const char* message; };
+  const Case cases[] = {
+      {"projects/web", "Please choose a folder using the folder picker."},
+      {"", "Please choose a folder using the folder picker."},
+      {"~/projects", "Please choose a folder using the folder picker."},
+      {h.dir / "deleted", "That folder could not be found."},
+      {h.dir / "a-file", "Scan roots must be folders."},
+      {"/", "Scanning the entire disk is not supported. Choose the folder where your projects live."},
+      {"/tmp/..", "Scanning the entire disk is not supported. Choose the folder where your projects live."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(h.error("add_scan_root", {{"path", c.path}}), c.message) << c.path;
+  EXPECT_FALSE(testing::exists(h.data_file));
+}
+
+TEST(AddScanRoot, StoresCanonicalPathsOnceAndSavesThem) {
+  AppHarness h;
+  testing::make_dirs(h.dir / "real/projects");
+  testing::make_symlink(h.dir / "real", h.dir / "linked");
+  const std::string canonical = *domain::canonicalize(h.dir / "real/projects");
+
+  Json settings = h.ok("add_scan_root", {{"path", h.dir / "linked/projects/"}});
+  EXPECT_EQ(settings["scanRoots"], Json::array({canonical}));
+  settings = h.ok("add_scan_root", {{"path", canonical}});
+  EXPECT_EQ(settings["scanRoots"], Json::array({canonical}));
+  EXPECT_EQ(settings, h.ok("get_settings"));
+
+  h.restart();
+  EXPECT_EQ(h.ok("get_settings")["scanRoots"], Json::array({canonical}));
+}
+
+TEST(RemoveScanRoot, RemovesByStoredTextWhenTheFolderIsGone) {
+  AppHarness h;
+  testing::make_dirs(h.dir / "gone");
+  testing::make_dirs(h.dir / "kept");
+  h.ok("add_scan_root", {{"path", h.dir / "gone"}});
+  h.ok("add_scan_root", {{"path", h.dir / "kept"}});
+  const Json stored = h.ok("get_settings")["scanRoots"];
+  std::filesystem::remove(h.dir / "gone");
+  EXPECT_EQ(h.ok("remove_scan_root", {{"path", stored[0]}})["scanRoots"], Json::array({stored[1]}));
+  // Removing a root that is not configured succeeds and changes nothing.
+  EXPECT_EQ(h.ok("remove_scan_root", {{"path", "/not/a/root"}})["scanRoots"], Json::array({stored[1]}));
+}
+
+TEST(RemoveScanRoot, DropsJavaScriptItemsOutsideRemainingRootsAndRecomputesTheSummary) {
+  AppHarness h;
+  testing::make_js_project(h.dir / "one/app", 40000);
+  testing::make_js_project(h.dir / "two/site", 20000);
+  testing::make_derived_data(h.home, "App-abcdefghij", 10000);
+  h.ok("add_scan_root", {{"path", h.dir / "one"}});
+  h.ok("add_scan_root", {{"path", h.dir / "two"}});
+  const Json complete = h.scan();
+  ASSERT_EQ(complete["items"].size(), 3u);
+  const Json summary = complete["summary"];
+
+  h.ok("remove_scan_root", {{"path", h.dir / "two"}});
+  Json results = h.ok("get_scan_results");
+  std::vector<std::string> names;
+  for (const Json& item : results["items"]) names.push_back(item["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"app", "App"}));
+  EXPECT_EQ(results["status"], "completed");
+  EXPECT_EQ(results["summary"]["itemCount"], 2);
+  EXPECT_EQ(results["summary"]["totalBytes"],
+            results["items"][0]["sizeBytes"].get<std::uint64_t>() + results["items"][1]["sizeBytes"].get<std::uint64_t>());
+  for (const char* kept : {"scanId", "startedAtMs", "finishedAtMs", "cancelled", "inaccessibleCount"}) {
+    EXPECT_EQ(results["summary"][kept], summary[kept]) << kept;
+  }
+
+  h.ok("remove_scan_root", {{"path", h.dir / "one"}});
+  results = h.ok("get_scan_results");
+  ASSERT_EQ(results["items"].size(), 1u);
+  EXPECT_EQ(results["items"][0]["category"], "xcodeDerivedData");
+  EXPECT_EQ(results["summary"]["itemCount"], 1);
+}
+
+TEST(SetPreferences, NormalisesUnknownThemesAndSaves) {
+  AppHarness h;
+  struct Case { Json preferences; const char* stored; };
+  const Case cases[] = {
+      {{{"theme", "dark"}}, "dark"}, {{{"theme", "purple"}}, "system"},
+      {{{"theme", "light"}}, "light"}, {Json::object(), "system"}, {{{"theme", ""}}, "system"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(h.ok("set_preferences", {{"preferences", c.preferences}}), Json(nullptr));
+    EXPECT_EQ(h.ok("get_settings")["preferences"]["theme"], c.stored);
+    EXPECT_NE(testing::read_file(h.data_file).find(std::string("\"theme\": \"") + c.stored + "\""),
+              std::string::npos);
+  }
+}
+
+TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
+  testing::TempDir dir;
+  testing::make_dirs(dir / "home");
+  testing::make_dirs(dir / "projects");
+  testing::make_dirs(dir / "data");
+  testing::write_file(dir / "data/quillbay.json", R"({"preferences":{"theme":"dark"}})");
+  ::chmod((dir / "data").c_str(), 0555);  // nobody cannot write the data folder
+
+  const std::string answer = testing::run_unprivileged([&] {
+    testing::WaitingSink sink;
+    testing::FolderTrash trash(dir / "trash");
+    testing::RecordingReveal reveal;
+    testing::NoProcesses processes;
+    Application application({dir / "data/quillbay.json", dir / "home"}, {trash, reveal, processes}, sink);
+    std::string out;
+    const auto record = [&](const char* name, Json args) {
+      application.dispatch(name, args, [&](CommandResult result) {
+        out += (result ? result->dump() : result.error()) + "\n";
+      });
+    };
+    record("add_scan_root", {{"path", dir / "projects"}});
+    record("set_preferences", {{"preferences", {{"theme", "light"}}}});
+    record("get_settings", nullptr);
+    return out;
+  });
+  EXPECT_EQ(answer,
+            "could not write data file: Permission denied\n"
+            "could not write data file: Permission denied\n"
+            R"({"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"dark"}})"
+            "\n");
+}
+
+}  // namespace
+}  // namespace quillbay::app

@@ -1,0 +1,56 @@
+#include "platform/linux/file_manager_reveal.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace quillbay::platform {
+namespace {
+
+constexpr int kShowItemsTimeoutMs = 2000;
+
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, decltype(&g_object_unref)>;
+
+std::string take_message(GError* error) {
+  std::string message = error->message;
+  g_error_free(error);
+  return message;
+}
+
+std::string uri_of(GFile* file) {
+  const std::unique_ptr<char, decltype(&g_free)> uri(g_file_get_uri(file), &g_free);
+  return uri.get();
+}
+
+std::expected<void, std::string> show_items(const std::string& uri) {
+  GError* error = nullptr;
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error),
+                                        &g_object_unref);
+  if (!bus) return std::unexpected(take_message(error));
+  const char* uris[] = {uri.c_str(), nullptr};
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &error);
+  if (reply == nullptr) return std::unexpected(take_message(error));
+  g_variant_unref(reply);
+  return {};
+}
+
+std::expected<void, std::string> open_in_default_application(const std::string& uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
+  return std::unexpected(take_message(error));
+}
+
+}  // namespace
+
+std::expected<void, std::string> FileManagerReveal::reveal(const std::string& path) {
+  const GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()), &g_object_unref);
+  if (show_items(uri_of(file.get()))) return {};
+  const GObjectPtr<GFile> parent(g_file_get_parent(file.get()), &g_object_unref);
+  return open_in_default_application(uri_of(parent ? parent.get() : file.get()));
+}
+
+}  // namespace quillbay::platform

@@ -1,0 +1,66 @@
+#include "reclaim/execute.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "domain/file_system.h"
+#include "walk/walk.h"
+
+namespace quillbay::reclaim {
+namespace {
+
+// The last look at the folder immediately before the move.
+std::expected<void, std::string> final_check(const ValidatedTarget& target) {
+  struct stat st {};
+  if (::lstat(target.canonical_path.c_str(), &st) != 0) {
+    return std::unexpected("Could not inspect item: " + domain::error_text(errno));
+  }
+  if (S_ISLNK(st.st_mode)) return std::unexpected("The path became a symlink; refusing to follow it.");
+  if (!S_ISDIR(st.st_mode)) return std::unexpected("The item is no longer a directory.");
+  if (domain::device_number(st) != target.dev || static_cast<std::uint64_t>(st.st_ino) != target.ino) {
+    return std::unexpected("The path changed after validation; refusing to continue.");
+  }
+  return {};
+}
+
+// Moves one item; the byte count freed, or the record's message.
+std::expected<std::uint64_t, std::string> reclaim_one(const ReclaimRun& run, std::size_t index) {
+  const domain::ScanItem& item = run.items[index];
+  auto target = validate_target(item, run.home, run.current_scan_roots());
+  if (!target) return std::unexpected(target.error());
+  const std::atomic<bool> never_cancelled{false};
+  const std::uint64_t freed = walk::exclusive_dir_bytes(target->canonical_path, never_cancelled);
+  if (run.hooks.before_move) run.hooks.before_move(index, *target);
+  if (auto checked = final_check(*target); !checked) return std::unexpected(checked.error());
+  if (auto moved = run.trash.move_to_trash(target->canonical_path); !moved) {
+    return std::unexpected("Could not move to Trash: " + moved.error());
+  }
+  return freed;
+}
+
+}  // namespace
+
+ReclaimOutcome reclaim_items_with_progress(const ReclaimRun& run) {
+  ReclaimOutcome outcome;
+  const std::uint64_t timestamp = domain::now_ms();
+  for (std::size_t index = 0; index < run.items.size(); ++index) {
+    if (run.hooks.before_item) run.hooks.before_item(index);
+    const domain::ScanItem& item = run.items[index];
+    domain::ReclaimRecord record{item.id, timestamp, item.path, item.category, item.size_bytes, false, {}};
+    if (auto freed = reclaim_one(run, index)) {
+      record.size_bytes = *freed;
+      record.success = true;
+      outcome.reclaimed_bytes += *freed;
+    } else {
+      record.error = freed.error();
+      ++outcome.failed_count;
+    }
+    outcome.records.push_back(std::move(record));
+    run.progress.publish(outcome);
+  }
+  return outcome;
+}
+
+}  // namespace quillbay::reclaim

@@ -1,0 +1,133 @@
+#include "reclaim/validate.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "domain/file_system.h"
+#include "domain/paths.h"
+#include "domain/text.h"
+
+namespace quillbay::reclaim {
+namespace {
+
+using domain::ScanCategory;
+using domain::ScanItem;
+
+std::string canonical_or_given(const std::string& path) {
+  return domain::canonicalize(path).value_or(path);
+}
+
+bool same_identity(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && domain::device_number(a) == domain::device_number(b);
+}
+
+// The checks that depend on the item's category, on its canonical path.
+std::expected<void, std::string> check_category(const ScanItem& item, const std::string& canonical,
+                                                const std::string& home,
+                                                const std::vector<std::string>& scan_roots) {
+  if (item.category == ScanCategory::NodeModules) {
+    const std::string_view last = domain::last_component(canonical);
+    if (!domain::is_valid_utf8(last) || last != "node_modules") {
+      return std::unexpected("The path no longer looks like a node_modules directory.");
+    }
+    const auto parent = domain::parent_path(canonical);
+    if (!parent) return std::unexpected("node_modules has no parent directory.");
+    struct stat manifest {};
+    if (::lstat(domain::join_path(*parent, "package.json").c_str(), &manifest) != 0 ||
+        !S_ISREG(manifest.st_mode)) {
+      return std::unexpected("The owning project no longer has a package.json; not removing.");
+    }
+    if (!is_under_any(canonical, scan_roots)) {
+      return std::unexpected("The item is no longer inside a configured scan folder.");
+    }
+    return {};
+  }
+  const auto derived_data =
+      domain::canonicalize(domain::join_path(home, "Library/Developer/Xcode/DerivedData"));
+  if (!derived_data) return std::unexpected("DerivedData directory not found.");
+  const auto parent = domain::parent_path(canonical);
+  if (!parent || !domain::paths_equal(*parent, *derived_data)) {
+    return std::unexpected("The item is not directly inside Xcode DerivedData.");
+  }
+  return {};
+}
+
+bool is_protected(const std::string& canonical, const ScanItem& item, const std::string& home,
+                  const std::vector<std::string>& scan_roots) {
+  std::vector<std::string> protected_paths{"/", home};
+  protected_paths.insert(protected_paths.end(), scan_roots.begin(), scan_roots.end());
+  if (item.project_path) protected_paths.push_back(*item.project_path);
+  for (const std::string& entry : protected_paths) {
+    if (domain::paths_equal(canonical_or_given(entry), canonical)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item,
+                                                            const std::string& home,
+                                                            const std::vector<std::string>& scan_roots) {
+  if (!item.eligible) return std::unexpected("This item is not eligible for reclaim.");
+  if (!item.cleanup_supported) return std::unexpected("This item does not support cleanup.");
+  if (item.category != ScanCategory::NodeModules && item.category != ScanCategory::XcodeDerivedData) {
+    return std::unexpected("Cleanup is not available for this category yet.");
+  }
+  const std::string& path = item.path;
+  if (!domain::is_absolute_path(path)) return std::unexpected("Path is not absolute.");
+  if (domain::has_parent_reference(path)) {
+    return std::unexpected("Path contains traversal components.");
+  }
+
+  const std::string gone = "The item no longer exists at its original location.";
+  struct stat first {};
+  if (::lstat(path.c_str(), &first) != 0) return std::unexpected(gone);
+  if (S_ISLNK(first.st_mode)) {
+    return std::unexpected("The path is now a symlink; refusing to follow it.");
+  }
+  if (!S_ISDIR(first.st_mode)) return std::unexpected("The item is no longer a directory.");
+  if (!item.path_dev || !item.path_ino) {
+    return std::unexpected("Item identity is missing; rescan and try again.");
+  }
+  if (static_cast<std::uint64_t>(first.st_ino) != *item.path_ino ||
+      domain::device_number(first) != *item.path_dev) {
+    return std::unexpected("The item at this path changed since the scan; not removing.");
+  }
+
+  const auto canonical = domain::canonicalize(path);
+  if (!canonical) return std::unexpected(gone);
+  struct stat second {};
+  if (::lstat(path.c_str(), &second) != 0) return std::unexpected(gone);
+  if (S_ISLNK(second.st_mode)) {
+    return std::unexpected("The path became a symlink during validation; refusing to continue.");
+  }
+  struct stat resolved {};
+  if (::lstat(canonical->c_str(), &resolved) != 0) {
+    return std::unexpected("Could not inspect item: " + domain::error_text(errno));
+  }
+  if (!same_identity(resolved, first)) {
+    return std::unexpected("The path changed during validation; refusing to continue.");
+  }
+
+  if (auto checked = check_category(item, *canonical, home, scan_roots); !checked) {
+    return std::unexpected(checked.error());
+  }
+  if (is_protected(*canonical, item, home, scan_roots)) {
+    return std::unexpected("Refusing to remove a protected directory.");
+  }
+  if (domain::paths_equal(*canonical, "/") || !domain::parent_path(*canonical)) {
+    return std::unexpected("Refusing to remove a filesystem root.");
+  }
+  return ValidatedTarget{*canonical, domain::device_number(resolved),
+                         static_cast<std::uint64_t>(first.st_ino)};
+}
+
+bool is_under_any(const std::string& path, const std::vector<std::string>& roots) {
+  for (const std::string& root : roots) {
+    if (domain::path_is_within(canonical_or_given(path), canonical_or_given(root))) return true;
+  }
+  return false;
+}
+
+}  // namespace quillbay::reclaim

@@ -1,0 +1,33 @@
+// Re-checking a scanned item against the file system before it is moved.
+//
+// Neither function changes anything on disk or takes a lock; both read the
+// file system afresh on every call.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "domain/records.h"
+
+namespace quillbay::reclaim {
+
+struct ValidatedTarget {
+  std::string canonical_path;
+  std::uint64_t dev = 0;  // in the form recorded as `pathDev`
+  std::uint64_t ino = 0;
+};
+
+// Decides whether the item's folder may be moved now. On success gives the
+// canonical path and the identity the move must still find; otherwise the
+// user's message for the item's record.
+[[nodiscard]] std::expected<ValidatedTarget, std::string> validate_target(
+    const domain::ScanItem& item, const std::string& home,
+    const std::vector<std::string>& scan_roots);
+
+// Whether `path` lies inside (or equals) one of `roots`, comparing
+// canonical forms where they can be had and the given forms otherwise.
+bool is_under_any(const std::string& path, const std::vector<std::string>& roots);
+
+}  // namespace quillbay::reclaim

@@ -1,0 +1,73 @@
+#include "scan/run_scan.h"
+
+#include <sys/stat.h>
+
+#include <unordered_set>
+#include <utility>
+
+#include "domain/file_system.h"
+#include "scanners/js.h"
+#include "scanners/progress.h"
+#include "scanners/xcode.h"
+
+namespace quillbay::scan {
+namespace {
+
+// A scan root must be a directory itself; a link to one is not scanned.
+bool is_real_directory(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void append(ScanOutput& output, scanners::ScannerOutput found) {
+  for (domain::ScanItem& item : found.items) output.items.push_back(std::move(item));
+  output.inaccessible_count += found.unreadable;
+}
+
+}  // namespace
+
+ScanOutput run_scan(const ScanInputs& inputs) {
+  ScanOutput output;
+  output.scan_id = inputs.scan_id;
+  output.started_at_ms = domain::now_ms();
+  scanners::ProgressContext progress(inputs.scan_id, inputs.events);
+  const auto cancelled = [&inputs] { return inputs.cancel.load(std::memory_order_relaxed); };
+
+  std::unordered_set<std::string> kept_ids;
+  for (const std::string& root : inputs.scan_roots) {
+    if (cancelled()) break;
+    if (!is_real_directory(root)) {
+      ++output.inaccessible_count;
+      continue;
+    }
+    progress.announce(scanners::kJavaScriptPhase, root);
+    scanners::ScannerOutput found = scanners::js::scan_items(root, inputs.cancel, progress);
+    // Overlapping roots find the same node_modules again; the first root keeps it.
+    for (domain::ScanItem& item : found.items) {
+      if (kept_ids.insert(item.id).second) {
+        output.items.push_back(std::move(item));
+      } else {
+        progress.uncount_item(item);
+      }
+    }
+    output.inaccessible_count += found.unreadable;
+  }
+
+  if (!cancelled()) {
+    progress.announce(scanners::kDerivedDataPhase, std::nullopt);
+    append(output, scanners::xcode::scan_derived_data(inputs.home, inputs.cancel, progress));
+  }
+  if (!cancelled()) {
+    progress.announce(scanners::kArchivesPhase, std::nullopt);
+    const auto on_archive = [&progress](const domain::ScanItem& item) {
+      progress.count_item(scanners::kArchivesPhase, item);
+    };
+    append(output, scanners::xcode::scan_archives(inputs.home, inputs.cancel, on_archive));
+  }
+
+  output.cancelled = cancelled();
+  output.finished_at_ms = domain::now_ms();
+  return output;
+}
+
+}  // namespace quillbay::scan

@@ -1,0 +1,251 @@
+#include "scanners/js.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "domain/file_system.h"
+#include "domain/item_id.h"
+#include "domain/paths.h"
+#include "domain/text.h"
+#include "walk/walk.h"
+
+namespace quillbay::scanners::js {
+namespace {
+
+constexpr std::array<std::string_view, 11> kPrunedNames = {
+    "node_modules", "dist",   "Pods",    "out",      "build",           "vendor",
+    ".Trash",       "target", "Library", "coverage", "bower_components"};
+
+// Tried in this order; the first regular file decides.
+constexpr std::array<std::string_view, 5> kLockfiles = {"package-lock.json", "yarn.lock",
+                                                        "pnpm-lock.yaml", "bun.lockb", "bun.lock"};
+
+// Besides the project folder itself, the entries whose times say when the
+// project was last worked on.
+constexpr std::array<std::string_view, 7> kActivityEntries = {
+    "package.json",   "src",       "package-lock.json", "yarn.lock",
+    "pnpm-lock.yaml", "bun.lockb", "bun.lock"};
+
+// Folders at this depth are still tested as projects, but never listed.
+constexpr int kMaxListedDepth = 15;
+
+constexpr std::string_view kExplanation =
+    "Installed dependencies. Generated files that can be recreated when you build the project "
+    "again.";
+constexpr std::string_view kHintWithLockfile =
+    "Run your package manager's install command (npm install, pnpm install, or yarn) in the "
+    "project directory. The lockfile will restore the exact versions.";
+constexpr std::string_view kHintWithoutLockfile =
+    "Run your package manager's install command in the project directory. No lockfile was "
+    "found, so resolved versions may differ slightly.";
+
+struct JsProject {
+  std::optional<std::uint64_t> last_modified;
+  std::string name;
+  std::string project_path;
+  std::string node_modules_path;
+  bool has_lockfile = false;
+};
+
+// Owns a file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+bool lstat_at(int dir_fd, std::string_view name, struct stat& st) {
+  return ::fstatat(dir_fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool is_project(int folder_fd) {
+  struct stat st {};
+  return lstat_at(folder_fd, "node_modules", st) && S_ISDIR(st.st_mode) &&
+         lstat_at(folder_fd, "package.json", st) && S_ISREG(st.st_mode);
+}
+
+bool has_lockfile(int folder_fd) {
+  return std::ranges::any_of(kLockfiles, [folder_fd](std::string_view name) {
+    struct stat st {};
+    return ::fstatat(folder_fd, std::string(name).c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+  });
+}
+
+std::optional<std::string> read_all(int folder_fd, const char* name) {
+  // O_NONBLOCK: a file swapped for a pipe since the project test must not hang the scan.
+  const Fd file(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return std::nullopt;
+  std::string contents;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return contents;
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The "name" of package.json when it is a string with something other than
+// white space in it, exactly as written.
+std::optional<std::string> package_name(int folder_fd) {
+  const auto text = read_all(folder_fd, "package.json");
+  if (!text || !domain::is_valid_utf8(*text)) return std::nullopt;
+  // A plain parse, as package managers read the file: a repeated member is
+  // not an error here, the last one wins.
+  const domain::Json document = domain::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!document.is_object()) return std::nullopt;
+  const auto name = document.find("name");
+  if (name == document.end() || !name->is_string()) return std::nullopt;
+  std::string value = name->get<std::string>();
+  if (domain::is_blank(value)) return std::nullopt;
+  return value;
+}
+
+// The latest modification time among the folder and its activity entries,
+// each taken without following links.
+std::optional<std::uint64_t> activity_time(int folder_fd) {
+  std::optional<std::uint64_t> latest;
+  const auto consider = [&latest](const struct stat& st) {
+    const auto ms = domain::mtime_ms(st);
+    if (ms && (!latest || *ms > *latest)) latest = ms;
+  };
+  struct stat st {};
+  if (::fstat(folder_fd, &st) == 0) consider(st);
+  for (const std::string_view name : kActivityEntries) {
+    if (lstat_at(folder_fd, name, st)) consider(st);
+  }
+  return latest;
+}
+
+JsProject describe_project(int folder_fd, const std::string& folder) {
+  JsProject project;
+  project.has_lockfile = has_lockfile(folder_fd);
+  project.name = package_name(folder_fd).value_or(read_project_name(folder));
+  project.last_modified = activity_time(folder_fd);
+  project.project_path = folder;
+  project.node_modules_path = domain::join_path(folder, "node_modules");
+  return project;
+}
+
+bool is_pruned(std::string_view name) {
+  return name.starts_with('.') || std::ranges::find(kPrunedNames, name) != kPrunedNames.end();
+}
+
+// Whether the listing entry is a directory, asking the file system (without
+// following links) when the listing does not say; nothing when neither can.
+std::optional<bool> is_directory_entry(DIR* listing, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+  struct stat st {};
+  if (!lstat_at(::dirfd(listing), entry.d_name, st)) return std::nullopt;
+  return S_ISDIR(st.st_mode);
+}
+
+std::vector<JsProject> find_projects(const std::string& root, const std::atomic<bool>& cancel) {
+  std::vector<JsProject> projects;
+  std::vector<std::pair<std::string, int>> stack{{root, 0}};
+  while (!stack.empty()) {
+    auto [folder, depth] = std::move(stack.back());
+    stack.pop_back();
+    // A cancelled walk measures nothing, not even the projects already found.
+    if (cancel.load(std::memory_order_relaxed)) return {};
+
+    // The folder is pinned once (never through a link), so every look-up
+    // below is about this very folder even if its path changes meanwhile.
+    const Fd folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder_fd) continue;
+    if (is_project(folder_fd.get())) projects.push_back(describe_project(folder_fd.get(), folder));
+    if (depth > kMaxListedDepth) continue;
+
+    const int listing_fd = ::openat(folder_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_fd < 0) continue;
+    const std::unique_ptr<DIR, DirCloser> listing(::fdopendir(listing_fd));
+    if (!listing) {
+      ::close(listing_fd);
+      continue;
+    }
+    // An error ends the listing; what was read so far is kept.
+    while (const dirent* entry = ::readdir(listing.get())) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (!is_directory_entry(listing.get(), *entry).value_or(false)) continue;
+      if (is_pruned(domain::to_text_lossy(name))) continue;
+      stack.emplace_back(domain::join_path(folder, name), depth + 1);
+    }
+  }
+  return projects;
+}
+
+domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
+                           const std::optional<domain::DirIdentity>& identity) {
+  domain::ScanItem item;
+  item.id = domain::item_id(domain::ScanCategory::NodeModules, project.node_modules_path);
+  item.name = std::move(project.name);
+  item.category = domain::ScanCategory::NodeModules;
+  item.path = std::move(project.node_modules_path);
+  item.project_path = std::move(project.project_path);
+  item.size_bytes = size.bytes;
+  item.last_modified_ms = project.last_modified;
+  item.safety = domain::SafetyLevel::SafeToRegenerate;
+  item.explanation = kExplanation;
+  item.regenerate_hint = project.has_lockfile ? kHintWithLockfile : kHintWithoutLockfile;
+  item.cleanup_supported = identity.has_value();
+  item.eligible = identity.has_value();
+  item.has_lockfile = project.has_lockfile;
+  item.access_error = lower_bound_note(size.unreadable);
+  if (identity) {
+    item.path_dev = identity->dev;
+    item.path_ino = identity->ino;
+  }
+  return item;
+}
+
+}  // namespace
+
+ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel,
+                         ProgressContext& progress) {
+  ScannerOutput output;
+  for (JsProject& project : find_projects(root, cancel)) {
+    if (cancel.load(std::memory_order_relaxed)) break;
+    if (!domain::is_valid_utf8(project.node_modules_path)) {
+      ++output.unreadable;
+      continue;
+    }
+    const walk::DirSize size = walk::dir_size(project.node_modules_path, cancel);
+    if (size.cancelled) break;
+    const auto identity = domain::dir_identity(project.node_modules_path);
+    output.unreadable += size.unreadable;
+    domain::ScanItem item = make_item(std::move(project), size, identity);
+    progress.count_item(kJavaScriptPhase, item);
+    output.items.push_back(std::move(item));
+  }
+  return output;
+}
+
+std::string read_project_name(std::string_view project_path) {
+  const std::string_view last = domain::last_component(project_path);
+  return domain::to_text_lossy(last.empty() ? project_path : last);
+}
+
+}  // namespace quillbay::scanners::js

@@ -1,0 +1,38 @@
+// The JavaScript project scanner: finds the projects under one scan root and
+// turns each project's node_modules folder into a measured item.
+//
+// A project is a folder holding a real node_modules directory and a real
+// "package.json" file (symbolic links count for neither). The walk never
+// follows a symbolic link, never enters node_modules, a pruned folder
+// ("dist", "build", "vendor", ... compared case-sensitively) or a folder
+// whose name begins with ".", and lists no folder deeper than 15 levels
+// below the root, so projects are found down to depth 16. Projects nested
+// inside projects are found too.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "scanners/progress.h"
+
+namespace quillbay::scanners::js {
+
+// Finds the projects under `root`, then measures their node_modules folders
+// one by one in walk order (depth-first; the subfolders of a folder in the
+// reverse of their listing order), emitting one progress event per item.
+// Folders that cannot be listed during the walk are skipped without being
+// counted; `unreadable` counts the entries that no measurement could read,
+// plus one per project whose path is not valid UTF-8 (such a project can
+// never be written out, so it is skipped before it is measured). A raised
+// `cancel` during the walk gives no items; during the measurements, the
+// items measured before it.
+ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel,
+                         ProgressContext& progress);
+
+// The fallback display name of a project folder: its last path component
+// as text (invalid UTF-8 replaced by U+FFFD), or the whole path when it has
+// none (as "/" has not).
+std::string read_project_name(std::string_view project_path);
+
+}  // namespace quillbay::scanners::js

@@ -1,0 +1,244 @@
+#include "scanners/xcode.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "domain/file_system.h"
+#include "domain/item_id.h"
+#include "domain/paths.h"
+#include "domain/text.h"
+#include "walk/walk.h"
+
+namespace quillbay::scanners::xcode {
+namespace {
+
+constexpr std::string_view kArchiveSuffix = ".xcarchive";
+// A DerivedData folder's name ends with "-" and a hash of at least this many bytes.
+constexpr std::size_t kMinHashBytes = 8;
+
+constexpr std::string_view kDerivedDataExplanation =
+    "Build caches and indexes that Xcode recreates the next time you build the project. "
+    "Removing them makes the next build slower but loses nothing.";
+constexpr std::string_view kDerivedDataHint =
+    "Open the project in Xcode and build it. Xcode regenerates DerivedData automatically.";
+constexpr std::string_view kArchiveExplanation =
+    "App archives contain release builds and the debug symbols needed to read crash reports "
+    "from shipped versions. They cannot be regenerated once removed. Quillbay will never "
+    "select these automatically.";
+
+enum class EntryType { Directory, Other, Unknown };
+
+struct Entry {
+  std::string name;  // bytes, as listed
+  EntryType type = EntryType::Other;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+EntryType entry_type(int dir_fd, const dirent& entry) {
+  unsigned char type = entry.d_type;
+  if (type == DT_UNKNOWN) {
+    struct stat st {};
+    if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Unknown;
+    return S_ISDIR(st.st_mode) ? EntryType::Directory : EntryType::Other;
+  }
+  return type == DT_DIR ? EntryType::Directory : EntryType::Other;
+}
+
+// The entries of the folder at `path` in listing order, with their types
+// (never following a link). Nothing when the folder cannot be opened; a
+// listing that fails part-way gives the entries read until then. Reading the
+// whole listing first keeps the folder open only briefly.
+std::optional<std::vector<Entry>> list_folder(const std::string& path, bool follow_link) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return std::nullopt;
+  const std::unique_ptr<DIR, DirCloser> listing(::fdopendir(fd));
+  if (!listing) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<Entry> entries;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::string(name), entry_type(fd, *entry)});
+  }
+  return entries;
+}
+
+bool cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
+
+std::optional<std::uint64_t> mtime_following_links(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return domain::mtime_ms(st);
+}
+
+std::string derived_data_name(const std::string& folder_name) {
+  const auto hyphen = folder_name.rfind('-');
+  if (hyphen == std::string::npos || hyphen == 0) return folder_name;
+  if (folder_name.size() - hyphen - 1 < kMinHashBytes) return folder_name;
+  return folder_name.substr(0, hyphen);
+}
+
+void set_identity(domain::ScanItem& item, const std::optional<domain::DirIdentity>& identity) {
+  if (!identity) return;
+  item.path_dev = identity->dev;
+  item.path_ino = identity->ino;
+}
+
+domain::ScanItem derived_data_item(const std::string& path, const std::string& folder_name,
+                                   const walk::DirSize& size) {
+  const auto identity = domain::dir_identity(path);
+  domain::ScanItem item;
+  item.id = domain::item_id(domain::ScanCategory::XcodeDerivedData, path);
+  item.name = derived_data_name(folder_name);
+  item.category = domain::ScanCategory::XcodeDerivedData;
+  item.path = path;
+  item.size_bytes = size.bytes;
+  item.last_modified_ms = mtime_following_links(path);
+  item.safety = domain::SafetyLevel::SafeToRegenerate;
+  item.explanation = kDerivedDataExplanation;
+  item.regenerate_hint = kDerivedDataHint;
+  item.cleanup_supported = identity.has_value();
+  item.eligible = identity.has_value();
+  item.access_error = lower_bound_note(size.unreadable);
+  set_identity(item, identity);
+  return item;
+}
+
+}  // namespace
+
+std::string derived_data_folder(std::string_view home) {
+  return domain::join_path(home, "Library/Developer/Xcode/DerivedData");
+}
+
+std::string archives_folder(std::string_view home) {
+  return domain::join_path(home, "Library/Developer/Xcode/Archives");
+}
+
+ScannerOutput scan_derived_data(const std::string& home, const std::atomic<bool>& cancel,
+                                ProgressContext& progress) {
+  ScannerOutput output;
+  const std::string folder = derived_data_folder(home);
+  // Users move DerivedData to another disk through a link: follow that one.
+  const auto entries = list_folder(folder, /*follow_link=*/true);
+  if (!entries) return output;
+  for (const Entry& entry : *entries) {
+    if (cancelled(cancel)) break;
+    if (entry.type == EntryType::Unknown) {
+      ++output.unreadable;
+      continue;
+    }
+    if (entry.type != EntryType::Directory) continue;
+    const std::string name = domain::to_text_lossy(entry.name);
+    if (name.starts_with('.')) continue;
+    const std::string path = domain::join_path(folder, entry.name);
+    if (!domain::is_valid_utf8(path)) {
+      ++output.unreadable;
+      continue;
+    }
+    const walk::DirSize size = walk::dir_size(path, cancel);
+    if (size.cancelled) break;
+    output.unreadable += size.unreadable;
+    domain::ScanItem item = derived_data_item(path, name, size);
+    progress.count_item(kDerivedDataPhase, item);
+    output.items.push_back(std::move(item));
+  }
+  return output;
+}
+
+std::optional<MeasuredArchive> archive_item(const std::string& path, std::string_view name,
+                                            const std::atomic<bool>& cancel) {
+  const walk::DirSize size = walk::dir_size(path, cancel);
+  if (size.cancelled) return std::nullopt;
+  if (name.ends_with(kArchiveSuffix)) name.remove_suffix(kArchiveSuffix.size());
+  MeasuredArchive measured;
+  domain::ScanItem& item = measured.item;
+  item.id = domain::item_id(domain::ScanCategory::XcodeArchives, path);
+  item.name = std::string(name);
+  item.category = domain::ScanCategory::XcodeArchives;
+  item.path = path;
+  item.size_bytes = size.bytes;
+  item.last_modified_ms = mtime_following_links(path);
+  item.safety = domain::SafetyLevel::HighRisk;
+  item.explanation = kArchiveExplanation;
+  item.cleanup_supported = false;
+  item.eligible = false;
+  item.access_error = lower_bound_note(size.unreadable);
+  set_identity(item, domain::dir_identity(path));
+  measured.unreadable = size.unreadable;
+  return measured;
+}
+
+ScannerOutput scan_archives(const std::string& home, const std::atomic<bool>& cancel,
+                            const ArchiveCallback& on_archive) {
+  ScannerOutput output;
+  const std::string folder = archives_folder(home);
+  const auto entries = list_folder(folder, /*follow_link=*/true);
+  if (!entries) return output;
+
+  // Measures one archive and hands it on; false when the measurement was
+  // cancelled, which ends the folder level being listed.
+  const auto take = [&](const std::string& path, std::string_view name) {
+    if (!domain::is_valid_utf8(path)) {
+      ++output.unreadable;
+      return true;
+    }
+    auto measured = archive_item(path, name, cancel);
+    if (!measured) return false;
+    on_archive(measured->item);
+    output.unreadable += measured->unreadable;
+    output.items.push_back(std::move(measured->item));
+    return true;
+  };
+
+  for (const Entry& entry : *entries) {
+    if (cancelled(cancel)) break;
+    if (entry.type == EntryType::Unknown) {
+      ++output.unreadable;
+      continue;
+    }
+    if (entry.type != EntryType::Directory) continue;
+    const std::string name = domain::to_text_lossy(entry.name);
+    if (name.starts_with('.')) continue;
+    const std::string path = domain::join_path(folder, entry.name);
+    if (name.ends_with(kArchiveSuffix)) {
+      if (!take(path, name)) break;
+      continue;
+    }
+
+    const auto group = list_folder(path, /*follow_link=*/false);
+    if (!group) {
+      ++output.unreadable;
+      continue;
+    }
+    bool holds_archive = false;
+    for (const Entry& inner : *group) {
+      if (cancelled(cancel)) break;
+      if (inner.type == EntryType::Unknown) {
+        ++output.unreadable;
+        continue;
+      }
+      if (inner.type != EntryType::Directory) continue;
+      // Inside a group a hidden archive is still an archive.
+      const std::string inner_name = domain::to_text_lossy(inner.name);
+      if (!inner_name.ends_with(kArchiveSuffix)) continue;
+      holds_archive = true;
+      if (!take(domain::join_path(path, inner.name), inner_name)) break;
+    }
+    if (!holds_archive && !take(path, name)) break;
+  }
+  return output;
+}
+
+}  // namespace quillbay::scanners::xcode

@@ -1,0 +1,73 @@
+// The page's two message channels.
+//
+// "quillbay" carries commands: the page posts {cmd, args} and its promise
+// resolves with the JSON text of the result, or is rejected with the
+// command's message unchanged. "quillbayShell" carries requests to the
+// window itself: {action: "pickFolder"} and {action: "startDrag"}. The
+// bridge knows no command: it hands each one to the command handler and
+// passes the answer back. Only the page's own origin is answered.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/application.h"
+#include "domain/records.h"
+#include "platform/folder_picker.h"
+
+namespace quillbay::shell {
+
+inline constexpr char kForeignPageMessage[] = "This page may not use Quillbay's commands.";
+
+// Runs command `name` and calls the reply exactly once, on any thread.
+using CommandHandler =
+    std::function<void(std::string_view name, const domain::Json& args, app::Reply reply)>;
+
+struct CommandCall {
+  std::string name;
+  domain::Json args;  // null when the page sent none
+};
+
+// Reads the JSON text of a message posted to "quillbay".
+[[nodiscard]] std::expected<CommandCall, std::string> read_command(std::string_view message);
+
+// Reads the action of a message posted to "quillbayShell".
+[[nodiscard]] std::expected<std::string, std::string> read_shell_action(std::string_view message);
+
+// The text the page's promise resolves with: the result as JSON text, or
+// the message when the result cannot be written as JSON.
+[[nodiscard]] std::expected<std::string, std::string> reply_text(const app::CommandResult& result);
+
+// Lives as long as the process's GTK application; used on the main thread.
+class Bridge {
+ public:
+  Bridge(CommandHandler commands, platform::FolderPicker& folder_picker);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Registers both channels on `view`'s content manager, before the page
+  // loads. `window` is the one startDrag moves; both outlive their messages.
+  void attach(WebKitWebView* view, GtkWindow* window);
+
+ private:
+  static gboolean on_command(WebKitUserContentManager*, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_shell_request(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, gpointer self);
+  [[nodiscard]] bool from_page() const;
+  void start_window_drag() const;
+
+  CommandHandler commands_;
+  platform::FolderPicker& folder_picker_;
+  WebKitWebView* view_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  JSCContext* reply_context_;  // makes the reply strings; main thread only
+};
+
+}  // namespace quillbay::shell

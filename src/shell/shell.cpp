@@ -1,0 +1,143 @@
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "platform/app_dirs.h"
+#include "platform/linux/file_manager_reveal.h"
+#include "platform/linux/gio_trash.h"
+#include "platform/linux/process_runner.h"
+#include "shell/bridge.h"
+#include "shell/gtk_folder_picker.h"
+#include "shell/main_window.h"
+#include "shell/page_events.h"
+#include "shell/page_files.h"
+
+namespace quillbay::shell {
+namespace {
+
+constexpr char kAutomationSwitch[] = "automation";
+constexpr char kAutomationName[] = "quillbay";
+
+// Everything the running application owns, in start-up order. Lives on
+// run()'s stack for the whole process; GTK callbacks get a pointer to it.
+struct Shell {
+  explicit Shell(GtkApplication* gtk_application)
+      : gtk(gtk_application),
+        folder_picker(gtk_application),
+        bridge([this](std::string_view name, const domain::Json& args, app::Reply reply) {
+          application->dispatch(name, args, std::move(reply));
+        }, folder_picker) {}
+
+  ~Shell() {
+    if (window.window != nullptr) gtk_widget_destroy(GTK_WIDGET(window.window));
+    if (context != nullptr) g_object_unref(context);
+  }
+
+  [[nodiscard]] std::expected<void, std::string> set_up();
+  void open_window();
+
+  GtkApplication* gtk;
+  bool automation = false;
+  int exit_status = EXIT_SUCCESS;
+
+  GtkFolderPicker folder_picker;
+  platform::FileManagerReveal reveal;
+  platform::GioTrash trash;
+  platform::LinuxProcessRunner process_runner;
+  PageEvents events;  // declared before the application, whose scans emit into it
+  Bridge bridge;      // the command handler; commands reach the application
+
+  std::unique_ptr<app::Application> application;
+  WebKitWebContext* context = nullptr;
+  MainWindow window{};  // both null once the window is gone
+};
+
+std::expected<void, std::string> Shell::set_up() {
+  auto paths = platform::resolve_app_paths(QUILLBAY_APP_ID);
+  if (!paths) return std::unexpected(paths.error());
+  application = std::make_unique<app::Application>(app::StartupPaths{paths->data_file, paths->home},
+                                                   app::PlatformServices{trash, reveal, process_runner}, events);
+  open_window();
+  return {};
+}
+
+WebKitWebView* automation_view(WebKitAutomationSession*, gpointer shell) {
+  return static_cast<Shell*>(shell)->window.view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer shell) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kAutomationName);
+  webkit_application_info_set_version(info, QUILLBAY_VERSION_MAJOR, QUILLBAY_VERSION_MINOR, QUILLBAY_VERSION_PATCH);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), shell);
+}
+
+void close_window(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+void forget_window(GtkWidget*, gpointer shell) { static_cast<Shell*>(shell)->window = {}; }
+
+void Shell::open_window() {
+  context = webkit_web_context_new();
+  register_page_scheme(context);
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+  window = create_main_window(gtk, context, automation);
+  bridge.attach(window.view, window.window);
+  events.attach(window.view);
+  g_signal_connect(window.view, "close", G_CALLBACK(close_window), window.window);
+  g_signal_connect(window.window, "destroy", G_CALLBACK(forget_window), this);
+  webkit_web_view_load_uri(window.view, kPageUri);
+  gtk_window_present(window.window);
+}
+
+gint on_local_options(GApplication* gtk, GVariantDict* options, gpointer shell) {
+  if (g_variant_dict_contains(options, kAutomationSwitch)) {
+    static_cast<Shell*>(shell)->automation = true;
+    // A window under test never hands over to, or takes over, a user's one.
+    g_application_set_flags(gtk, static_cast<GApplicationFlags>(g_application_get_flags(gtk) |
+                                                                G_APPLICATION_NON_UNIQUE));
+  }
+  return -1;
+}
+
+void on_activate(GApplication*, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (shell.application) {
+    if (shell.window.window != nullptr) gtk_window_present(shell.window.window);
+    return;
+  }
+  if (auto started = shell.set_up(); !started) {
+    std::fprintf(stderr, "quillbay: cannot start: %s\n", started.error().c_str());
+    shell.exit_status = EXIT_FAILURE;
+  }
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  g_set_application_name("Quillbay");
+  GtkApplication* gtk = gtk_application_new(QUILLBAY_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
+  int status = EXIT_FAILURE;
+  {
+    Shell shell(gtk);
+    g_application_add_main_option(G_APPLICATION(gtk), kAutomationSwitch, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                  "Let a WebDriver client control the window (for tests)", nullptr);
+    g_signal_connect(gtk, "handle-local-options", G_CALLBACK(on_local_options), &shell);
+    g_signal_connect(gtk, "activate", G_CALLBACK(on_activate), &shell);
+    status = g_application_run(G_APPLICATION(gtk), argc, argv);
+    if (shell.exit_status != EXIT_SUCCESS) status = shell.exit_status;
+  }
+  g_object_unref(gtk);
+  return status;
+}
+
+}  // namespace quillbay::shell

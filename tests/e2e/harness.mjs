@@ -1,0 +1,143 @@
+// Starts Quillbay's real window under WebKitWebDriver, in a fixture home
+// of its own, and talks to its page.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { Builder } from 'selenium-webdriver';
+
+export const PAGE_URL = 'app://localhost/index.html';
+
+function write(file, content) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, content);
+}
+
+/**
+ * A home with one scan root holding a JavaScript project with node_modules,
+ * one DerivedData project folder and one Xcode archive, plus an empty data
+ * folder. The fixture lives under `parent`, which must not be a tmpfs if a
+ * test moves anything to the Trash.
+ */
+export function makeFixtureHome(parent = os.tmpdir()) {
+  const root = fs.mkdtempSync(path.join(parent, 'quillbay-e2e-'));
+  const home = path.join(root, 'home');
+  const dataHome = path.join(root, 'data');
+  const scanRoot = path.join(home, 'projects');
+  const project = path.join(scanRoot, 'webapp');
+  write(path.join(project, 'package.json'), JSON.stringify({ name: 'webapp', version: '1.0.0' }));
+  write(path.join(project, 'package-lock.json'), '{}');
+  write(path.join(project, 'node_modules', 'left-pad', 'index.js'), 'x'.repeat(64 * 1024));
+  write(path.join(project, 'node_modules', 'left-pad', 'package.json'), '{"name":"left-pad"}');
+  const xcode = path.join(home, 'Library', 'Developer', 'Xcode');
+  const derived = path.join(xcode, 'DerivedData', 'App-abcdefghij');
+  write(path.join(derived, 'Build', 'Products', 'App.o'), 'o'.repeat(32 * 1024));
+  const archive = path.join(xcode, 'Archives', '2025-01-15', 'App 15-01-2025, 10.00.xcarchive');
+  write(path.join(archive, 'Info.plist'), '<plist/>');
+  fs.mkdirSync(dataHome, { recursive: true });
+  return {
+    root,
+    home,
+    dataHome,
+    scanRoot,
+    nodeModules: path.join(project, 'node_modules'),
+    derived,
+    archive,
+    remove() {
+      fs.rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(url, driverProcess) {
+  for (let attempt = 0; attempt < 100; attempt += 1) {
+    if (driverProcess.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driverProcess.exitCode}`);
+    try {
+      const response = await fetch(`${url}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(100);
+  }
+  throw new Error('WebKitWebDriver did not start listening');
+}
+
+/**
+ * Starts WebKitWebDriver with the fixture's environment and opens a session
+ * whose browser is Quillbay started with --automation.
+ */
+export async function openWindow({ binary, fixture, extraEnv = {} }) {
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    HOME: fixture.home,
+    XDG_DATA_HOME: fixture.dataHome,
+    GSETTINGS_BACKEND: 'memory',
+    ...extraEnv,
+  };
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  const url = `http://127.0.0.1:${port}`;
+  try {
+    await waitForDriver(url, driverProcess);
+    const driver = await new Builder()
+      .usingServer(url)
+      .withCapabilities({
+        browserName: 'quillbay',
+        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      })
+      .build();
+    return {
+      driver,
+      async close() {
+        try {
+          await driver.quit();
+        } finally {
+          driverProcess.kill('SIGTERM');
+        }
+      },
+    };
+  } catch (error) {
+    driverProcess.kill('SIGTERM');
+    throw error;
+  }
+}
+
+/** Waits until the page is the application's own and its frame has rendered. */
+export async function waitForPage(driver) {
+  await driver.wait(
+    async () => (await driver.executeScript('return document.readyState')) === 'complete',
+    10_000,
+    'the page did not finish loading',
+  );
+}
+
+/**
+ * Calls a command the way the page does and returns {ok, value} with the
+ * parsed result or {ok: false, error} with the rejection's text.
+ */
+export async function callCommand(driver, cmd, args = {}) {
+  return driver.executeAsyncScript(
+    `const [cmd, args, done] = arguments;
+     const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillbay;
+     if (!handler) { done({ ok: false, error: 'no bridge' }); return; }
+     handler.postMessage({ cmd, args }).then(
+       (reply) => done({ ok: true, raw: reply, value: JSON.parse(reply) }),
+       (reason) => done({ ok: false, error: reason instanceof Error ? reason.message : String(reason) }));`,
+    cmd,
+    args,
+  );
+}

@@ -1,0 +1,96 @@
+#include "support/app_harness.h"
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+namespace quillbay::testing {
+
+void WaitingSink::emit(std::string_view name, const Json& payload) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(std::string(name), payload);
+  }
+  changed_.notify_all();
+}
+
+Json WaitingSink::wait_for_completion(std::uint64_t scan_id) {
+  std::unique_lock lock(mutex_);
+  Json found;
+  const bool arrived = changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+    for (const auto& [name, payload] : events_) {
+      if (name == domain::kCompleteEvent && payload["scanId"] == scan_id) {
+        found = payload;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (!arrived) ADD_FAILURE() << "no scan://complete for scan " << scan_id;
+  return found;
+}
+
+std::vector<std::pair<std::string, Json>> WaitingSink::events() {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::expected<void, std::string> FolderTrash::move_to_trash(const std::string& path) {
+  if (fail_with) return std::unexpected(*fail_with);
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  const std::string target = folder_ + "/" + std::to_string(moved.size()) + "-" +
+                             std::filesystem::path(path).filename().string();
+  std::filesystem::rename(path, target, error);
+  if (error) return std::unexpected(error.message());
+  moved.push_back(path);
+  return {};
+}
+
+AppHarness::AppHarness(app::Seams seams)
+    : home(dir / "home"), data_file(dir / "data/io.quillbay.Quillbay/quillbay.json"), trash(dir / "trash") {
+  make_dirs(home);
+  restart(std::move(seams));
+}
+
+AppHarness::~AppHarness() { application.reset(); }
+
+void AppHarness::restart(app::Seams seams) {
+  application.reset();
+  application = std::make_unique<app::Application>(app::StartupPaths{data_file, home},
+                                                   app::PlatformServices{trash, reveal, processes}, sink,
+                                                   std::move(seams));
+}
+
+app::CommandResult AppHarness::call(const std::string& name, const Json& args) {
+  std::promise<app::CommandResult> answer;
+  auto future = answer.get_future();
+  int replies = 0;
+  application->dispatch(name, args, [&](app::CommandResult result) {
+    ++replies;
+    answer.set_value(std::move(result));
+  });
+  auto result = future.get();
+  application->wait_for_pending_commands();
+  EXPECT_EQ(replies, 1) << name;
+  return result;
+}
+
+Json AppHarness::ok(const std::string& name, const Json& args) {
+  auto result = call(name, args);
+  EXPECT_TRUE(result.has_value()) << name << ": " << result.error();
+  return result.value_or(Json());
+}
+
+std::string AppHarness::error(const std::string& name, const Json& args) {
+  auto result = call(name, args);
+  EXPECT_FALSE(result.has_value()) << name << " succeeded: " << result->dump();
+  return result ? std::string() : result.error();
+}
+
+Json AppHarness::scan() {
+  const Json id = ok("start_scan");
+  return sink.wait_for_completion(id.get<std::uint64_t>());
+}
+
+}  // namespace quillbay::testing

@@ -1,0 +1,88 @@
+// A Quillbay core on a fixture home and data folder, driven through the
+// command table exactly as the front ends drive it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "support/temp_dir.h"
+
+namespace quillbay::testing {
+
+using domain::Json;
+
+// Keeps every event and lets a test wait for one.
+class WaitingSink final : public domain::EventSink {
+ public:
+  void emit(std::string_view name, const Json& payload) override;
+  // Waits (up to 30 s) for a "scan://complete" of `scan_id` and returns it.
+  Json wait_for_completion(std::uint64_t scan_id);
+  std::vector<std::pair<std::string, Json>> events();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, Json>> events_;
+};
+
+// Moves folders into a "trash" folder of the fixture by renaming them.
+class FolderTrash final : public platform::Trash {
+ public:
+  explicit FolderTrash(std::string folder) : folder_(std::move(folder)) {}
+  std::expected<void, std::string> move_to_trash(const std::string& path) override;
+  std::vector<std::string> moved;  // original paths, in order
+  std::optional<std::string> fail_with;
+
+ private:
+  std::string folder_;
+};
+
+class RecordingReveal final : public platform::Reveal {
+ public:
+  std::expected<void, std::string> reveal(const std::string& path) override {
+    revealed.push_back(path);
+    return {};
+  }
+  std::vector<std::string> revealed;
+};
+
+class NoProcesses final : public platform::ProcessRunner {
+ public:
+  std::expected<platform::ProcessResult, std::string> run(const std::vector<std::string>&,
+                                                          std::chrono::milliseconds) override {
+    return std::unexpected("No such file or directory");
+  }
+};
+
+class AppHarness {
+ public:
+  explicit AppHarness(app::Seams seams = {});
+  ~AppHarness();
+
+  // Runs a command and waits for its reply.
+  app::CommandResult call(const std::string& name, const Json& args = nullptr);
+  Json ok(const std::string& name, const Json& args = nullptr);  // fails the test on an error
+  std::string error(const std::string& name, const Json& args = nullptr);
+
+  // Starts a scan and waits for its completion event.
+  Json scan();
+  // Restarts the core on the same files, as after quitting.
+  void restart(app::Seams seams = {});
+
+  TempDir dir;
+  const std::string home;
+  const std::string data_file;
+  WaitingSink sink;
+  FolderTrash trash;
+  RecordingReveal reveal;
+  NoProcesses processes;
+  std::unique_ptr<app::Application> application;
+};
+
+}  // namespace quillbay::testing

@@ -1,0 +1,92 @@
+#include "support/fixture_tree.h"
+
+#include <dirent.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "support/temp_dir.h"
+
+namespace quillbay::testing {
+namespace {
+
+// A folder holding one data file of `bytes` bytes (nothing for 0).
+void make_filled_folder(const std::string& folder, std::size_t bytes) {
+  make_dirs(folder);
+  if (bytes > 0) write_file_of_size(folder + "/data.bin", bytes);
+}
+
+}  // namespace
+
+std::string make_js_project(const std::string& folder, std::size_t node_modules_bytes,
+                            std::string_view lockfile, std::string_view package_json) {
+  write_file(folder + "/package.json", package_json);
+  const std::string node_modules = folder + "/node_modules";
+  make_filled_folder(node_modules, node_modules_bytes);
+  if (!lockfile.empty()) write_file(folder + "/" + std::string(lockfile), "lock");
+  return node_modules;
+}
+
+std::string make_derived_data(const std::string& home, std::string_view name, std::size_t bytes) {
+  const std::string path = home + "/Library/Developer/Xcode/DerivedData/" + std::string(name);
+  make_filled_folder(path, bytes);
+  return path;
+}
+
+std::string make_archive(const std::string& home, std::string_view relative, std::size_t bytes) {
+  const std::string path = home + "/Library/Developer/Xcode/Archives/" + std::string(relative);
+  make_filled_folder(path, bytes);
+  return path;
+}
+
+std::vector<std::string> listing_order(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) throw std::runtime_error("cannot list " + folder);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+void RecordingSink::emit(std::string_view name, const domain::Json& payload) {
+  Hook hook;
+  Event event{std::string(name), payload};
+  std::size_t count = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    count = events_.size();
+    hook = hook_;
+  }
+  if (hook) hook(count, event);
+}
+
+void RecordingSink::set_hook(Hook hook) {
+  const std::lock_guard lock(mutex_);
+  hook_ = std::move(hook);
+}
+
+void RecordingSink::raise_on_event(std::size_t n, std::atomic<bool>& flag) {
+  set_hook([n, &flag](std::size_t count, const Event&) {
+    if (count == n) flag = true;
+  });
+}
+
+std::vector<RecordingSink::Event> RecordingSink::events() const {
+  const std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<domain::Json> RecordingSink::progress() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<domain::Json> payloads;
+  for (const Event& event : events_) {
+    if (event.name == domain::kProgressEvent) payloads.push_back(event.payload);
+  }
+  return payloads;
+}
+
+}  // namespace quillbay::testing

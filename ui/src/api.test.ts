@@ -1,0 +1,39 @@
+import { describe, expect, it } from 'vitest';
+import { createApi, type Api } from './api';
+import { FakeBridge } from './test/fakeBridge';
+
+describe('command client', () => {
+  const cases: Array<[string, (api: Api) => Promise<unknown>, string, Record<string, unknown>]> = [
+    ['getSettings', (api) => api.getSettings(), 'get_settings', {}],
+    ['addScanRoot', (api) => api.addScanRoot('/w'), 'add_scan_root', { path: '/w' }],
+    ['removeScanRoot', (api) => api.removeScanRoot('/w'), 'remove_scan_root', { path: '/w' }],
+    ['setPreferences', (api) => api.setPreferences({ theme: 'dark' }), 'set_preferences', { preferences: { theme: 'dark' } }],
+    ['startScan', (api) => api.startScan(), 'start_scan', {}],
+    ['cancelScan', (api) => api.cancelScan(), 'cancel_scan', {}],
+    ['getScanResults', (api) => api.getScanResults(), 'get_scan_results', {}],
+    ['getDockerUsage', (api) => api.getDockerUsage(), 'get_docker_usage', {}],
+    ['reclaimItems', (api) => api.reclaimItems(['b', 'a']), 'reclaim_items', { itemIds: ['b', 'a'] }],
+    ['getReclaimHistory', (api) => api.getReclaimHistory(), 'get_reclaim_history', {}],
+    ['revealItem', (api) => api.revealItem('a'), 'reveal_item', { itemId: 'a' }],
+  ];
+
+  it.each(cases)('%s calls %s with its arguments', async (_name, call, command, args) => {
+    const bridge = new FakeBridge().on(command, () => null);
+    await call(createApi(bridge));
+    expect(bridge.calls).toEqual([{ name: command, args }]);
+  });
+
+  it('subscribes to the two scan events and hands over the payload', async () => {
+    const bridge = new FakeBridge();
+    const api = createApi(bridge);
+    const seen: unknown[] = [];
+    await api.onProgress((p) => seen.push(['progress', p.scanId]));
+    await api.onComplete((r) => seen.push(['complete', r.scanId]));
+    bridge.emit('scan://progress', { scanId: 3 });
+    bridge.emit('scan://complete', { scanId: 4 });
+    expect(seen).toEqual([
+      ['progress', 3],
+      ['complete', 4],
+    ]);
+  });
+});

@@ -1,0 +1,126 @@
+import { describe, expect, it } from 'vitest';
+import { countOf, formatBytes, formatDate, formatRelative, shortenHome, truncateMiddle } from './format';
+
+describe('formatBytes', () => {
+  it.each([
+    [0, '0 B'],
+    [1, '1 B'],
+    [999, '999 B'],
+    [1000, '1.0 KB'],
+    [1500, '1.5 KB'],
+    [1050, '1.1 KB'],
+    [99_949, '99.9 KB'],
+    [99_950, '100.0 KB'],
+    [100_000, '100 KB'],
+    [999_960, '1000 KB'],
+    [1_000_000, '1.0 MB'],
+    [123_456_789, '123 MB'],
+    [2_073_000_000, '2.1 GB'],
+    [3_400_000_000, '3.4 GB'],
+    [1e12, '1.0 TB'],
+    [5e15, '5000 TB'],
+  ])('%d bytes → %s', (bytes, text) => {
+    expect(formatBytes(bytes)).toBe(text);
+  });
+
+  it.each([-1, Number.NaN, Number.POSITIVE_INFINITY, null, undefined])('%s → —', (value) => {
+    expect(formatBytes(value)).toBe('—');
+  });
+});
+
+describe('formatRelative', () => {
+  const now = 1_750_000_000_000;
+  const ago = (seconds: number) => now - seconds * 1000;
+
+  it.each([
+    [0, 'Just now'],
+    [59.4, 'Just now'],
+    [59.5, '1 minute ago'],
+    [89, '1 minute ago'],
+    [90, '2 minutes ago'],
+    [3569, '59 minutes ago'],
+    [3570, '1 hour ago'],
+    [2 * 3600, '2 hours ago'],
+    [23 * 3600 + 29 * 60, '23 hours ago'],
+    [23 * 3600 + 30 * 60, '1 day ago'],
+    [5 * 86_400, '5 days ago'],
+    [29 * 86_400 + 11 * 3600, '29 days ago'],
+  ])('%d seconds ago → %s', (seconds, text) => {
+    expect(formatRelative(ago(seconds), now)).toBe(text);
+  });
+
+  it('uses the date form for the future and from 30 days on', () => {
+    expect(formatRelative(now + 5000, now)).toBe(formatDate(now + 5000));
+    const old = ago(29 * 86_400 + 12 * 3600);
+    expect(formatRelative(old, now)).toBe(formatDate(old));
+  });
+
+  it('treats half a second in the future as now', () => {
+    expect(formatRelative(now + 500, now)).toBe('Just now');
+  });
+
+  it.each([null, undefined, -1, Number.NaN])('%s → —', (value) => {
+    expect(formatRelative(value, now)).toBe('—');
+  });
+});
+
+describe('formatDate', () => {
+  it('writes the locale date with year, short month and day', () => {
+    const ms = Date.UTC(2025, 2, 5, 12);
+    const expected = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric' }).format(
+      new Date(ms),
+    );
+    expect(formatDate(ms)).toBe(expected);
+    expect(formatDate(ms)).toContain('2025');
+  });
+
+  it('writes — for an absent time', () => {
+    expect(formatDate(undefined)).toBe('—');
+    expect(formatDate(null)).toBe('—');
+  });
+});
+
+describe('shortenHome', () => {
+  it.each([
+    ['/Users/ann/dev/app', '~/dev/app'],
+    ['/Users/ann', '~'],
+    ['/Users/ann/', '~/'],
+    ['/Volumes/Work/app', '/Volumes/Work/app'],
+    ['/home/ann/dev', '/home/ann/dev'],
+    ['/Users/', '/Users/'],
+    ['/Users', '/Users'],
+    ['/data/Users/ann', '/data/Users/ann'],
+  ])('%s → %s', (path, shown) => {
+    expect(shortenHome(path)).toBe(shown);
+  });
+});
+
+describe('truncateMiddle', () => {
+  it('keeps texts of up to 48 units', () => {
+    const exactly = 'x'.repeat(48);
+    expect(truncateMiddle(exactly)).toBe(exactly);
+  });
+
+  it('keeps the first 24 and the last 23 units of a 60-unit text', () => {
+    const text = 'abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWX';
+    expect(text).toHaveLength(60);
+    const cut = truncateMiddle(text);
+    expect(cut).toBe(`${text.slice(0, 24)}…${text.slice(37)}`);
+    expect(cut).toHaveLength(48);
+  });
+
+  it('counts UTF-16 units, not characters', () => {
+    const emoji = '😀'.repeat(25); // 50 units
+    expect(truncateMiddle(emoji)).toHaveLength(48);
+  });
+});
+
+describe('countOf', () => {
+  it.each([
+    [0, '0 items'],
+    [1, '1 item'],
+    [3, '3 items'],
+  ])('%d → %s', (count, text) => {
+    expect(countOf(count, 'item', 'items')).toBe(text);
+  });
+});

@@ -1,0 +1,548 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createApi } from '../api';
+import { deferred, FakeBridge, settled } from '../test/fakeBridge';
+import { completed, item, outcome, progress, record, running, settings } from '../test/fixtures';
+import type { ScanResults } from '../types';
+import { createStore, PLACEHOLDER_RESULTS, SCAN_FAILED_MESSAGE, type FrameScheduler, type PageState } from './store';
+
+/** A frame scheduler the test drives by hand. */
+function manualFrames() {
+  const pending = new Set<() => void>();
+  const schedule: FrameScheduler = (flush) => {
+    pending.add(flush);
+    return () => pending.delete(flush);
+  };
+  return {
+    schedule,
+    get count() {
+      return pending.size;
+    },
+    run() {
+      const due = [...pending];
+      pending.clear();
+      due.forEach((flush) => flush());
+    },
+  };
+}
+
+function setup(bridge = new FakeBridge(), initial?: Partial<PageState>) {
+  const frames = manualFrames();
+  const store = createStore(createApi(bridge), { initial, scheduleFrame: frames.schedule });
+  return { store, bridge, frames };
+}
+
+/** A store that has subscribed to the events, with nothing loaded. */
+async function started(bridge = new FakeBridge()) {
+  bridge
+    .on('get_settings', () => settings({ scanRoots: ['/w'] }))
+    .sequence('get_scan_results', { ok: { status: 'idle', scanId: 0, items: [], summary: null } })
+    .on('get_reclaim_history', () => []);
+  const context = setup(bridge);
+  await context.store.start();
+  bridge.calls.length = 0;
+  return context;
+}
+
+const safe = item({ id: 'safe', safety: 'safeToRegenerate' });
+const safeIneligible = item({ id: 'safe-locked', safety: 'safeToRegenerate', eligible: false });
+const review = item({ id: 'review', safety: 'reviewRecommended' });
+const risky = item({ id: 'risky', safety: 'highRisk', category: 'xcodeArchives', eligible: false });
+const allLevels = [safe, safeIneligible, review, risky];
+
+describe('start-up', () => {
+  it('subscribes to both events before loading settings, results and history', async () => {
+    const bridge = new FakeBridge();
+    const subscribedWhenLoading: number[] = [];
+    bridge
+      .on('get_settings', () => {
+        subscribedWhenLoading.push(bridge.subscriberCount('scan://progress') + bridge.subscriberCount('scan://complete'));
+        return settings({ scanRoots: ['/w'] });
+      })
+      .on('get_scan_results', () => completed([safe]))
+      .on('get_reclaim_history', () => [record()]);
+    const { store } = setup(bridge);
+    await store.start();
+    await settled();
+
+    expect(subscribedWhenLoading[0]).toBe(2);
+    const state = store.getState();
+    expect(state.settings?.scanRoots).toEqual(['/w']);
+    expect(state.history).toHaveLength(1);
+    expect(state.results?.scanId).toBe(1);
+    expect([...state.selection]).toEqual(['safe']);
+    // A finished result is applied, so the settings are read once more.
+    expect(bridge.callsOf('get_settings')).toHaveLength(2);
+  });
+
+  it('follows a scan that is already running', async () => {
+    const bridge = new FakeBridge()
+      .on('get_settings', () => settings())
+      .on('get_scan_results', () => running(5))
+      .on('get_reclaim_history', () => []);
+    const { store, frames } = setup(bridge);
+    await store.start();
+
+    expect(store.getState().scanning).toBe(true);
+    bridge.emit('scan://progress', progress(4));
+    expect(store.getState().progress).toBeUndefined();
+    bridge.emit('scan://progress', progress(5, { itemsDiscovered: 9 }));
+    frames.run();
+    expect(store.getState().progress?.itemsDiscovered).toBe(9);
+  });
+
+  it('shows a stored failed scan as a failure with nothing selected', async () => {
+    const bridge = new FakeBridge()
+      .on('get_settings', () => settings())
+      .on('get_scan_results', () => completed([safe], { status: 'failed', summary: null }))
+      .on('get_reclaim_history', () => []);
+    const { store } = setup(bridge);
+    await store.start();
+    expect(store.getState().error).toBe(SCAN_FAILED_MESSAGE);
+    expect(store.getState().selection.size).toBe(0);
+  });
+
+  it('ignores failures of the three loads without a message', async () => {
+    const bridge = new FakeBridge(); // every command fails
+    const { store } = setup(bridge);
+    await store.start();
+    const state = store.getState();
+    expect(state.error).toBeUndefined();
+    expect(state.settings).toBeUndefined();
+    expect(state.history).toEqual([]);
+  });
+
+  it('drops the subscriptions and ignores events once the page goes away', async () => {
+    const { store, bridge } = await started();
+    store.stop();
+    expect(bridge.subscriberCount('scan://progress')).toBe(0);
+    expect(bridge.subscriberCount('scan://complete')).toBe(0);
+  });
+
+  it('drops both subscriptions when the page went away while subscribing', async () => {
+    const bridge = new FakeBridge();
+    const { store } = setup(bridge);
+    const starting = store.start();
+    store.stop();
+    await starting;
+    expect(bridge.subscriberCount('scan://progress')).toBe(0);
+    expect(bridge.calls).toEqual([]);
+  });
+});
+
+describe('startScan', () => {
+  it('shows the placeholder and clears the previous scan at once', async () => {
+    const { store, bridge } = await started();
+    store.addToSelection(['old']);
+    const answer = deferred<number>();
+    bridge.on('start_scan', () => answer.promise);
+    void store.startScan();
+
+    const state = store.getState();
+    expect(state.scanning).toBe(true);
+    expect(state.results).toEqual(PLACEHOLDER_RESULTS);
+    expect(state.selection.size).toBe(0);
+    expect(state.progress).toBeUndefined();
+  });
+
+  it('clears the error and the last reclaim when a scan starts', async () => {
+    const { store, bridge } = setup(new FakeBridge(), {
+      error: 'Old message.',
+      lastReclaim: outcome([record()]),
+    });
+    bridge.on('start_scan', () => 2).on('get_scan_results', () => running(2));
+    await store.startScan();
+    expect(store.getState().error).toBeUndefined();
+    expect(store.getState().lastReclaim).toBeUndefined();
+  });
+
+  it.each([
+    ['the same id is applied once the id is known', 7, true],
+    ['a different id is ignored', 6, false],
+  ])('a completion before "start_scan" answers: %s', async (_case, completedId, applied) => {
+    const { store, bridge } = await started();
+    const answer = deferred<number>();
+    bridge.on('start_scan', () => answer.promise).on('get_scan_results', () => running(7));
+    const starting = store.startScan();
+    await settled();
+
+    bridge.emit('scan://complete', completed([safe, review], { scanId: completedId }));
+    // Parked, not applied, while the id is unknown.
+    expect(store.getState().scanning).toBe(true);
+    expect(store.getState().results).toEqual(PLACEHOLDER_RESULTS);
+
+    answer.resolve(7);
+    await starting;
+
+    const state = store.getState();
+    expect(state.scanning).toBe(!applied);
+    expect(state.results?.scanId).toBe(applied ? 7 : 0);
+    expect([...state.selection]).toEqual(applied ? ['safe'] : []);
+  });
+
+  it('drops progress while a start is pending and accepts it once the id is known', async () => {
+    const { store, bridge, frames } = await started();
+    const answer = deferred<number>();
+    bridge.on('start_scan', () => answer.promise).on('get_scan_results', () => running(3));
+    const starting = store.startScan();
+
+    bridge.emit('scan://progress', progress(3));
+    expect(store.getState().progress).toBeUndefined();
+    expect(frames.count).toBe(0);
+
+    answer.resolve(3);
+    await starting;
+    bridge.emit('scan://progress', progress(2));
+    expect(store.getState().progress).toBeUndefined();
+    bridge.emit('scan://progress', progress(3, { itemsDiscovered: 4 }));
+    expect(store.getState().progress?.itemsDiscovered).toBe(4);
+  });
+
+  it('applies a scan that finished before its id was known, read by polling (with one retry)', async () => {
+    const { store, bridge } = await started();
+    bridge
+      .on('start_scan', () => 9)
+      .sequence('get_scan_results', { fail: 'busy' }, { ok: completed([safe], { scanId: 9 }) });
+    await store.startScan();
+    expect(bridge.callsOf('get_scan_results')).toHaveLength(2);
+    expect(store.getState().scanning).toBe(false);
+    expect(store.getState().results?.scanId).toBe(9);
+  });
+
+  it('keeps the user’s changes when the polled result repeats a completion already applied', async () => {
+    const { store, bridge } = await started();
+    const poll = deferred<ScanResults>();
+    bridge.on('start_scan', () => 5).on('get_scan_results', () => poll.promise).on('get_settings', () => settings());
+    const starting = store.startScan();
+    await settled();
+
+    bridge.emit('scan://complete', completed([safe, review], { scanId: 5 }));
+    store.toggleSelected('review');
+    poll.resolve(completed([safe, review], { scanId: 5 }));
+    await starting;
+
+    expect([...store.getState().selection].sort()).toEqual(['review', 'safe']);
+    expect(bridge.callsOf('get_settings')).toHaveLength(1);
+  });
+
+  it('does not start twice while a start is on its way', async () => {
+    const { store, bridge } = await started();
+    const answer = deferred<number>();
+    bridge.on('start_scan', () => answer.promise).on('get_scan_results', () => running(1));
+    const first = store.startScan();
+    void store.startScan();
+    answer.resolve(1);
+    await first;
+    await store.startScan(); // still scanning: nothing happens
+    expect(bridge.callsOf('start_scan')).toHaveLength(1);
+  });
+
+  it('follows the running scan the backend reports when the start is refused', async () => {
+    const { store, bridge } = await started();
+    bridge.on('start_scan', () => Promise.reject('A scan is already running.')).on('get_scan_results', () => running(4));
+    await store.startScan();
+
+    const state = store.getState();
+    expect(state.scanning).toBe(true);
+    expect(state.error).toBe('A scan is already running.');
+    expect(state.results).toEqual(running(4));
+    bridge.emit('scan://progress', progress(3));
+    expect(store.getState().progress).toBeUndefined();
+    bridge.emit('scan://progress', progress(4));
+    expect(store.getState().progress?.scanId).toBe(4);
+    bridge.emit('scan://complete', completed([safe], { scanId: 4 }));
+    expect(store.getState().scanning).toBe(false);
+  });
+
+  it('returns to idle and the previously awaited id when the refused start cannot be re-read', async () => {
+    const { store, bridge } = await started();
+    bridge.on('get_settings', () => settings());
+    bridge.emit('scan://complete', completed([safe], { scanId: 3 }));
+    bridge
+      .on('start_scan', () => Promise.reject(new Error('Wait for the current reclaim to finish first.')))
+      .on('get_scan_results', () => Promise.reject('unreadable'));
+    await store.startScan();
+
+    expect(store.getState().scanning).toBe(false);
+    expect(store.getState().error).toBe('Wait for the current reclaim to finish first.');
+    bridge.emit('scan://complete', completed([safe], { scanId: 12 }));
+    expect(store.getState().results?.scanId).toBe(0);
+    bridge.emit('scan://complete', completed([safe], { scanId: 3 }));
+    expect(store.getState().results?.scanId).toBe(3);
+  });
+
+  it('accepts any scan again when nothing was awaited before the refused start', async () => {
+    const { store, bridge } = await started();
+    bridge
+      .on('start_scan', () => Promise.reject('No project folders yet.'))
+      .on('get_scan_results', () => Promise.reject('unreadable'))
+      .on('get_settings', () => settings());
+    await store.startScan();
+    bridge.emit('scan://complete', completed([safe], { scanId: 12 }));
+    expect(store.getState().results?.scanId).toBe(12);
+  });
+});
+
+describe('applying a finished scan', () => {
+  async function finish(results: ScanResults) {
+    const context = await started();
+    context.bridge.on('get_settings', () => settings({ lastScanMs: 123 }));
+    context.bridge.emit('scan://complete', results);
+    await settled();
+    return context;
+  }
+
+  it('selects exactly the eligible items that are safe to regenerate', async () => {
+    const { store, bridge } = await finish(completed(allLevels));
+    expect([...store.getState().selection]).toEqual(['safe']);
+    // The new last-scan time is read afterwards.
+    expect(bridge.callsOf('get_settings')).toHaveLength(1);
+    expect(store.getState().settings?.lastScanMs).toBe(123);
+  });
+
+  it.each<[string, ScanResults]>([
+    ['status cancelled', completed(allLevels, { status: 'cancelled' })],
+    ['a summary marked cancelled', { ...completed(allLevels), summary: { ...completed(allLevels).summary!, cancelled: true } }],
+  ])('selects nothing after %s', async (_case, results) => {
+    const { store } = await finish(results);
+    expect(store.getState().selection.size).toBe(0);
+    expect(store.getState().error).toBeUndefined();
+  });
+
+  it('reports a failed scan and selects nothing', async () => {
+    const { store, bridge } = await finish(completed(allLevels, { status: 'failed' }));
+    expect(store.getState().error).toBe('The scan stopped unexpectedly. Try scanning again.');
+    expect(store.getState().selection.size).toBe(0);
+    expect(store.getState().scanning).toBe(false);
+    expect(bridge.callsOf('get_settings')).toHaveLength(0);
+  });
+
+  it('ignores the completion of another scan once one is awaited', async () => {
+    const { store, bridge } = await finish(completed([safe], { scanId: 3 }));
+    bridge.emit('scan://complete', completed([review], { scanId: 2 }));
+    expect(store.getState().results?.scanId).toBe(3);
+  });
+});
+
+describe('progress coalescing', () => {
+  it('notifies once for 100 progress events within one frame', async () => {
+    const { store, bridge, frames } = await started();
+    const listener = vi.fn();
+    store.subscribe(listener);
+    for (let i = 1; i <= 100; i += 1) bridge.emit('scan://progress', progress(0, { itemsDiscovered: i }));
+
+    expect(listener).not.toHaveBeenCalled();
+    expect(store.getState().progress?.itemsDiscovered).toBe(100);
+    frames.run();
+    expect(listener).toHaveBeenCalledTimes(1);
+    expect(frames.count).toBe(0);
+  });
+
+  it('lets a completion in the same frame win over earlier progress', async () => {
+    const { store, bridge, frames } = await started();
+    const listener = vi.fn();
+    store.subscribe(listener);
+    bridge.emit('scan://progress', progress(0));
+    bridge.emit('scan://complete', completed([safe], { scanId: 0 }));
+    expect(listener).toHaveBeenCalledTimes(1);
+    expect(frames.count).toBe(0);
+    expect(store.getState().scanning).toBe(false);
+    expect(store.getState().progress).toBeUndefined();
+  });
+
+  it('falls back to a 16 ms timer where animation frames are missing', async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('requestAnimationFrame', undefined);
+    try {
+      const bridge = new FakeBridge().on('get_scan_results', () => running(1));
+      const store = createStore(createApi(bridge));
+      await store.start();
+      const listener = vi.fn();
+      store.subscribe(listener);
+      for (let i = 0; i < 50; i += 1) bridge.emit('scan://progress', progress(1));
+      vi.advanceTimersByTime(15);
+      expect(listener).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(listener).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.unstubAllGlobals();
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('cancelScan', () => {
+  it('applies the cancelled result when the scan has already stopped', async () => {
+    const { store, bridge } = await started();
+    bridge
+      .on('cancel_scan', () => null)
+      .on('get_scan_results', () => completed([safe], { status: 'cancelled', scanId: 2 }))
+      .on('get_settings', () => settings());
+    await store.cancelScan();
+    expect(store.getState().results?.status).toBe('cancelled');
+    expect(store.getState().selection.size).toBe(0);
+  });
+
+  it('waits for the completion event while the scan still runs', async () => {
+    const { store, bridge } = setup(new FakeBridge(), { scanning: true });
+    bridge.on('cancel_scan', () => null).on('get_scan_results', () => running(2));
+    await store.cancelScan();
+    expect(store.getState().scanning).toBe(true);
+  });
+
+  it('shows the failure of the cancel command', async () => {
+    const { store, bridge } = setup(new FakeBridge(), { scanning: true });
+    bridge.on('cancel_scan', () => Promise.reject('No scan is running.'));
+    await store.cancelScan();
+    expect(store.getState().error).toBe('No scan is running.');
+    expect(bridge.callsOf('get_scan_results')).toHaveLength(0);
+  });
+});
+
+describe('settings operations', () => {
+  it('reverts the theme and shows the message when saving it fails', async () => {
+    const save = deferred<null>();
+    const { store, bridge } = setup(new FakeBridge(), { settings: settings({ preferences: { theme: 'dark' } }) });
+    bridge.on('set_preferences', () => save.promise);
+    const changing = store.setTheme('light');
+    expect(store.getState().settings?.preferences.theme).toBe('light');
+    expect(bridge.callsOf('set_preferences')).toEqual([{ preferences: { theme: 'light' } }]);
+
+    save.reject('could not write data file: disk full');
+    await changing;
+    expect(store.getState().settings?.preferences.theme).toBe('dark');
+    expect(store.getState().error).toBe('could not write data file: disk full');
+  });
+
+  it('keeps the new theme when saving succeeds', async () => {
+    const { store, bridge } = setup(new FakeBridge(), { settings: settings() });
+    bridge.on('set_preferences', () => null);
+    await store.setTheme('dark');
+    expect(store.getState().settings?.preferences.theme).toBe('dark');
+    expect(store.getState().error).toBeUndefined();
+  });
+
+  it('replaces the settings with the answer of an added root and shows a refusal', async () => {
+    const { store, bridge } = setup(new FakeBridge(), { settings: settings() });
+    bridge.on('add_scan_root', ({ path }) =>
+      path === '/' ? Promise.reject('Choose a folder inside your disk, not the whole disk.') : settings({ scanRoots: [String(path)] }),
+    );
+    await store.addScanRoot('/w');
+    expect(store.getState().settings?.scanRoots).toEqual(['/w']);
+    await store.addScanRoot('/');
+    expect(store.getState().settings?.scanRoots).toEqual(['/w']);
+    expect(store.getState().error).toBe('Choose a folder inside your disk, not the whole disk.');
+  });
+
+  it('keeps only selected ids that remain after a root is removed', async () => {
+    const { store, bridge } = setup(new FakeBridge(), { selection: new Set(['a', 'b']) });
+    bridge
+      .on('remove_scan_root', () => settings())
+      .on('get_scan_results', () => completed([item({ id: 'b' }), item({ id: 'c' })]));
+    await store.removeScanRoot('/w');
+    expect(bridge.callsOf('remove_scan_root')).toEqual([{ path: '/w' }]);
+    expect([...store.getState().selection]).toEqual(['b']);
+    expect(store.getState().results?.items.map((i) => i.id)).toEqual(['b', 'c']);
+  });
+
+  it('adds the folder chosen in the picker and does nothing on cancel', async () => {
+    const { store, bridge } = setup(new FakeBridge());
+    bridge.on('add_scan_root', ({ path }) => settings({ scanRoots: [String(path)] }));
+    bridge.pickFolderResult = () => Promise.resolve(null);
+    await store.chooseScanRoot();
+    expect(bridge.calls).toEqual([]);
+    expect(store.getState().error).toBeUndefined();
+
+    bridge.pickFolderResult = () => Promise.resolve('/Users/ann/dev');
+    await store.chooseScanRoot();
+    expect(bridge.callsOf('add_scan_root')).toEqual([{ path: '/Users/ann/dev' }]);
+  });
+});
+
+describe('reclaim', () => {
+  it('deselects the items that were moved and keeps the one that failed', async () => {
+    const { store, bridge } = setup(new FakeBridge(), {
+      selection: new Set(['a', 'b', 'c']),
+      error: 'Old message.',
+    });
+    const result = outcome([
+      record({ itemId: 'a' }),
+      record({ itemId: 'b' }),
+      record({ itemId: 'c', success: false, error: 'Could not move to Trash: busy' }),
+    ]);
+    bridge
+      .on('reclaim_items', () => result)
+      .on('get_scan_results', () => completed([item({ id: 'c' })]))
+      .on('get_reclaim_history', () => result.records);
+
+    await expect(store.reclaim(['a', 'b', 'c'])).resolves.toEqual(result);
+
+    const state = store.getState();
+    expect(bridge.callsOf('reclaim_items')).toEqual([{ itemIds: ['a', 'b', 'c'] }]);
+    expect([...state.selection]).toEqual(['c']);
+    expect(state.lastReclaim).toEqual(result);
+    expect(state.error).toBeUndefined();
+    expect(state.history).toHaveLength(3);
+    expect(state.results?.items.map((i) => i.id)).toEqual(['c']);
+  });
+
+  it('shows a refused reclaim, re-reads results and history and yields nothing', async () => {
+    const { store, bridge } = setup(new FakeBridge(), { selection: new Set(['a']) });
+    bridge
+      .on('reclaim_items', () => Promise.reject('Wait for the current scan to finish first.'))
+      .on('get_scan_results', () => completed([item({ id: 'a' })], { scanId: 8 }))
+      .on('get_reclaim_history', () => Promise.reject('unreadable'));
+
+    await expect(store.reclaim(['a'])).resolves.toBeUndefined();
+    const state = store.getState();
+    expect(state.error).toBe('Wait for the current scan to finish first.');
+    expect(state.results?.scanId).toBe(8);
+    expect(state.history).toEqual([]);
+    expect([...state.selection]).toEqual(['a']);
+  });
+
+  it('counts a failed refresh after a successful reclaim as a failure', async () => {
+    const { store, bridge } = setup(new FakeBridge(), { selection: new Set(['a']) });
+    bridge
+      .on('reclaim_items', () => outcome([record({ itemId: 'a' })]))
+      .on('get_scan_results', () => Promise.reject(new Error('Results are not available.')))
+      .on('get_reclaim_history', () => []);
+    await expect(store.reclaim(['a'])).resolves.toBeUndefined();
+    expect(store.getState().error).toBe('Results are not available.');
+    expect(store.getState().lastReclaim?.records).toHaveLength(1);
+  });
+});
+
+describe('other operations', () => {
+  it('shows the message of a failed reveal or Docker query', async () => {
+    const { store, bridge } = setup(new FakeBridge(), { docker: { installed: true, running: true, categories: [] } });
+    bridge.on('reveal_item', () => Promise.reject({ message: 'That item is no longer in the scan results.' }));
+    await store.reveal('gone');
+    expect(store.getState().error).toBe('That item is no longer in the scan results.');
+
+    bridge.on('get_docker_usage', () => Promise.reject('Docker query failed unexpectedly.'));
+    await store.refreshDocker();
+    expect(store.getState().error).toBe('Docker query failed unexpectedly.');
+    expect(store.getState().docker?.running).toBe(true);
+  });
+
+  it('toggles, adds and removes selected ids', () => {
+    const { store } = setup();
+    store.toggleSelected('a');
+    store.addToSelection(['b', 'c']);
+    store.toggleSelected('a');
+    store.removeFromSelection(['c', 'zz']);
+    expect([...store.getState().selection]).toEqual(['b']);
+  });
+
+  it('dismisses the error and the last reclaim', () => {
+    const { store } = setup(new FakeBridge(), { error: 'x', lastReclaim: outcome([]) });
+    store.dismissError();
+    store.dismissLastReclaim();
+    expect(store.getState().error).toBeUndefined();
+    expect(store.getState().lastReclaim).toBeUndefined();
+  });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});

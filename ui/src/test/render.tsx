@@ -1,0 +1,32 @@
+import { render } from '@testing-library/preact';
+import type { ComponentChild } from 'preact';
+import { vi } from 'vitest';
+import { createApi } from '../api';
+import { createStore, type PageState } from '../state/store';
+import { AppContext } from '../views/context';
+import { FakeBridge } from './fakeBridge';
+
+/** A bridge whose Docker query answers "running, nothing to report", so no Docker card shows by default. */
+export function quietBridge(): FakeBridge {
+  return new FakeBridge().on('get_docker_usage', () => ({ installed: true, running: true, categories: [] }));
+}
+
+export interface PageOptions {
+  initial?: Partial<PageState>;
+  bridge?: FakeBridge;
+}
+
+/** Renders `ui` with a real store over a fake bridge; frames flush at once. */
+export function renderPage(ui: ComponentChild, options: PageOptions = {}) {
+  const bridge = options.bridge ?? quietBridge();
+  const store = createStore(createApi(bridge), {
+    initial: options.initial,
+    scheduleFrame: (flush) => {
+      const timer = setTimeout(flush, 0);
+      return () => clearTimeout(timer);
+    },
+  });
+  const shell = { startWindowDrag: vi.fn() };
+  const view = render(<AppContext.Provider value={{ store, shell }}>{ui}</AppContext.Provider>);
+  return { ...view, store, bridge, shell };
+}

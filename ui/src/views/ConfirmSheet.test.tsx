@@ -1,0 +1,156 @@
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { deferred, settled } from '../test/fakeBridge';
+import { completed, item, outcome, record } from '../test/fixtures';
+import { quietBridge, renderPage } from '../test/render';
+import type { ReclaimOutcome, ScanItem } from '../types';
+import { ConfirmSheet } from './ConfirmSheet';
+
+afterEach(cleanup);
+
+function renderSheet(items: ScanItem[], bridge = quietBridge()) {
+  const onClose = vi.fn();
+  const page = renderPage(<ConfirmSheet items={items} onClose={onClose} />, {
+    bridge,
+    initial: { results: completed(items), selection: new Set(items.map((i) => i.id)) },
+  });
+  return { ...page, onClose, dialog: screen.getByRole('dialog') };
+}
+
+const facts = (dialog: HTMLElement) =>
+  [...dialog.querySelectorAll('.sheet__facts li')].map((li) => li.lastElementChild?.textContent);
+
+const node = (id: string, safety: ScanItem['safety'] = 'safeToRegenerate') =>
+  item({ id, name: id, category: 'nodeModules', safety, sizeBytes: 1000 });
+const derived = (id: string, safety: ScanItem['safety'] = 'safeToRegenerate') =>
+  item({ id, name: id, category: 'xcodeDerivedData', safety, sizeBytes: 500_000 });
+
+describe('confirmation sheet content', () => {
+  it('is a modal dialog labelled by its heading that takes the focus', () => {
+    const { dialog } = renderSheet([node('a'), derived('b')]);
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    const heading = document.getElementById(dialog.getAttribute('aria-labelledby')!);
+    expect(heading?.textContent).toBe('Move 2 items (up to 501 KB) to Trash?');
+    expect(document.activeElement).toBe(dialog);
+  });
+
+  it.each<[string, ScanItem[], string[]]>([
+    [
+      'one safe item of three, both kinds',
+      [node('a'), node('b', 'reviewRecommended'), derived('c', 'highRisk')],
+      [
+        'Everything goes to Trash — restore any item from there at any time.',
+        '1 of these items are recreated automatically the next time you build or install.',
+        'If Xcode is building right now, let it finish first.',
+        'Make sure no package install is running in the affected projects.',
+      ],
+    ],
+    [
+      'only safe DerivedData',
+      [derived('a'), derived('b')],
+      [
+        'Everything goes to Trash — restore any item from there at any time.',
+        'All selected items are recreated automatically the next time you build or install.',
+        'If Xcode is building right now, let it finish first.',
+      ],
+    ],
+    [
+      'only node_modules to review',
+      [node('a', 'reviewRecommended')],
+      [
+        'Everything goes to Trash — restore any item from there at any time.',
+        'Make sure no package install is running in the affected projects.',
+      ],
+    ],
+  ])('lists the facts for %s', (_case, items, lines) => {
+    const { dialog } = renderSheet(items);
+    expect(facts(dialog)).toEqual(lines);
+  });
+
+  it('lists each item with its name, shortened path and size, and the heading in the singular', () => {
+    const one = item({ id: 'x', name: 'web', path: '/Users/ann/web/node_modules', sizeBytes: 2_073_000_000 });
+    const { dialog } = renderSheet([one]);
+    expect(within(dialog).getByRole('heading').textContent).toBe('Move 1 item (up to 2.1 GB) to Trash?');
+    const row = dialog.querySelector('.sheet__item')!;
+    expect([...row.querySelectorAll('.sheet__item-name, .sheet__item-path, .sheet__item-bytes')].map((e) => e.textContent)).toEqual([
+      'web',
+      '~/web/node_modules',
+      '2.1 GB',
+    ]);
+    expect((row.querySelector('.sheet__item-path') as HTMLElement).title).toBe('/Users/ann/web/node_modules');
+  });
+});
+
+describe('closing the sheet', () => {
+  it.each<[string, (dialog: HTMLElement) => void, number]>([
+    ['Cancel', (dialog) => fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' })), 1],
+    ['Escape', () => fireEvent.keyDown(document, { key: 'Escape' }), 1],
+    ['a backdrop click', (dialog) => fireEvent.click(dialog.parentElement!), 1],
+    ['a click inside the sheet', (dialog) => fireEvent.click(dialog.querySelector('.sheet__facts')!), 0],
+    ['another key', () => fireEvent.keyDown(document, { key: 'Enter' }), 0],
+  ])('%s', (_case, perform, closes) => {
+    const { dialog, onClose } = renderSheet([node('a')]);
+    perform(dialog);
+    expect(onClose).toHaveBeenCalledTimes(closes);
+  });
+});
+
+describe('moving to the Trash', () => {
+  async function startMoving(items: ScanItem[]) {
+    const answer = deferred<ReclaimOutcome>();
+    const bridge = quietBridge()
+      .on('reclaim_items', () => answer.promise)
+      .on('get_scan_results', () => completed([]))
+      .on('get_reclaim_history', () => []);
+    const sheet = renderSheet(items, bridge);
+    fireEvent.click(within(sheet.dialog).getByRole('button', { name: 'Move to Trash' }));
+    await act(settled);
+    return { ...sheet, answer, bridge };
+  }
+
+  it('ignores every way out while busy', async () => {
+    const { dialog, onClose, bridge } = await startMoving([node('b'), node('a')]);
+    const buttons = within(dialog).getAllByRole('button') as HTMLButtonElement[];
+    expect(buttons.map((b) => [b.textContent, b.disabled])).toEqual([
+      ['Cancel', true],
+      ['Moving to Trash…', true],
+    ]);
+    fireEvent.keyDown(document, { key: 'Escape' });
+    fireEvent.click(dialog.parentElement!);
+    buttons.forEach((b) => fireEvent.click(b));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(bridge.callsOf('reclaim_items')).toEqual([{ itemIds: ['b', 'a'] }]);
+  });
+
+  it('closes when at least one item was moved', async () => {
+    const { answer, onClose } = await startMoving([node('a'), node('b')]);
+    await act(async () => {
+      answer.resolve(outcome([record({ itemId: 'a' }), record({ itemId: 'b', success: false })]));
+      await settled();
+    });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('stays open and usable again when every item failed', async () => {
+    const { answer, onClose, dialog } = await startMoving([node('a'), node('b')]);
+    await act(async () => {
+      answer.resolve(outcome([record({ itemId: 'a', success: false }), record({ itemId: 'b', success: false })]));
+      await settled();
+    });
+    expect(onClose).not.toHaveBeenCalled();
+    const move = within(dialog).getByRole('button', { name: 'Move to Trash' }) as HTMLButtonElement;
+    expect(move.disabled).toBe(false);
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('stays open when the reclaim command fails', async () => {
+    const { answer, onClose, store } = await startMoving([node('a')]);
+    await act(async () => {
+      answer.reject('Wait for the current scan to finish first.');
+      await settled();
+    });
+    expect(onClose).not.toHaveBeenCalled();
+    expect(store.getState().error).toBe('Wait for the current scan to finish first.');
+  });
+});

@@ -1,0 +1,156 @@
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { deferred, settled } from '../test/fakeBridge';
+import { settings } from '../test/fixtures';
+import { quietBridge, renderPage } from '../test/render';
+import type { PageState } from '../state/store';
+import { Frame } from './Frame';
+import { SettingsView } from './SettingsView';
+
+afterEach(cleanup);
+
+const HOME_NOTICE =
+  'Your home folder is listed as a scan root. That works, but scans will be slower — a more specific folder like ~/Developer is usually faster.';
+
+function renderSettings(initial: Partial<PageState>, bridge = quietBridge()) {
+  const navigate = vi.fn();
+  const page = renderPage(<SettingsView navigate={navigate} />, { initial, bridge });
+  return { ...page, navigate };
+}
+
+const panel = (heading: string) => screen.getByRole('heading', { name: heading }).closest('section') as HTMLElement;
+
+describe('project folders', () => {
+  it('shows the empty text and no Scan now while settings are not loaded', () => {
+    renderSettings({});
+    expect(
+      screen.getByText('No folders yet. Add the place where your code lives, for example ~/Developer or ~/projects.'),
+    ).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Scan now' })).toBeNull();
+    expect(
+      screen.getByText(
+        'Quillbay only scans folders you choose here, plus the standard Xcode locations. Never your whole disk.',
+      ),
+    ).toBeTruthy();
+  });
+
+  it.each([
+    [['/Users/ann'], ['~'], true],
+    [['/Users/ann/Developer'], ['~/Developer'], false],
+    [['/Volumes/Work', '/Users/bob'], ['/Volumes/Work', '~'], true],
+    [['/home/ann'], ['/home/ann'], false],
+  ])('lists %j as %j; home notice %s', (scanRoots, shown, notice) => {
+    renderSettings({ settings: settings({ scanRoots }) });
+    const rows = [...panel('Project folders').querySelectorAll('.root-row__path')].map((r) => r.textContent);
+    expect(rows).toEqual(shown);
+    expect(screen.queryByText(HOME_NOTICE) !== null).toBe(notice);
+  });
+
+  it.each<[string, Partial<PageState>, boolean]>([
+    ['roots, never scanned, idle', { settings: settings({ scanRoots: ['/w'] }) }, true],
+    ['no roots', { settings: settings() }, false],
+    ['already scanned', { settings: settings({ scanRoots: ['/w'], lastScanMs: 1 }) }, false],
+    ['scanning', { settings: settings({ scanRoots: ['/w'] }), scanning: true }, false],
+  ])('offers Scan now: %s → %s', (_case, initial, offered) => {
+    renderSettings(initial);
+    expect(screen.queryByRole('button', { name: 'Scan now' }) !== null).toBe(offered);
+  });
+
+  it('Scan now starts a scan and shows Storage without waiting for the start', async () => {
+    const bridge = quietBridge().on('start_scan', () => deferred<number>().promise);
+    renderPage(<Frame />, { bridge, initial: { settings: settings({ scanRoots: ['/w'] }) } });
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Scan now' }));
+    await act(settled);
+    expect(bridge.callsOf('start_scan')).toHaveLength(1);
+    expect(screen.getByRole('button', { name: 'Storage' }).getAttribute('aria-current')).toBe('page');
+  });
+
+  it('removes a root as it is stored', async () => {
+    const bridge = quietBridge()
+      .on('remove_scan_root', () => settings())
+      .on('get_scan_results', () => ({ status: 'idle', scanId: 0, items: [], summary: null }));
+    renderSettings({ settings: settings({ scanRoots: ['/Users/ann/dev'] }) }, bridge);
+    fireEvent.click(screen.getByRole('button', { name: 'Remove' }));
+    await act(settled);
+    expect(bridge.callsOf('remove_scan_root')).toEqual([{ path: '/Users/ann/dev' }]);
+    expect(screen.queryByRole('button', { name: 'Remove' })).toBeNull();
+  });
+
+  it('adds the folder chosen in the picker; a cancelled picker changes nothing', async () => {
+    const bridge = quietBridge().on('add_scan_root', ({ path }) => settings({ scanRoots: [String(path)] }));
+    const { store } = renderSettings({ settings: settings() }, bridge);
+    const add = screen.getByRole('button', { name: 'Add folder…' });
+
+    bridge.pickFolderResult = () => Promise.resolve(null);
+    fireEvent.click(add);
+    await act(settled);
+    expect(bridge.callsOf('add_scan_root')).toEqual([]);
+    expect(store.getState().error).toBeUndefined();
+
+    bridge.pickFolderResult = () => Promise.resolve('/Users/ann/Developer');
+    fireEvent.click(add);
+    await act(settled);
+    expect(bridge.callsOf('add_scan_root')).toEqual([{ path: '/Users/ann/Developer' }]);
+    expect(panel('Project folders').querySelector('.root-row__path')?.textContent).toBe('~/Developer');
+  });
+
+  it('shows a refused folder in the error banner and keeps the list', async () => {
+    const bridge = quietBridge().on('add_scan_root', () => Promise.reject('That folder does not exist.'));
+    bridge.pickFolderResult = () => Promise.resolve('/gone');
+    renderPage(<Frame />, { bridge, initial: { settings: settings({ scanRoots: ['/w'] }) } });
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add folder…' }));
+    await act(settled);
+    expect(within(screen.getByRole('alert')).getByText('That folder does not exist.')).toBeTruthy();
+    expect([...document.querySelectorAll('.root-row__path')].map((r) => r.textContent)).toEqual(['/w']);
+  });
+});
+
+describe('appearance', () => {
+  const checked = () =>
+    within(screen.getByRole('radiogroup', { name: 'Appearance theme' }))
+      .getAllByRole('radio')
+      .filter((r) => r.getAttribute('aria-checked') === 'true')
+      .map((r) => r.textContent);
+
+  it.each([
+    ['light', 'Light'],
+    ['dark', 'Dark'],
+    ['system', 'System'],
+    ['purple', 'System'],
+    [undefined, 'System'],
+  ])('highlights the choice for the stored theme %s', (theme, label) => {
+    renderSettings(theme === undefined ? {} : { settings: settings({ preferences: { theme } }) });
+    const radios = within(screen.getByRole('radiogroup', { name: 'Appearance theme' })).getAllByRole('radio');
+    expect(radios.map((r) => r.textContent)).toEqual(['System', 'Light', 'Dark']);
+    expect(checked()).toEqual([label]);
+  });
+
+  it('saves the chosen theme and shows it at once', async () => {
+    const bridge = quietBridge().on('set_preferences', () => null);
+    renderSettings({ settings: settings() }, bridge);
+    fireEvent.click(screen.getByRole('radio', { name: 'Light' }));
+    expect(checked()).toEqual(['Light']);
+    await act(settled);
+    expect(bridge.callsOf('set_preferences')).toEqual([{ preferences: { theme: 'light' } }]);
+  });
+
+  it('moves the choice with the arrow keys', async () => {
+    const bridge = quietBridge().on('set_preferences', () => null);
+    renderSettings({ settings: settings({ preferences: { theme: 'dark' } }) }, bridge);
+    fireEvent.keyDown(screen.getByRole('radio', { name: 'Dark' }), { key: 'ArrowRight' });
+    expect(checked()).toEqual(['System']);
+    expect(document.activeElement?.textContent).toBe('System');
+    await act(settled);
+  });
+
+  it('shows the footnote', () => {
+    renderSettings({});
+    expect(
+      screen.getByText(
+        'Quillbay works entirely on this Mac. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash — never permanent deletion.',
+      ),
+    ).toBeTruthy();
+  });
+});

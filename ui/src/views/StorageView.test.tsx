@@ -1,0 +1,412 @@
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { settled } from '../test/fakeBridge';
+import { completed, dockerRunning, item, outcome, progress, record, settings } from '../test/fixtures';
+import { quietBridge, renderPage } from '../test/render';
+import type { PageState } from '../state/store';
+import type { DockerUsage, ScanItem, ScanSummary } from '../types';
+import { StorageView } from './StorageView';
+
+afterEach(cleanup);
+
+const NOW = 1_750_000_000_000;
+
+function renderStorage(initial: Partial<PageState>, bridge = quietBridge()) {
+  const navigate = vi.fn();
+  const openConfirmation = vi.fn();
+  const page = renderPage(<StorageView now={NOW} navigate={navigate} openConfirmation={openConfirmation} />, {
+    initial,
+    bridge,
+  });
+  return { ...page, navigate, openConfirmation };
+}
+
+const text = (element: Element | null) => element?.textContent ?? null;
+const card = (title: string) => screen.getByRole('region', { name: title });
+const rowNames = (region: HTMLElement) => [...region.querySelectorAll('.item__name')].map((n) => n.textContent);
+
+describe('screens before an inventory', () => {
+  it('welcomes a user without project folders and leads to Settings', () => {
+    const { navigate } = renderStorage({});
+    expect(screen.getByRole('heading').textContent).toBe('See what your development tools have left behind');
+    expect(
+      screen.getByText(/^Choose the folder where your projects live/).textContent,
+    ).toBe(
+      "Choose the folder where your projects live. Quillbay measures node_modules, Xcode build caches, and Docker storage — and never scans anywhere you didn't ask it to.",
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Choose project folders…' }));
+    expect(navigate).toHaveBeenCalledWith('settings');
+  });
+
+  it.each<[string, Partial<PageState>, string[]]>([
+    ['without progress or roots', { scanning: true }, ['Scanning …', '0 B', 'found so far · 0 items']],
+    [
+      'with progress',
+      {
+        scanning: true,
+        settings: settings({ scanRoots: ['/Users/ann/dev'] }),
+        progress: progress(2, { itemsDiscovered: 1, bytesDiscovered: 1500 }),
+      },
+      ['Scanning ~/dev', '1.5 KB', 'found so far · 1 item'],
+    ],
+  ])('shows the scanning screen %s', (_case, initial, lines) => {
+    const { container } = renderStorage(initial);
+    const screenLines = [...container.querySelectorAll('.scanning-screen > div')].map((d) => d.textContent);
+    expect(screenLines.slice(0, 3)).toEqual(lines);
+    expect(container.querySelector('.scan-bar')).not.toBeNull();
+  });
+
+  it.each<[string, Partial<PageState>, string, string]>([
+    [
+      'ready with roots',
+      { settings: settings({ scanRoots: ['/w'] }) },
+      'Ready to measure developer storage',
+      'Use Scan in the sidebar to begin.',
+    ],
+    [
+      'a failed scan',
+      { results: completed([item()], { status: 'failed' }) },
+      'Scan didn’t finish',
+      'Use Scan in the sidebar to retry.',
+    ],
+  ])('shows %s', (_case, initial, heading, note) => {
+    renderStorage(initial);
+    expect(screen.getByRole('heading').textContent).toBe(heading);
+    expect(screen.getByText(note)).toBeTruthy();
+  });
+});
+
+describe('headline and share bar', () => {
+  const safe = (size: number, id?: string) => item({ id, sizeBytes: size, safety: 'safeToRegenerate' });
+  const review = (size: number) => item({ sizeBytes: size, safety: 'reviewRecommended', category: 'xcodeDerivedData' });
+
+  it('shows a total of 0 with nothing to reclaim, no share bar and empty meters', () => {
+    const { container } = renderStorage({ results: completed([safe(0)]) });
+    expect(text(container.querySelector('.headline .big-figure'))).toBe('0 B');
+    expect(text(container.querySelector('.headline__line'))).toBe('found · nothing left to reclaim safely');
+    expect(container.querySelector('.share-bar')).toBeNull();
+    const fills = [...container.querySelectorAll<HTMLElement>('.meter__fill')];
+    expect(fills.length).toBeGreaterThan(0);
+    fills.forEach((fill) => expect(fill.style.width).toBe('0%'));
+  });
+
+  it.each<[string, ScanItem[], Partial<ScanSummary>, Array<[string, string]>]>([
+    ['everything safe', [safe(3000)], {}, [['Safe to reclaim', '100']]],
+    [
+      '30% safe, nothing to review',
+      [safe(3000)],
+      { totalBytes: 10_000, safeBytes: 3000 },
+      [['Safe to reclaim', '30'], ['Needs review', '70']],
+    ],
+    ['a third safe', [safe(1000), review(2000)], {}, [['Safe to reclaim', '33'], ['Needs review', '67']]],
+    ['nothing safe', [review(2000)], {}, [['Needs review', '100']]],
+  ])('splits the share bar: %s', (_case, items, totals, segments) => {
+    const results = completed(items);
+    const { container } = renderStorage({ results: { ...results, summary: { ...results.summary!, ...totals } } });
+    const shown = [...container.querySelectorAll<HTMLElement>('.share-bar__segment')].map((s) => [
+      s.title,
+      s.style.flexGrow,
+    ]);
+    expect(shown).toEqual(segments);
+  });
+
+  it('writes the legend with the Docker figure only when Docker reports space', async () => {
+    const bridge = quietBridge().on('get_docker_usage', () => dockerRunning([2_000_000, 500_000]));
+    const { container } = renderStorage({ results: completed([safe(1500), review(2_000_000)]) }, bridge);
+    await act(settled);
+    const legend = [...container.querySelectorAll('.legend__entry')].map((e) => e.textContent);
+    expect(legend).toEqual([
+      'Safe to reclaim · 1.5 KB',
+      'Keep unless sure · 2.0 MB',
+      'Docker, informational · 2.5 MB',
+    ]);
+  });
+
+  it('shows a cancelled scan as partial', () => {
+    const items = [safe(2000, 'c1')];
+    const { container } = renderStorage({ results: completed(items, { status: 'cancelled' }) });
+    expect(text(container.querySelector('.headline__label'))).toBe('Partial scan (cancelled)');
+    expect(text(container.querySelector('.headline__line'))).toBe(
+      'found before cancel · 2.0 KB safe to reclaim — run Scan again for a complete inventory',
+    );
+    expect(screen.getByRole('button', { name: 'Nothing selected' }).hasAttribute('disabled')).toBe(true);
+  });
+
+  it('offers to reclaim the selected eligible items only', () => {
+    const a = safe(1000, 'a');
+    const b = safe(2000, 'b');
+    const locked = item({ id: 'locked', eligible: false, sizeBytes: 9000 });
+    const { openConfirmation, container } = renderStorage({
+      results: completed([a, b, locked]),
+      selection: new Set(['a', 'b', 'locked']),
+    });
+    expect(text(container.querySelector('.headline__label'))).toBe('Developer storage on this Mac');
+    const button = screen.getByRole('button', { name: 'Reclaim up to 3.0 KB (2 items)…' });
+    fireEvent.click(button);
+    expect(openConfirmation).toHaveBeenCalledTimes(1);
+    expect(screen.getByText('Moves to Trash — nothing is permanently deleted')).toBeTruthy();
+  });
+});
+
+describe('category cards', () => {
+  const sizes = [500, 7000, 3000, 1000, 6000, 2000, 4000];
+  const seven = sizes.map((sizeBytes, i) => item({ id: `n${i}`, name: `p${i}`, sizeBytes }));
+
+  it('shows the top 5 of 7 items and expands to all of them', () => {
+    renderStorage({ results: completed(seven) });
+    const js = card('JavaScript projects');
+    expect(rowNames(js)).toEqual(['p1', 'p4', 'p6', 'p2', 'p5']);
+    const more = within(js).getByRole('button', { name: 'Show all 7 items · 1.5 KB more' });
+    fireEvent.click(more);
+    expect(rowNames(js)).toEqual(['p1', 'p4', 'p6', 'p2', 'p5', 'p3', 'p0']);
+    fireEvent.click(within(js).getByRole('button', { name: 'Show top 5 only' }));
+    expect(rowNames(js)).toHaveLength(5);
+  });
+
+  it('orders the cards and writes their headers', () => {
+    const items = [
+      item({ category: 'nodeModules', sizeBytes: 1000 }),
+      item({ category: 'xcodeArchives', eligible: false, safety: 'highRisk', sizeBytes: 3000 }),
+      item({ category: 'xcodeDerivedData', sizeBytes: 6000 }),
+      item({ category: 'docker', sizeBytes: 9 }),
+    ];
+    const { container } = renderStorage({ results: completed(items) });
+    const titles = [...container.querySelectorAll('.card__title')].map((t) => t.textContent);
+    expect(titles).toEqual(['Xcode DerivedData', 'JavaScript projects', 'Xcode Archives']);
+    const archives = card('Xcode Archives');
+    expect(text(archives.querySelector('.card__subtitle'))).toBe(
+      'Release builds and debug symbols — cannot be regenerated · 1 item',
+    );
+    expect(within(archives).getByText('Never auto-removed')).toBeTruthy();
+    expect((archives.querySelector('.meter__fill') as HTMLElement).style.width).toBe('30%');
+    expect(text(archives.querySelector('.card__bytes'))).toBe('3.0 KB');
+  });
+
+  it('gives a card of ineligible items no check box and disabled rows', () => {
+    const archive = item({ name: 'Release 1.2', category: 'xcodeArchives', eligible: false, safety: 'highRisk' });
+    renderStorage({ results: completed([archive]) });
+    const archives = card('Xcode Archives');
+    expect(within(archives).queryByRole('checkbox', { name: 'Xcode Archives' })).toBeNull();
+    const box = within(archives).getByRole('checkbox', { name: 'Release 1.2 cannot be selected' }) as HTMLInputElement;
+    expect(box.disabled).toBe(true);
+    expect(box.checked).toBe(false);
+  });
+
+  it('shows the mixed state and selects the rest when activated', () => {
+    const items = ['a', 'b', 'c'].map((id) => item({ id, name: id }));
+    const { store } = renderStorage({ results: completed(items), selection: new Set(['a', 'b']) });
+    const box = within(card('JavaScript projects')).getByRole('checkbox', { name: 'JavaScript projects' }) as HTMLInputElement;
+    expect(box.getAttribute('aria-checked')).toBe('mixed');
+    expect(box.indeterminate).toBe(true);
+
+    fireEvent.click(box);
+    expect([...store.getState().selection].sort()).toEqual(['a', 'b', 'c']);
+    expect(box.getAttribute('aria-checked')).toBe('true');
+    expect(box.indeterminate).toBe(false);
+    expect(box.checked).toBe(true);
+
+    fireEvent.click(box);
+    expect(store.getState().selection.size).toBe(0);
+    expect(box.getAttribute('aria-checked')).toBe('false');
+  });
+
+  it('selects and tints a row from its check box', () => {
+    const one = item({ id: 'one', name: 'web' });
+    const { store } = renderStorage({ results: completed([one]) });
+    const box = screen.getByRole('checkbox', { name: 'Select web' });
+    fireEvent.click(box);
+    expect(store.getState().selection.has('one')).toBe(true);
+    expect(box.closest('li')?.classList.contains('item--selected')).toBe(true);
+  });
+
+  it('renders a 5,000-item scan with only the top rows of each card', () => {
+    const categories = ['nodeModules', 'xcodeDerivedData', 'xcodeArchives'] as const;
+    const many = Array.from({ length: 5000 }, (_, i) =>
+      item({ id: `m${i}`, sizeBytes: 5000 - i, category: categories[i % 3]!, eligible: i % 3 !== 2 }),
+    );
+    const { container } = renderStorage({ results: completed(many), selection: new Set(many.map((i) => i.id)) });
+    expect(container.querySelectorAll('.item')).toHaveLength(15);
+    expect(screen.getByRole('button', { name: /^Reclaim up to .* \(3334 items\)…$/ })).toBeTruthy();
+  });
+});
+
+describe('item rows', () => {
+  const longProject = `/Volumes/${'a'.repeat(30)}/${'b'.repeat(20)}`; // 60 characters
+
+  it('summarises the item and opens its details', () => {
+    const row = item({
+      id: 'r',
+      name: 'web',
+      projectPath: longProject,
+      lastModifiedMs: NOW - 2 * 86_400_000,
+      sizeBytes: 123_456_789,
+      explanation: 'Installed packages for web.',
+      regenerateHint: 'npm install',
+      hasLockfile: true,
+      accessError: 'Permission denied',
+    });
+    renderStorage({ results: completed([row]) });
+    expect(longProject).toHaveLength(60);
+    const summary = screen.getByRole('button', { name: 'web — show details' });
+    expect(summary.title).toBe('Show details');
+    const context = summary.querySelector('.item__context') as HTMLElement;
+    expect(context.textContent).toBe(`${longProject.slice(0, 24)}…${longProject.slice(-23)}`);
+    expect(context.title).toBe(longProject);
+    expect(text(summary.querySelector('.item__age'))).toBe('2 days ago');
+    expect(text(summary.querySelector('.item__bytes'))).toBe('123 MB');
+    expect(text(summary.querySelector('.item__chevron'))).toBe('▸');
+
+    fireEvent.click(summary);
+    expect(summary.getAttribute('aria-label')).toBe('web — hide details');
+    expect(summary.title).toBe('Hide details');
+    expect(text(summary.querySelector('.item__chevron'))).toBe('▾');
+    const details = [...document.querySelectorAll('.item__details p')].map((p) => p.textContent);
+    expect(details).toEqual([
+      'Installed packages for web.',
+      'To restore: npm install',
+      'A lockfile is present, so exact dependency versions can be reinstalled.',
+      'Some contents could not be read: Permission denied',
+    ]);
+  });
+
+  it.each([
+    [false, ['No lockfile was found. Reinstalled versions may differ slightly.']],
+    [undefined, []],
+    [null, []],
+  ])('writes the lockfile sentence for hasLockfile %s', (hasLockfile, sentences) => {
+    const row = item({ name: 'web', hasLockfile, explanation: 'E.' });
+    if (hasLockfile === undefined) delete row.hasLockfile;
+    renderStorage({ results: completed([row]) });
+    fireEvent.click(screen.getByRole('button', { name: 'web — show details' }));
+    const lines = [...document.querySelectorAll('.item__details p')].map((p) => p.textContent);
+    expect(lines.filter((l) => l?.includes('lockfile') || l?.includes('Reinstalled'))).toEqual(sentences);
+  });
+
+  it('shows the context as the home-shortened path when there is no project', () => {
+    const row = item({ name: 'App-abc', category: 'xcodeDerivedData', projectPath: undefined, path: '/Users/ann/Library/DD/App-abc' });
+    delete row.projectPath;
+    renderStorage({ results: completed([row]) });
+    expect(text(document.querySelector('.item__context'))).toBe('~/Library/DD/App-abc');
+  });
+
+  it('reveals the item from the details link and from a secondary click', async () => {
+    const bridge = quietBridge().on('reveal_item', () => null);
+    const row = item({ id: 'rev', name: 'web' });
+    renderStorage({ results: completed([row]) }, bridge);
+    const summary = screen.getByRole('button', { name: 'web — show details' });
+    const menu = fireEvent.contextMenu(summary);
+    expect(menu).toBe(false); // the default menu is suppressed
+    expect(summary.getAttribute('aria-label')).toBe('web — show details');
+    fireEvent.click(summary);
+    fireEvent.click(screen.getByRole('button', { name: 'Reveal in Finder' }));
+    await act(settled);
+    expect(bridge.callsOf('reveal_item')).toEqual([{ itemId: 'rev' }, { itemId: 'rev' }]);
+  });
+});
+
+describe('Docker card', () => {
+  async function renderWithDocker(docker: DockerUsage) {
+    const bridge = quietBridge().on('get_docker_usage', () => docker);
+    const page = renderStorage({ results: completed([item()]) }, bridge);
+    await act(settled);
+    return page;
+  }
+
+  it('lists the categories of a running Docker', async () => {
+    const { container } = await renderWithDocker(dockerRunning([2_073_000_000, 1000]));
+    const docker = card('Docker');
+    expect(text(docker.querySelector('.card__subtitle'))).toBe(
+      'As reported by Docker itself — cleanup is coming in a later release',
+    );
+    expect(within(docker).getByText('Informational')).toBeTruthy();
+    expect(text(docker.querySelector('.card__bytes'))).toBe('2.1 GB');
+    expect(within(docker).queryByRole('checkbox')).toBeNull();
+    const rows = [...container.querySelectorAll('.docker-row')].map((r) =>
+      [...r.children].map((c) => c.textContent),
+    );
+    expect(rows).toEqual([
+      ['Images', '3 total · 2 in use', '1.0 GB reclaimable', '2.1 GB'],
+      ['Containers', '3 total', '500 B reclaimable', '1.0 KB'],
+    ]);
+  });
+
+  it.each<[string, DockerUsage, string | null, boolean]>([
+    [
+      'installed, not running, with a message',
+      { installed: true, running: false, categories: [], error: 'Docker error: permission denied' },
+      'Docker error: permission denied',
+      true,
+    ],
+    [
+      'installed, not running',
+      { installed: true, running: false, categories: [] },
+      'Docker is installed but not running — start Docker Desktop to see its storage',
+      true,
+    ],
+    [
+      'not installed, even with a message',
+      { installed: false, running: false, categories: [], error: 'Docker query failed unexpectedly.' },
+      "Docker Desktop doesn't appear to be installed",
+      false,
+    ],
+    ['running with no categories', { installed: true, running: true, categories: [] }, null, false],
+  ])('%s', async (_case, docker, subtitle, badge) => {
+    const { container } = await renderWithDocker(docker);
+    const region = screen.queryByRole('region', { name: 'Docker' });
+    if (subtitle === null) {
+      expect(region).toBeNull();
+      return;
+    }
+    expect(region?.classList.contains('card--dimmed')).toBe(true);
+    expect(text(region!.querySelector('.card__subtitle'))).toBe(subtitle);
+    expect(within(region!).queryByText('Informational') !== null).toBe(badge);
+    expect(container.textContent).not.toContain('Docker query failed unexpectedly.');
+  });
+
+  it('asks for the report once per shown scan and again when the view is shown anew', async () => {
+    const bridge = quietBridge();
+    const first = renderStorage({ results: completed([item()], { scanId: 4 }) }, bridge);
+    await act(settled);
+    // Other changes of the page state do not ask again; a new scan does.
+    await act(() => first.store.toggleSelected('x'));
+    expect(bridge.callsOf('get_docker_usage')).toHaveLength(1);
+    bridge.on('remove_scan_root', () => settings()).on('get_scan_results', () => completed([item()], { scanId: 5 }));
+    await act(() => first.store.removeScanRoot('/w'));
+    expect(bridge.callsOf('get_docker_usage')).toHaveLength(2);
+
+    first.unmount();
+    renderStorage({ results: completed([item()], { scanId: 5 }) }, bridge);
+    await act(settled);
+    expect(bridge.callsOf('get_docker_usage')).toHaveLength(3);
+  });
+});
+
+describe('reclaim banner and footnote', () => {
+  const ok = (id: string, sizeBytes = 2_000_000) => record({ itemId: id, sizeBytes });
+  const bad = (id: string) => record({ itemId: id, success: false });
+
+  it.each([
+    [outcome([ok('a'), ok('b')]), '✓', 'Reclaimed 4.0 MB (2 items) — items are in the Trash; space frees up when you empty it.'],
+    [outcome([ok('a'), bad('b')]), '✓', 'Reclaimed 2.0 MB (1 item) — 1 item failed.'],
+    [outcome([ok('a', 0)], 0), '✓', 'Moved to Trash (1 item) — little or no exclusive space was freed (shared or empty files).'],
+    [outcome([bad('a'), bad('b')]), '✕', 'Couldn’t move 2 items to Trash. Nothing was removed.'],
+  ])('writes the outcome %#', async (lastReclaim, icon, message) => {
+    const { store, container } = renderStorage({ results: completed([item()]), lastReclaim });
+    const banner = screen.getByRole('status');
+    expect(text(banner.querySelector('.reclaim-banner__icon'))).toBe(icon);
+    expect(text(banner.querySelector('.reclaim-banner__text'))).toBe(message);
+    expect(banner.classList.contains('reclaim-banner--failed')).toBe(icon === '✕');
+    fireEvent.click(within(banner).getByRole('button', { name: 'Dismiss' }));
+    expect(store.getState().lastReclaim).toBeUndefined();
+    expect(container.querySelector('.reclaim-banner')).toBeNull();
+  });
+
+  it.each([
+    [settings({ lastScanMs: NOW - 3 * 3_600_000, scanRoots: ['/Users/ann/code'] }), 'Last scan 3 hours ago · ~/code'],
+    [settings({ lastScanMs: NOW - 3 * 3_600_000 }), 'Last scan 3 hours ago'],
+    [settings(), null],
+  ])('writes the footnote %#', (stored, footnote) => {
+    const { container } = renderStorage({ results: completed([item()]), settings: stored });
+    expect(text(container.querySelector('.footnote'))).toBe(footnote);
+  });
+});
