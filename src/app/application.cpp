@@ -8,6 +8,7 @@
 #include "app/scan_commands.h"
 #include "app/settings_commands.h"
 #include "app/thread_pool.h"
+#include "scanners/docker.h"
 #include "store/store.h"
 
 namespace quillbay::app {
@@ -44,6 +45,15 @@ struct Application::Impl {
         reclaim_hooks(std::move(seams.reclaim_hooks)),
         pool(kWorkerThreads) {
     register_commands();
+  }
+
+  // The command always answers: a fault of the query becomes a report.
+  scanners::docker::DockerUsage docker_usage_or_failure() {
+    try {
+      return scanners::docker::docker_usage(services.process_runner);
+    } catch (...) {
+      return scanners::docker::docker_failure_usage();
+    }
   }
 
   void add(Command command) { commands.emplace(command.name, std::move(command)); }
@@ -91,6 +101,9 @@ struct Application::Impl {
          }});
     add({"get_reclaim_history", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
            return get_reclaim_history(*state);
+         }});
+    add({"get_docker_usage", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
+           return scanners::docker::to_json(docker_usage_or_failure());
          }});
   }
 

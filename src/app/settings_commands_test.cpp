@@ -148,7 +148,7 @@ TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
     testing::WaitingSink sink;
     testing::FolderTrash trash(dir / "trash");
     testing::RecordingReveal reveal;
-    testing::NoProcesses processes;
+    testing::ScriptedProcesses processes;
     Application application({dir / "data/quillbay.json", dir / "home"}, {trash, reveal, processes}, sink);
     std::string out;
     const auto record = [&](const char* name, Json args) {

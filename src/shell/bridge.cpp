@@ -21,7 +21,9 @@ std::expected<Json, std::string> parse_object(std::string_view message, const ch
 }
 
 // One answer on its way to the page. Owns a reference to the reply and to
-// the context that makes its value; freed on the main thread.
+// the JavaScript context the message arrived in, which makes the answer's
+// value (a context of our own made before the web context would keep
+// WebDriver from attaching). Freed on the main thread.
 struct PendingAnswer {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
@@ -96,9 +98,7 @@ std::expected<std::string, std::string> reply_text(const app::CommandResult& res
 }
 
 Bridge::Bridge(CommandHandler commands, platform::FolderPicker& folder_picker)
-    : commands_(std::move(commands)), folder_picker_(folder_picker), reply_context_(jsc_context_new()) {}
-
-Bridge::~Bridge() { g_object_unref(reply_context_); }
+    : commands_(std::move(commands)), folder_picker_(folder_picker) {}
 
 void Bridge::attach(WebKitWebView* view, GtkWindow* window) {
   view_ = view;
@@ -112,12 +112,17 @@ void Bridge::attach(WebKitWebView* view, GtkWindow* window) {
   g_signal_connect(manager, shell_signal.c_str(), G_CALLBACK(on_shell_request), this);
 }
 
+// WebKitGTK does not say which frame posted a message, so this checks the
+// main frame's origin. Every other document in the view runs only the page's
+// own files as well: navigation of any frame outside the origin is refused
+// (main_window.cpp), and the content security policy, which frames created
+// by the page inherit, admits no other script.
 bool Bridge::from_page() const { return view_ != nullptr && is_page_origin(webkit_web_view_get_uri(view_)); }
 
 gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer self) {
   auto& bridge = *static_cast<Bridge*>(self);
-  auto answer = answer_on_main_loop(reply, bridge.reply_context_);
+  auto answer = answer_on_main_loop(reply, jsc_value_get_context(message));
   if (!bridge.from_page()) {
     answer(std::unexpected(kForeignPageMessage));
     return TRUE;
@@ -134,7 +139,7 @@ gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* message, WebKit
 gboolean Bridge::on_shell_request(WebKitUserContentManager*, JSCValue* message,
                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto& bridge = *static_cast<Bridge*>(self);
-  auto answer = answer_on_main_loop(reply, bridge.reply_context_);
+  auto answer = answer_on_main_loop(reply, jsc_value_get_context(message));
   if (!bridge.from_page()) {
     answer(std::unexpected(kForeignPageMessage));
     return TRUE;
@@ -148,7 +153,7 @@ gboolean Bridge::on_shell_request(WebKitUserContentManager*, JSCValue* message,
     bridge.start_window_drag();
     answer(Json(nullptr));
   } else {
-    answer(std::unexpected(action ? std::string(kUnreadableRequest) : action.error()));
+    answer(std::unexpected(kUnreadableRequest));
   }
   return TRUE;
 }

@@ -47,7 +47,6 @@ struct CommandCall {
 class Bridge {
  public:
   Bridge(CommandHandler commands, platform::FolderPicker& folder_picker);
-  ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -67,7 +66,6 @@ class Bridge {
   platform::FolderPicker& folder_picker_;
   WebKitWebView* view_ = nullptr;
   GtkWindow* window_ = nullptr;
-  JSCContext* reply_context_;  // makes the reply strings; main thread only
 };
 
 }  // namespace quillbay::shell

@@ -15,6 +15,8 @@ constexpr char kTitleBarStyle[] =
     "headerbar.quillbay-buttons { background: transparent; border: none; box-shadow: none; "
     "min-height: 0; padding: 6px 10px; }";
 
+// Every frame's navigations come here: only the page's own origin may load,
+// and no new window opens.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
@@ -72,7 +74,6 @@ MainWindow create_main_window(GtkApplication* application, WebKitWebContext* con
   GtkWidget* window = gtk_application_window_new(application);
   gtk_window_set_title(GTK_WINDOW(window), kTitle);
   gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
-  gtk_widget_set_size_request(window, kMinimumWidth, kMinimumHeight);
 
   // A title bar that is never shown keeps client-side decorations (shadow,
   // resize edges) without taking room from the page.
@@ -80,6 +81,8 @@ MainWindow create_main_window(GtkApplication* application, WebKitWebContext* con
 
   WebKitWebView* view = page_view(context, controlled_by_automation);
   GtkWidget* overlay = gtk_overlay_new();
+  // On the content, not the window, whose request would include the frame.
+  gtk_widget_set_size_request(overlay, kMinimumWidth, kMinimumHeight);
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons());
   gtk_container_add(GTK_CONTAINER(window), overlay);

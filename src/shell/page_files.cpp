@@ -33,14 +33,11 @@ struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
 
-// The compiled-in file for the request's path ("/" is the document), or
-// null when there is none.
-GBytes* lookup_page_file(const char* path) {
+// The page file a request's path names: "/" (or nothing) is the document.
+std::string page_file_name(const char* path) {
   std::string name = path != nullptr ? path : "";
   if (name.empty() || name == "/") name = "/index.html";
-  const std::string resource_path = QUILLBAY_PAGE_RESOURCE_PREFIX + name;
-  return g_resource_lookup_data(quillbay_page_get_resource(), resource_path.c_str(),
-                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  return name;
 }
 
 void finish(WebKitURISchemeRequest* request, GBytes* body, guint status, const char* reason,
@@ -48,18 +45,23 @@ void finish(WebKitURISchemeRequest* request, GBytes* body, guint status, const c
   std::unique_ptr<GInputStream, GObjectUnref> stream(g_memory_input_stream_new_from_bytes(body));
   std::unique_ptr<WebKitURISchemeResponse, GObjectUnref> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+  const std::string type(content_type);
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type).c_str());
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes `headers`
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  GBytes* body = is_page_origin(webkit_uri_scheme_request_get_uri(request)) ? lookup_page_file(path)
-                                                                            : nullptr;
+  const std::string name = page_file_name(webkit_uri_scheme_request_get_path(request));
+  const std::string resource_path = QUILLBAY_PAGE_RESOURCE_PREFIX + name;
+  GBytes* body = is_page_origin(webkit_uri_scheme_request_get_uri(request))
+                     ? g_resource_lookup_data(quillbay_page_get_resource(), resource_path.c_str(),
+                                              G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
+                     : nullptr;
   if (body == nullptr) {
     static constexpr char kNotFound[] = "Not found";
     GBytes* missing = g_bytes_new_static(kNotFound, sizeof kNotFound - 1);
@@ -67,7 +69,7 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
     g_bytes_unref(missing);
     return;
   }
-  finish(request, body, 200, "OK", content_type_for(path));
+  finish(request, body, 200, "OK", content_type_for(name));
   g_bytes_unref(body);
 }
 

@@ -84,7 +84,7 @@ void close_window(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDG
 void forget_window(GtkWidget*, gpointer shell) { static_cast<Shell*>(shell)->window = {}; }
 
 void Shell::open_window() {
-  context = webkit_web_context_new();
+  context = webkit_web_context_new_ephemeral();
   register_page_scheme(context);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);

@@ -102,6 +102,7 @@ export async function openWindow({ binary, fixture, extraEnv = {} }) {
       .build();
     return {
       driver,
+      driverPid: driverProcess.pid,
       async close() {
         try {
           await driver.quit();
@@ -140,4 +141,23 @@ export async function callCommand(driver, cmd, args = {}) {
     cmd,
     args,
   );
+}
+
+/** Every process now: pid, parent pid, program name and start in clock ticks since boot. */
+export function processTable() {
+  return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).flatMap((entry) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      return [{ pid: Number(entry), ppid: Number(fields[1]), comm, startTicks: Number(fields[19]) }];
+    } catch {
+      return []; // ended meanwhile
+    }
+  });
+}
+
+/** The process ids of `parent`'s children whose program name is `name`. */
+export function childPids(parent, name) {
+  return processTable().filter((p) => p.ppid === parent && p.comm === name).map((p) => p.pid);
 }

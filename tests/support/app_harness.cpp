@@ -1,6 +1,7 @@
 #include "support/app_harness.h"
 
 #include <future>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,13 @@ std::expected<void, std::string> FolderTrash::move_to_trash(const std::string& p
   std::filesystem::rename(path, target, error);
   if (error) return std::unexpected(error.message());
   moved.push_back(path);
+  if (throw_after_move) throw std::runtime_error("fault after the move");
   return {};
+}
+
+void WaitingSink::clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
 }
 
 AppHarness::AppHarness(app::Seams seams)
@@ -57,6 +64,7 @@ AppHarness::~AppHarness() { application.reset(); }
 
 void AppHarness::restart(app::Seams seams) {
   application.reset();
+  sink.clear();
   application = std::make_unique<app::Application>(app::StartupPaths{data_file, home},
                                                    app::PlatformServices{trash, reveal, processes}, sink,
                                                    std::move(seams));
@@ -71,7 +79,6 @@ app::CommandResult AppHarness::call(const std::string& name, const Json& args) {
     answer.set_value(std::move(result));
   });
   auto result = future.get();
-  application->wait_for_pending_commands();
   EXPECT_EQ(replies, 1) << name;
   return result;
 }

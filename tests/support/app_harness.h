@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ class WaitingSink final : public domain::EventSink {
   // Waits (up to 30 s) for a "scan://complete" of `scan_id` and returns it.
   Json wait_for_completion(std::uint64_t scan_id);
   std::vector<std::pair<std::string, Json>> events();
+  void clear();
 
  private:
   std::mutex mutex_;
@@ -38,6 +40,7 @@ class FolderTrash final : public platform::Trash {
   std::expected<void, std::string> move_to_trash(const std::string& path) override;
   std::vector<std::string> moved;  // original paths, in order
   std::optional<std::string> fail_with;
+  bool throw_after_move = false;  // a fault right after a successful move
 
  private:
   std::string folder_;
@@ -52,12 +55,17 @@ class RecordingReveal final : public platform::Reveal {
   std::vector<std::string> revealed;
 };
 
-class NoProcesses final : public platform::ProcessRunner {
+// Answers every program run from `respond`; by default no program exists.
+class ScriptedProcesses final : public platform::ProcessRunner {
  public:
-  std::expected<platform::ProcessResult, std::string> run(const std::vector<std::string>&,
+  using Response = std::function<std::expected<platform::ProcessResult, std::string>(
+      const std::vector<std::string>& argv)>;
+  std::expected<platform::ProcessResult, std::string> run(const std::vector<std::string>& argv,
                                                           std::chrono::milliseconds) override {
+    if (respond) return respond(argv);
     return std::unexpected("No such file or directory");
   }
+  Response respond;
 };
 
 class AppHarness {
@@ -72,7 +80,8 @@ class AppHarness {
 
   // Starts a scan and waits for its completion event.
   Json scan();
-  // Restarts the core on the same files, as after quitting.
+  // Restarts the core on the same files, as after quitting; earlier events
+  // are forgotten.
   void restart(app::Seams seams = {});
 
   TempDir dir;
@@ -81,7 +90,7 @@ class AppHarness {
   WaitingSink sink;
   FolderTrash trash;
   RecordingReveal reveal;
-  NoProcesses processes;
+  ScriptedProcesses processes;
   std::unique_ptr<app::Application> application;
 };
 
