@@ -1,0 +1,110 @@
+#include "reclaim/execute.h"
+
+#include <gtest/gtest.h>
+
+#include "domain/file_system.h"
+#include "domain/item_id.h"
+#include "reclaim/hold.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
+
+namespace quillbay::reclaim {
+namespace {
+
+class RenamingTrash final : public platform::Trash {
+ public:
+  explicit RenamingTrash(std::string folder) : folder_(std::move(folder)) { testing::make_dirs(folder_); }
+  std::expected<void, std::string> move_to_trash(const std::string& path) override {
+    std::filesystem::rename(path, folder_ + "/" + std::to_string(++count_));
+    return {};
+  }
+
+ private:
+  std::string folder_;
+  int count_ = 0;
+};
+
+domain::ScanItem scanned(const std::string& project) {
+  domain::ScanItem item;
+  item.category = domain::ScanCategory::NodeModules;
+  item.path = project + "/node_modules";
+  item.project_path = project;
+  item.id = domain::item_id(item.category, item.path);
+  item.eligible = item.cleanup_supported = true;
+  item.size_bytes = 7;
+  const auto identity = domain::dir_identity(item.path);
+  item.path_dev = identity->dev;
+  item.path_ino = identity->ino;
+  return item;
+}
+
+TEST(ReclaimRun, PublishesTheOutcomeAfterEveryItemAndStampsOneTime) {
+  testing::TempDir dir;
+  std::vector<domain::ScanItem> items;
+  for (int i = 0; i < 5; ++i) {
+    const std::string project = dir / ("root/p" + std::to_string(i));
+    testing::make_js_project(project, 4096);
+    items.push_back(scanned(project));
+  }
+  items[1].path_ino.reset();  // fails validation
+  RenamingTrash trash(dir / "trash");
+  ProgressSlot slot;
+  std::optional<ReclaimOutcome> after_three;
+  std::vector<std::string> roots{dir / "root"};
+  int root_reads = 0;
+  ReclaimRun run{items, dir / "home", [&] { ++root_reads; return roots; }, trash, slot, {}};
+  run.hooks.before_item = [&](std::size_t index) {
+    if (index == 3) after_three = slot.snapshot();
+    if (index == 4) roots.clear();  // a root removed mid-run affects the items after it
+  };
+  const ReclaimOutcome outcome = reclaim_items_with_progress(run);
+
+  ASSERT_EQ(outcome.records.size(), 5u);
+  EXPECT_EQ(root_reads, 5);
+  const std::uint64_t freed = outcome.records[0].size_bytes;
+  EXPECT_GT(freed, 0u);
+  EXPECT_EQ(outcome.records[1].error, "Item identity is missing; rescan and try again.");
+  EXPECT_EQ(outcome.records[1].size_bytes, 7u);  // the scan's size for a failure
+  EXPECT_EQ(outcome.records[4].error, "The item is no longer inside a configured scan folder.");
+  EXPECT_EQ(outcome.reclaimed_bytes, 3 * freed);
+  EXPECT_EQ(outcome.failed_count, 2u);
+  for (const auto& record : outcome.records) EXPECT_EQ(record.timestamp_ms, outcome.records[0].timestamp_ms);
+
+  ASSERT_TRUE(after_three.has_value());
+  EXPECT_EQ(after_three->records.size(), 3u);
+  EXPECT_EQ(after_three->reclaimed_bytes, 2 * freed);
+  EXPECT_EQ(after_three->failed_count, 1u);
+  EXPECT_EQ(slot.snapshot(), outcome);
+}
+
+TEST(ProgressSlot, AnUnusableSlotReadsAsEmptyAndIsNotWritten) {
+  ProgressSlot slot;
+  EXPECT_EQ(slot.snapshot(), ReclaimOutcome{});
+  ReclaimOutcome outcome;
+  outcome.records.push_back({"id", 1, "/p", domain::ScanCategory::NodeModules, 5, true, {}});
+  outcome.reclaimed_bytes = 5;
+  slot.publish(outcome);
+  EXPECT_EQ(slot.snapshot(), outcome);
+  EXPECT_FALSE(slot.unusable());
+}
+
+TEST(HoldReclaiming, TheFlagFallsWithTheLastHold) {
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  auto holders = std::make_shared<std::atomic<std::uint64_t>>(0);
+  {
+    auto first = HoldReclaiming::acquire(flag, holders);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(HoldReclaiming::acquire(flag, holders).has_value());
+    {
+      const HoldReclaiming worker = HoldReclaiming::join(flag, holders);
+      EXPECT_EQ(holders->load(), 2u);
+    }
+    EXPECT_TRUE(flag->load());
+    EXPECT_EQ(holders->load(), 1u);
+  }
+  EXPECT_FALSE(flag->load());
+  EXPECT_EQ(holders->load(), 0u);
+}
+
+}  // namespace
+}  // namespace quillbay::reclaim
