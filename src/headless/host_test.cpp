@@ -155,12 +155,16 @@ TEST_F(HeadlessHost, ScansAndReclaimsIntoTheRealTrash) {
   Host host(home, data_home);
   ASSERT_TRUE(host.call(1, "add_scan_root", {{"path", root}}).contains("ok"));
 
-  EXPECT_EQ(host.call(2, "start_scan").dump(), R"({"id":2,"ok":1})");
+  host.send(R"({"id":2,"cmd":"start_scan"})");
+  // The scan thread may write events before the answer to start_scan.
   std::vector<Json> events;
   Json complete;
   while (complete.is_null()) {
     Json line = host.next();
-    ASSERT_TRUE(line.contains("event")) << line.dump();
+    if (line.contains("id")) {
+      EXPECT_EQ(line.dump(), R"({"id":2,"ok":1})");
+      continue;
+    }
     if (line["event"] == "scan://complete") complete = line["payload"];
     events.push_back(line);
   }
