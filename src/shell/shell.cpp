@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/application.h"
 #include "platform/app_dirs.h"
@@ -22,6 +24,31 @@ namespace {
 
 constexpr char kAutomationSwitch[] = "automation";
 constexpr char kAutomationName[] = "quillbay";
+constexpr char kPickedFolderVariable[] = "QUILLBAY_TEST_PICKED_FOLDER";
+
+// The folder picker the page gets. A native dialog cannot be answered
+// through WebDriver on a virtual display, so a window started with
+// --automation answers with QUILLBAY_TEST_PICKED_FOLDER when that is set (an
+// empty value as if the user cancelled). Without --automation, or without
+// the variable, the dialog always opens.
+class FolderPickerForPage final : public platform::FolderPicker {
+ public:
+  FolderPickerForPage(platform::FolderPicker& dialog, const bool& automation)
+      : dialog_(dialog), automation_(automation) {}
+
+  void pick_folder(Done done) override {
+    const char* scripted = automation_ ? std::getenv(kPickedFolderVariable) : nullptr;
+    if (scripted == nullptr) {
+      dialog_.pick_folder(std::move(done));
+      return;
+    }
+    done(*scripted != '\0' ? std::optional<std::string>(scripted) : std::nullopt);
+  }
+
+ private:
+  platform::FolderPicker& dialog_;
+  const bool& automation_;  // set from the command line before any request
+};
 
 // Everything the running application owns, in start-up order. Lives on
 // run()'s stack for the whole process; GTK callbacks get a pointer to it.
@@ -31,7 +58,7 @@ struct Shell {
         folder_picker(gtk_application),
         bridge([this](std::string_view name, const domain::Json& args, app::Reply reply) {
           application->dispatch(name, args, std::move(reply));
-        }, folder_picker) {}
+        }, picker_for_page) {}
 
   ~Shell() {
     if (window.window != nullptr) gtk_widget_destroy(GTK_WIDGET(window.window));
@@ -46,6 +73,7 @@ struct Shell {
   int exit_status = EXIT_SUCCESS;
 
   GtkFolderPicker folder_picker;
+  FolderPickerForPage picker_for_page{folder_picker, automation};
   platform::FileManagerReveal reveal;
   platform::GioTrash trash;
   platform::LinuxProcessRunner process_runner;

@@ -98,12 +98,15 @@ export function Frame() {
   const state = usePageState();
   const [view, setView] = useState<ViewName>('storage');
   const [sheetOpen, setSheetOpen] = useState(false);
-  const [now, setNow] = useState(() => Date.now());
-
+  // Times are written against the clock of each render, so that a scan or a
+  // reclaim that just finished reads "Just now" rather than a future date;
+  // the tick re-renders now and then for times that merely age.
+  const [, setTick] = useState(0);
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), CLOCK_TICK_MS);
+    const timer = setInterval(() => setTick((tick) => tick + 1), CLOCK_TICK_MS);
     return () => clearInterval(timer);
   }, []);
+  const now = Date.now();
 
   const theme = state.settings?.preferences.theme;
   useEffect(() => applyTheme(theme), [theme]);
