@@ -59,6 +59,15 @@ describe('scan box', () => {
     expect(within(box).getByRole('button').textContent).toBe(button);
   });
 
+  it('writes a time newer than the first render as "Just now"', async () => {
+    const bridge = quietBridge();
+    const { store } = renderPage(<Frame />, { bridge, initial: { settings: settings({ scanRoots: ['/w'] }) } });
+    await new Promise((resolve) => setTimeout(resolve, 700));  // beyond rounding to the second
+    bridge.on('add_scan_root', () => settings({ scanRoots: ['/w'], lastScanMs: Date.now() }));
+    await act(() => store.addScanRoot('/w'));
+    expect(scanBox().querySelector('.scan-box__status')?.textContent).toBe('Last scan Just now · /w');
+  });
+
   it('announces the status with a spinner while scanning', () => {
     renderPage(<Frame />, { initial: { scanning: true } });
     const status = within(scanBox()).getByRole('status');
