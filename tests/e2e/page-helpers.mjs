@@ -151,11 +151,19 @@ export async function textOf(driver, element) {
   );
 }
 
-/** Waits until `read()` returns something truthy, which it returns. */
+/**
+ * Waits until `read()` returns something truthy, which it returns. An
+ * element replaced by a re-render while being read counts as "not yet".
+ */
 export async function until(driver, read, timeout, message) {
   let value;
   await driver.wait(async () => {
-    value = await read();
+    try {
+      value = await read();
+    } catch (error) {
+      if (error?.name !== 'StaleElementReferenceError') throw error;
+      value = undefined;
+    }
     return Boolean(value);
   }, timeout, message);
   return value;

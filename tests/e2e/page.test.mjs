@@ -205,10 +205,13 @@ describe('the page from first folder to reclaimed space', () => {
     const safe = scanned.items.filter((item) => item.eligible);
     const openSheet = async (count, bytes) => {
       await (await byRole(driver, 'button', `Reclaim up to ${formatBytes(bytes)} (${count} items)…`)).click();
-      const sheet = await byRole(driver, 'dialog', `Move ${count} items (up to ${formatBytes(bytes)}) to Trash?`);
-      await until(driver, () => driver.executeScript('return document.activeElement === arguments[0]', sheet), 3000,
-        'the sheet did not take the keyboard focus');
-      return sheet;
+      const heading = `Move ${count} items (up to ${formatBytes(bytes)}) to Trash?`;
+      // Found afresh on every try: a late re-render (the Docker report) may replace the node.
+      return until(driver, async () => {
+        const sheet = await byRole(driver, 'dialog', heading);
+        const focused = await driver.executeScript('return document.activeElement === arguments[0]', sheet);
+        return focused && sheet;
+      }, 3000, 'the sheet did not take the keyboard focus');
     };
 
     // Escape closes the sheet and moves nothing.
