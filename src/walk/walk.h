@@ -1,9 +1,14 @@
 // Measuring folder trees in allocated bytes.
 //
-// Both walks are iterative (an explicit stack), never follow a symbolic
-// link, and read the cancel flag before each directory is listed. A file
-// counts st_blocks * 512 bytes, a symbolic link the length of its target
-// text, a directory's own blocks nothing.
+// Both walks never follow a symbolic link and read the cancel flag before
+// each directory is listed. A file counts st_blocks * 512 bytes, a symbolic
+// link the length of its target text, a directory's own blocks nothing.
+//
+// One call may list several directories at once on a few worker threads of
+// its own, which it joins before it returns; the result does not depend on
+// the number of workers. Folders are opened relative to their parent's open
+// handle, so no path length limit applies, and at most a bounded number of
+// handles is open per call.
 #pragma once
 
 #include <atomic>
@@ -22,13 +27,25 @@ struct DirSize {
   bool operator==(const DirSize&) const = default;
 };
 
+// Workers per call. Two would keep both cores of a small machine busy when
+// the metadata is cached; the extra ones overlap disk reads when it is not.
+// Workers beyond the first start only once there are folders waiting for
+// them, so a small tree is walked on the calling thread alone.
+inline constexpr unsigned kDefaultWorkers = 8;
+
 // The space the tree at `path` occupies. A file with several hard links
 // inside the tree counts once. A starting folder that cannot be listed gives
-// 0 bytes and 1 unreadable.
+// 0 bytes and 1 unreadable. When the flag is raised, each worker finishes
+// at most the directory it is listing and the call returns the counts so
+// far with `cancelled` set.
 DirSize dir_size(const std::string& path, const std::atomic<bool>& cancel);
+// The same with `workers` threads at most (0 counts as 1).
+DirSize dir_size(const std::string& path, const std::atomic<bool>& cancel, unsigned workers);
 
 // The space that removing the tree would give back: files with two or more
 // hard links count nothing, failures are skipped silently.
 std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel);
+std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel,
+                                  unsigned workers);
 
 }  // namespace quillbay::walk

@@ -1,11 +1,20 @@
 #include "walk/walk.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,10 +121,276 @@ TEST(DirSize, UnreadableSubfolderIsCountedAndSiblingsAreStillWalked) {
 TEST(DirSize, ARaisedFlagStopsBeforeListingAnything) {
   TempDir dir;
   testing::write_file_of_size(dir / "t/file", 10000);
+  testing::make_dirs(dir / "t/sub/deeper");
   std::atomic<bool> raised{true};
   EXPECT_EQ(dir_size(dir / "t", raised), (DirSize{0, 0, true}));
   EXPECT_EQ(exclusive_dir_bytes(dir / "t", raised), 0u);
+  for (const unsigned workers : {1u, 2u, 8u}) {
+    EXPECT_EQ(dir_size(dir / "t", raised, workers), (DirSize{0, 0, true})) << workers << " workers";
+    EXPECT_EQ(exclusive_dir_bytes(dir / "t", raised, workers), 0u) << workers << " workers";
+  }
   EXPECT_EQ(dir_size(dir / "missing", never), (DirSize{0, 1, false}));
+}
+
+// The walk with several workers: the same totals as with one, for every
+// worker count.
+
+constexpr unsigned kWorkerCounts[] = {1, 2, 3, 8, 64};
+
+// Expected figures of a fixture, computed from the list of what was created
+// rather than by walking it.
+struct Expected {
+  std::uint64_t bytes = 0;      // dir_size
+  std::uint64_t exclusive = 0;  // exclusive_dir_bytes
+};
+
+Expected expected_for(const std::vector<std::string>& files, const std::vector<std::string>& links) {
+  Expected expected;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const std::string& file : files) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) throw std::runtime_error("lstat failed: " + file);
+    const auto blocks = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    if (seen.insert({st.st_dev, st.st_ino}).second) expected.bytes += blocks;
+    if (st.st_nlink == 1) expected.exclusive += blocks;
+  }
+  for (const std::string& link : links) {
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) != 0) throw std::runtime_error("lstat failed: " + link);
+    expected.bytes += static_cast<std::uint64_t>(st.st_size);
+    expected.exclusive += static_cast<std::uint64_t>(st.st_size);
+  }
+  return expected;
+}
+
+// Twenty-four package folders with nested subfolders, hard links between
+// far-apart folders (so that different workers meet them), a file linked
+// three times, one linked from outside, links to a folder and to nothing,
+// empty folders and a pipe.
+TEST(ParallelWalk, EveryWorkerCountGivesTheSameTotals) {
+  TempDir dir;
+  const std::string t = dir / "t";
+  std::vector<std::string> files;
+  std::vector<std::string> links;
+  const auto file = [&](const std::string& path, std::size_t size) {
+    testing::write_file_of_size(path, size);
+    files.push_back(path);
+  };
+  const auto hard_link = [&](const std::string& existing, const std::string& path) {
+    testing::make_hard_link(existing, path);
+    files.push_back(path);
+  };
+  const auto pkg = [&](int i) { return t + "/pkg-" + std::to_string(i); };
+  for (int i = 0; i < 24; ++i) {
+    file(pkg(i) + "/package.json", 300 + i);
+    file(pkg(i) + "/lib/a/b/index.js", 5000 * (i + 1));
+    file(pkg(i) + "/lib/c.js", 100);
+  }
+  for (int i = 0; i < 12; ++i) hard_link(pkg(i) + "/lib/a/b/index.js", pkg(23 - i) + "/lib/linked");
+  hard_link(pkg(5) + "/lib/c.js", pkg(10) + "/x");
+  hard_link(pkg(5) + "/lib/c.js", pkg(20) + "/lib/a/x");
+  testing::write_file_of_size(dir / "outside/big", 70000);
+  hard_link(dir / "outside/big", pkg(7) + "/lib/half");
+  testing::make_symlink(dir / "outside", pkg(3) + "/lib/to-outside");
+  testing::make_symlink("../pkg-1/lib/c.js", t + "/.bin/tool");
+  testing::make_symlink("nowhere", pkg(4) + "/dangling");
+  links = {pkg(3) + "/lib/to-outside", t + "/.bin/tool", pkg(4) + "/dangling"};
+  testing::make_dirs(pkg(9) + "/empty/a/b");
+  ASSERT_EQ(::mkfifo((pkg(2) + "/pipe").c_str(), 0644), 0);
+
+  const Expected expected = expected_for(files, links);
+  ASSERT_GT(expected.bytes, expected.exclusive);
+  for (const unsigned workers : kWorkerCounts) {
+    // Repeated, since which worker meets a hard link first varies.
+    for (int round = 0; round < 5; ++round) {
+      ASSERT_EQ(dir_size(t, never, workers), (DirSize{expected.bytes, 0, false})) << workers << " workers";
+      ASSERT_EQ(exclusive_dir_bytes(t, never, workers), expected.exclusive) << workers << " workers";
+    }
+  }
+}
+
+// Unreadable folders at several depths and a folder that can be listed but
+// not entered: each of its entries but the link counts once.
+TEST(ParallelWalk, UnreadableCountsDoNotDependOnWorkers) {
+  TempDir dir;
+  const std::string t = dir / "t";
+  testing::write_file_of_size(t + "/open/file", 9000);
+  testing::write_file_of_size(t + "/open/deeper/more", 3000);
+  testing::write_file_of_size(t + "/locked/hidden", 10000);
+  testing::write_file_of_size(t + "/a/b/c/locked/hidden", 10000);
+  testing::write_file_of_size(t + "/list-only/f1", 100);
+  testing::write_file_of_size(t + "/list-only/f2", 100);
+  testing::make_dirs(t + "/list-only/sub");
+  testing::make_symlink("somewhere", t + "/list-only/link");
+  for (const char* folder : {"/locked", "/a/b/c/locked"}) ::chmod((t + folder).c_str(), 0);
+  ::chmod((t + "/list-only").c_str(), 0444);
+  const auto readable = testing::allocated_bytes(t + "/open/file") + testing::allocated_bytes(t + "/open/deeper/more");
+
+  const std::string answer = testing::run_unprivileged([&] {
+    std::ostringstream out;
+    for (const unsigned workers : kWorkerCounts) {
+      const DirSize size = dir_size(t, never, workers);
+      out << size.bytes << ' ' << size.unreadable << ' ' << size.cancelled << ' '
+          << exclusive_dir_bytes(t, never, workers) << ';';
+    }
+    return out.str();
+  });
+  std::ostringstream expected;
+  for (std::size_t i = 0; i < std::size(kWorkerCounts); ++i) expected << readable << " 5 0 " << readable << ';';
+  EXPECT_EQ(answer, expected.str());
+}
+
+// Owns a file descriptor in the tests below.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A comb far deeper than PATH_MAX allows to name: each level holds
+// "leaf-a/data", the next level "spine-level" and an empty "leaf-b", made in
+// that order, so that whether the file system lists entries in the order
+// they were made or the reverse, the next level is never the last listed
+// and a walk with one worker leaves a leaf waiting at every level on its way
+// down. Built and removed one level
+// at a time through descriptors, since no full path to the bottom can be
+// used. It lives on /dev/shm when there is one: removing thousands of
+// folders from a disk that discards freed blocks takes many seconds.
+class DeepComb {
+ public:
+  static constexpr const char* kLevel = "spine-level";
+
+  DeepComb(const std::string& fallback_parent, int levels) {
+    struct stat st {};
+    std::string pattern = (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? std::string("/dev/shm")
+                                                                                  : fallback_parent) +
+                          "/quillbay-comb-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    ::chmod(pattern.c_str(), 0755);
+    top_ = pattern;
+    Fd current(::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 0; i < levels; ++i) {
+      if (::mkdirat(current.get(), "leaf-a", 0755) != 0) throw std::runtime_error("mkdirat failed");
+      const Fd data(::openat(current.get(), "leaf-a/data", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+      const std::string contents(100 + i, 'x');
+      if (::write(data.get(), contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
+        throw std::runtime_error("write failed");
+      }
+      ::fstat(data.get(), &st);
+      bytes_ += static_cast<std::uint64_t>(st.st_blocks) * 512;
+      if (i + 1 == levels) break;
+      if (::mkdirat(current.get(), kLevel, 0755) != 0 || ::mkdirat(current.get(), "leaf-b", 0755) != 0) {
+        throw std::runtime_error("mkdirat failed");
+      }
+      current.reset(::openat(current.get(), kLevel, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+  }
+
+  ~DeepComb() {
+    {
+      const Fd top(::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      for (;;) {
+        ::unlinkat(top.get(), "leaf-a/data", 0);
+        ::unlinkat(top.get(), "leaf-a", AT_REMOVEDIR);
+        ::unlinkat(top.get(), "leaf-b", AT_REMOVEDIR);
+        if (::renameat(top.get(), kLevel, top.get(), "old") != 0) break;
+        const Fd old(::openat(top.get(), "old", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (const char* name : {"leaf-a", "leaf-b", kLevel}) ::renameat(old.get(), name, top.get(), name);
+        ::unlinkat(top.get(), "old", AT_REMOVEDIR);
+      }
+    }
+    ::rmdir(top_.c_str());
+  }
+
+  const std::string& path() const { return top_; }
+  // What dir_size gives: the data files' blocks.
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  std::string top_;
+  std::uint64_t bytes_ = 0;
+};
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+// With one worker every level leaves a leaf waiting while the walk goes
+// down, so a walk holding a handle for each folder with waiting subfolders
+// would need two thousand; the limit of 256 leaves room for the walk's own
+// bounded set only.
+TEST(ParallelWalk, TreeDeeperThanPathMaxIsWalkedWithFewHandles) {
+  TempDir dir;
+  constexpr int kLevels = 2000;
+  const DeepComb comb(dir.path(), kLevels);
+  const std::string& deep = comb.path();
+  ASSERT_GT(kLevels * (std::string_view(DeepComb::kLevel).size() + 1), 4096u);
+
+  const std::size_t descriptors = open_descriptors();
+  EXPECT_EQ(dir_size(deep, never), (DirSize{comb.bytes(), 0, false}));
+  EXPECT_EQ(open_descriptors(), descriptors);
+
+  const std::string answer = testing::run_unprivileged([&] {
+    const rlimit limit{256, 256};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("setrlimit failed");
+    std::ostringstream out;
+    for (const unsigned workers : {1u, 4u}) {
+      const DirSize size = dir_size(deep, never, workers);
+      out << size.bytes << ' ' << size.unreadable << ' ' << exclusive_dir_bytes(deep, never, workers)
+          << ';';
+    }
+    return out.str();
+  });
+  std::ostringstream expected;
+  for (int i = 0; i < 2; ++i) expected << comb.bytes() << " 0 " << comb.bytes() << ';';
+  EXPECT_EQ(answer, expected.str());
+}
+
+// The flag raised while the walk runs: it stops early and keeps what it
+// counted. The flag goes up when the starting folder is opened; the walk
+// lists that folder to the end (its file counts), then stops before the
+// next folder, long before the thousands of files below it.
+TEST(ParallelWalk, AFlagRaisedDuringTheWalkKeepsTheCountsSoFar) {
+  TempDir dir;
+  const std::string t = dir / "t";
+  testing::write_file_of_size(t + "/top", 5000);
+  for (int folder = 0; folder < 48; ++folder) {
+    for (int file = 0; file < 150; ++file) {
+      testing::write_file(t + "/sub-" + std::to_string(folder) + "/f" + std::to_string(file), "x");
+    }
+  }
+  const auto top = testing::allocated_bytes(t + "/top");
+  const auto total = dir_size(t, never, 1).bytes;
+
+  for (const unsigned workers : {1u, 2u, 8u}) {
+    const Fd watch(::inotify_init1(IN_CLOEXEC));
+    ASSERT_GE(::inotify_add_watch(watch.get(), t.c_str(), IN_OPEN), 0);
+    std::atomic<bool> cancel{false};
+    std::thread raiser([&] {
+      pollfd ready{watch.get(), POLLIN, 0};
+      ::poll(&ready, 1, 10000);
+      cancel.store(true);
+    });
+    const DirSize size = dir_size(t, cancel, workers);
+    raiser.join();
+    EXPECT_TRUE(size.cancelled) << workers << " workers";
+    EXPECT_GE(size.bytes, top) << workers << " workers";
+    EXPECT_LT(size.bytes, total) << workers << " workers";
+    EXPECT_EQ(size.unreadable, 0u) << workers << " workers";
+  }
 }
 
 }  // namespace
