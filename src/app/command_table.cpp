@@ -37,11 +37,11 @@ std::expected<domain::Json, std::string> check_arguments(const Command& command,
     return std::unexpected("The arguments of \"" + std::string(command.name) +
                            "\" must be a JSON object.");
   }
-  for (const ArgSpec& spec : command.args) {
-    const auto value = object.find(spec.name);
-    if (value == object.end() || !has_type(*value, spec.type)) {
+  for (const ArgSpec& wanted : command.args) {
+    const auto value = object.find(wanted.name);
+    if (value == object.end() || !has_type(*value, wanted.type)) {
       return std::unexpected("The command \"" + std::string(command.name) + "\" needs the argument \"" +
-                             spec.name + "\" as " + type_words(spec.type) + ".");
+                             wanted.name + "\" as " + type_words(wanted.type) + ".");
     }
   }
   return object;
