@@ -16,6 +16,7 @@
 #include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/text.h"
+#include "walk/listing.h"
 #include "walk/walk.h"
 
 namespace quillbay::scanners::js {
@@ -63,6 +64,7 @@ class Fd {
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
@@ -70,10 +72,6 @@ class Fd {
 
  private:
   int fd_;
-};
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 bool lstat_at(int dir_fd, std::string_view name, struct stat& st) {
@@ -153,46 +151,50 @@ bool is_pruned(std::string_view name) {
   return name.starts_with('.') || std::ranges::find(kPrunedNames, name) != kPrunedNames.end();
 }
 
-// Whether the listing entry is a directory, asking the file system (without
+// Whether the listed entry is a directory, asking the file system (without
 // following links) when the listing does not say; nothing when neither can.
-std::optional<bool> is_directory_entry(DIR* listing, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+std::optional<bool> is_directory_entry(int folder_fd, const char* name, unsigned char type) {
+  if (type != DT_UNKNOWN) return type == DT_DIR;
   struct stat st {};
-  if (!lstat_at(::dirfd(listing), entry.d_name, st)) return std::nullopt;
+  if (!lstat_at(folder_fd, name, st)) return std::nullopt;
   return S_ISDIR(st.st_mode);
+}
+
+// Opens the folder once, never through a link, so that every look-up is
+// about this very folder even if its path changes meanwhile: for listing
+// when it is to be listed, or else (and when it can be entered but not
+// listed) only for the project test.
+Fd open_folder(const std::string& folder, bool to_list) {
+  if (to_list) {
+    Fd listing(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (listing) return listing;
+  }
+  return Fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 std::vector<JsProject> find_projects(const std::string& root, const std::atomic<bool>& cancel) {
   std::vector<JsProject> projects;
   std::vector<std::pair<std::string, int>> stack{{root, 0}};
+  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
   while (!stack.empty()) {
     auto [folder, depth] = std::move(stack.back());
     stack.pop_back();
     // A cancelled walk measures nothing, not even the projects already found.
     if (cancel.load(std::memory_order_relaxed)) return {};
 
-    // The folder is pinned once (never through a link), so every look-up
-    // below is about this very folder even if its path changes meanwhile.
-    const Fd folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd folder_fd = open_folder(folder, depth <= kMaxListedDepth);
     if (!folder_fd) continue;
     if (is_project(folder_fd.get())) projects.push_back(describe_project(folder_fd.get(), folder));
     if (depth > kMaxListedDepth) continue;
 
-    const int listing_fd = ::openat(folder_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing_fd < 0) continue;
-    const std::unique_ptr<DIR, DirCloser> listing(::fdopendir(listing_fd));
-    if (!listing) {
-      ::close(listing_fd);
-      continue;
-    }
-    // An error ends the listing; what was read so far is kept.
-    while (const dirent* entry = ::readdir(listing.get())) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      if (!is_directory_entry(listing.get(), *entry).value_or(false)) continue;
-      if (is_pruned(domain::to_text_lossy(name))) continue;
-      stack.emplace_back(domain::join_path(folder, name), depth + 1);
-    }
+    // An error ends the listing; what was read so far is kept. A folder
+    // opened only for the project test cannot be listed at all.
+    walk::list_directory(folder_fd.get(), {buffer.get(), walk::kListingBufferBytes},
+                         [&](const char* name, unsigned char type) {
+                           if (!is_directory_entry(folder_fd.get(), name, type).value_or(false)) return;
+                           if (is_pruned(domain::to_text_lossy(name))) return;
+                           stack.emplace_back(domain::join_path(folder, name), depth + 1);
+                         });
   }
   return projects;
 }

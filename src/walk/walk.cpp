@@ -10,22 +10,22 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
-#include <string_view>
+#include <ranges>
+#include <span>
 #include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "walk/listing.h"
+
 namespace quillbay::walk {
 namespace {
 
 enum class Mode { Size, Exclusive };
-
-// One getdents64 call fills it with about a thousand entries of a typical
-// folder, so most folders are listed in one call.
-constexpr std::size_t kListingBufferBytes = 64 * 1024;
 
 // Listed folders one call keeps open so that their waiting subfolders can be
 // opened relative to them. Past this, a subfolder is opened by a longer path
@@ -118,26 +118,24 @@ struct Tally {
   std::uint64_t unreadable = 0;
 };
 
-bool is_dot_or_dot_dot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// One call of a walk. Workers take folders from a shared last-in first-out
-// stack, list them and push their subfolders back; the walk ends when the
-// stack is empty and no worker is listing, or when the cancel flag is seen.
-// The calling thread is the first worker; helpers start while folders wait
-// that no idle worker would take.
+// One call of a walk. Each worker walks depth-first from a stack of its
+// own and moves the older half of it to a shared stack when another worker
+// waits for work or may be started; an idle worker takes from the shared
+// stack. The walk ends when the shared stack is empty and no worker holds
+// folders, or when a worker sees the cancel flag before a folder. The
+// calling thread is the first worker.
 class Walk {
  public:
   Walk(Mode mode, const std::atomic<bool>& cancel, unsigned workers)
       : mode_(mode), cancel_(cancel), limit_(workers == 0 ? 1 : workers) {
+    may_start_.store(limit_ > 1, std::memory_order_relaxed);
     helpers_.reserve(limit_ - 1);
   }
 
   // Walks the tree at `root`. An exception thrown on any worker (only
   // std::bad_alloc is expected) is rethrown here after every helper ended.
   DirSize run(const std::string& root) {
-    stack_.push_back(Pending{nullptr, root});
+    shared_.push_back(Pending{nullptr, root});
     work();
     std::vector<std::thread> helpers;
     {
@@ -155,12 +153,23 @@ class Walk {
     Tally tally;
     try {
       const auto buffer = std::make_unique_for_overwrite<char[]>(kListingBufferBytes);
-      std::vector<Pending> found;
-      Pending next;
-      while (take(next)) {
-        list(std::move(next), found, buffer.get(), tally);
-        give(found);
-        found.clear();
+      std::vector<Pending> own;
+      bool holding = false;
+      while (take(own, holding)) {
+        while (!own.empty()) {
+          // The flag is read before each folder is listed.
+          if (cancel_.load(std::memory_order_relaxed)) {
+            const std::lock_guard lock(mutex_);
+            cancelled_ = true;
+            stop_locked();
+          }
+          if (stopped_.load(std::memory_order_relaxed)) break;
+          Pending next = std::move(own.back());
+          own.pop_back();
+          list(std::move(next), own, {buffer.get(), kListingBufferBytes}, tally);
+          share(own);
+        }
+        own.clear();
       }
     } catch (...) {
       const std::lock_guard lock(mutex_);
@@ -172,47 +181,46 @@ class Walk {
     total_.unreadable += tally.unreadable;
   }
 
-  // Waits for a folder to list. False when the walk is over: nothing is
-  // left and nobody is listing, or the cancel flag is raised.
-  bool take(Pending& next) {
+  // Called with an empty stack of the worker's own: waits for a folder from
+  // the shared stack and puts it there. False when the walk is over.
+  // `holding` says whether the worker is counted among the holders.
+  bool take(std::vector<Pending>& own, bool& holding) {
     std::unique_lock lock(mutex_);
-    ++idle_;
-    wake_.wait(lock, [this] { return stopped_ || !stack_.empty() || busy_ == 0; });
-    --idle_;
-    if (stopped_ || stack_.empty()) {
+    if (holding) {
+      holding = false;
+      --holders_;
+    }
+    idle_.fetch_add(1, std::memory_order_relaxed);
+    wake_.wait(lock, [this] { return stopped_ || !shared_.empty() || holders_ == 0; });
+    idle_.fetch_sub(1, std::memory_order_relaxed);
+    if (stopped_ || shared_.empty()) {
       stop_locked();
       return false;
     }
-    if (cancel_.load(std::memory_order_relaxed)) {
-      cancelled_ = true;
-      stop_locked();
-      return false;
-    }
-    next = std::move(stack_.back());
-    stack_.pop_back();
-    ++busy_;
+    own.push_back(std::move(shared_.back()));
+    shared_.pop_back();
+    ++holders_;
+    holding = true;
     return true;
   }
 
-  // Hands back the subfolders of the folder just listed.
-  void give(std::vector<Pending>& found) {
+  // Moves the older half of the worker's folders to the shared stack when
+  // a worker waits or may be started, and starts helpers for them.
+  void share(std::vector<Pending>& own) {
+    if (own.size() < 2) return;
+    if (idle_.load(std::memory_order_relaxed) == 0 && !may_start_.load(std::memory_order_relaxed)) return;
     const std::lock_guard lock(mutex_);
-    --busy_;
-    if (stopped_) return;
-    for (Pending& folder : found) stack_.push_back(std::move(folder));
-    if (stack_.empty()) {
-      if (busy_ == 0) wake_.notify_all();
-      return;
-    }
-    for (std::size_t unclaimed = stack_.size() > idle_ ? stack_.size() - idle_ : 0;
+    const unsigned idle = idle_.load(std::memory_order_relaxed);
+    // Enough is waiting already for the idle workers.
+    if (stopped_ || (shared_.size() >= idle && started_ == limit_)) return;
+    const auto half = own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2);
+    shared_.insert(shared_.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(half));
+    own.erase(own.begin(), half);
+    for (std::size_t unclaimed = shared_.size() > idle ? shared_.size() - idle : 0;
          unclaimed > 0 && started_ < limit_; --unclaimed) {
       start_helper_locked();
     }
-    if (found.size() == 1) {
-      wake_.notify_one();
-    } else if (!found.empty()) {
-      wake_.notify_all();
-    }
+    wake_.notify_all();
   }
 
   void start_helper_locked() {
@@ -223,48 +231,39 @@ class Walk {
       // Too many threads in the process: go on with the workers there are.
       limit_ = started_;
     }
+    may_start_.store(started_ < limit_, std::memory_order_relaxed);
   }
 
   void stop_locked() {
     stopped_ = true;
-    stack_.clear();
+    shared_.clear();
     wake_.notify_all();
   }
 
   // Lists one folder, counts its entries into `tally` and appends its
   // subfolders to `found`.
-  void list(Pending folder, std::vector<Pending>& found, char* buffer, Tally& tally) {
+  void list(Pending folder, std::vector<Pending>& found, std::span<char> buffer, Tally& tally) {
+    const auto first = static_cast<std::ptrdiff_t>(found.size());
     const int base = folder.anchor ? folder.anchor->fd() : AT_FDCWD;
     Fd listing(::openat(base, folder.relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (listing.get() < 0) {
       ++tally.unreadable;
       return;
     }
-    for (;;) {
-      const ssize_t filled = ::getdents64(listing.get(), buffer, kListingBufferBytes);
-      if (filled == 0) break;
-      if (filled < 0) {
-        ++tally.unreadable;
-        break;
-      }
-      for (ssize_t offset = 0; offset < filled;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
-        offset += entry->d_reclen;
-        if (is_dot_or_dot_dot(entry->d_name)) continue;
-        if (count_entry(listing.get(), entry->d_name, entry->d_type, tally)) {
-          found.push_back(Pending{nullptr, entry->d_name});
-        }
-      }
-    }
-    if (found.empty()) return;
+    const bool complete = list_directory(listing.get(), buffer, [&](const char* name, unsigned char type) {
+      if (count_entry(listing.get(), name, type, tally)) found.push_back(Pending{nullptr, name});
+    });
+    if (!complete) ++tally.unreadable;
+    const auto subfolders = std::ranges::subrange(found.begin() + first, found.end());
+    if (subfolders.empty()) return;
 
     const bool path_too_long = folder.relative.size() + 1 + NAME_MAX > kMaxRelativePath;
     if (path_too_long || anchors_.load(std::memory_order_relaxed) < kMaxAnchors) {
       const auto anchor = std::make_shared<const Anchor>(listing.get(), anchors_);
       listing.release();
-      for (Pending& subfolder : found) subfolder.anchor = anchor;
+      for (Pending& subfolder : subfolders) subfolder.anchor = anchor;
     } else {
-      for (Pending& subfolder : found) {
+      for (Pending& subfolder : subfolders) {
         subfolder.anchor = folder.anchor;
         subfolder.relative = folder.relative + '/' + subfolder.relative;
       }
@@ -305,15 +304,16 @@ class Walk {
   const std::atomic<bool>& cancel_;
   LinkSet links_;
   std::atomic<int> anchors_{0};
+  std::atomic<unsigned> idle_{0};  // workers waiting in take()
+  std::atomic<bool> may_start_{false};  // started_ < limit_
 
   std::mutex mutex_;  // Guards everything below.
   std::condition_variable wake_;
-  std::vector<Pending> stack_;
+  std::vector<Pending> shared_;
   unsigned limit_;         // workers allowed, the caller included
   unsigned started_ = 1;   // workers started, the caller included
-  unsigned busy_ = 0;      // workers listing a folder
-  unsigned idle_ = 0;      // workers waiting for one
-  bool stopped_ = false;
+  unsigned holders_ = 0;   // workers whose own stack is not empty
+  std::atomic<bool> stopped_{false};  // also read without the lock
   bool cancelled_ = false;
   Tally total_;
   std::exception_ptr failure_;
