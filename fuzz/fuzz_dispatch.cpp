@@ -35,8 +35,9 @@ constexpr std::size_t kMaxCommands = 16;
 // Moves nothing: a reclaim reaching the Trash only proves it passed every check.
 class RefusingTrash final : public platform::Trash {
  public:
-  std::expected<void, std::string> move_to_trash(const std::string&) override {
-    return std::unexpected("the fuzzing Trash moves nothing");
+  std::expected<void, platform::TrashFailure> move_to_trash(const std::string&,
+                                                            const domain::DirIdentity&) override {
+    return std::unexpected(platform::TrashFailure{false, "the fuzzing Trash moves nothing"});
   }
 };
 

@@ -49,7 +49,7 @@ run_tsan() {
   local status=0
   "${no_aslr[@]}" build-tsan/tests/core_tests --gtest_filter="$threaded_suites" || status=1
   "${no_aslr[@]}" build-tsan/tests/reliability/reliability_tests \
-    --gtest_filter='ReclaimRace.TheWorkerNeverMovesAnythingOutsideTheProject:ReclaimRace.TheCommandCommitsOnlyWhatReallyMoved' ||
+    --gtest_filter='ReclaimRace.TheWorkerMovesNothingButTheScannedFolder:ReclaimRace.TheCommandCommitsOnlyWhatReallyMoved' ||
     status=1
   return $status
 }

@@ -5,7 +5,7 @@
 #include "headless/host.h"
 #include "platform/app_dirs.h"
 #include "platform/linux/file_manager_reveal.h"
-#include "platform/linux/gio_trash.h"
+#include "platform/linux/freedesktop_trash.h"
 #include "platform/linux/process_runner.h"
 
 int main() {
@@ -15,7 +15,7 @@ int main() {
     std::cerr << "quillbay-headless: cannot start: " << paths.error() << '\n';
     return 1;
   }
-  platform::GioTrash trash;
+  platform::FreedesktopTrash trash(paths->home, paths->user_data);
   platform::FileManagerReveal reveal;
   platform::LinuxProcessRunner runner;
   headless::LineWriter writer(std::cout);

@@ -10,6 +10,7 @@ namespace quillbay::platform {
 struct AppPaths {
   std::string data_file;  // <user data folder>/<app id>/quillbay.json
   std::string home;       // the user's home folder
+  std::string user_data;  // the user data folder, which also holds the home Trash
 };
 
 // The data file of the application `app_id` in the user's data folder

@@ -12,13 +12,27 @@
 #include <string>
 #include <vector>
 
+#include "domain/file_system.h"
+
 namespace quillbay::platform {
 
-// Moves one folder to the user's Trash, where the desktop can restore it.
+// Why a folder was not moved to the Trash.
+struct TrashFailure {
+  // The path named something other than the expected folder at the moment
+  // of the move; nothing was moved.
+  bool path_changed = false;
+  std::string message;  // the platform's description when not path_changed
+};
+
+// Moves one folder to the user's Trash, where the desktop can restore it to
+// its original path. Only the folder `expected` moves: whatever else the
+// path names at the moment of the move (a folder swapped in, a link) stays
+// where it is.
 class Trash {
  public:
   virtual ~Trash() = default;
-  [[nodiscard]] virtual std::expected<void, std::string> move_to_trash(const std::string& path) = 0;
+  [[nodiscard]] virtual std::expected<void, TrashFailure> move_to_trash(
+      const std::string& path, const domain::DirIdentity& expected) = 0;
 };
 
 // Shows the folder that contains `path` in the file manager, with the entry

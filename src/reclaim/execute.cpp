@@ -11,6 +11,8 @@
 namespace quillbay::reclaim {
 namespace {
 
+constexpr const char* kChangedAfterValidation = "The path changed after validation; refusing to continue.";
+
 // The last look at the folder immediately before the move.
 std::expected<void, std::string> final_check(const ValidatedTarget& target) {
   struct stat st {};
@@ -20,7 +22,7 @@ std::expected<void, std::string> final_check(const ValidatedTarget& target) {
   if (S_ISLNK(st.st_mode)) return std::unexpected("The path became a symlink; refusing to follow it.");
   if (!S_ISDIR(st.st_mode)) return std::unexpected("The item is no longer a directory.");
   if (domain::device_number(st) != target.dev || static_cast<std::uint64_t>(st.st_ino) != target.ino) {
-    return std::unexpected("The path changed after validation; refusing to continue.");
+    return std::unexpected(kChangedAfterValidation);
   }
   return {};
 }
@@ -34,9 +36,11 @@ std::expected<std::uint64_t, std::string> reclaim_one(const ReclaimRun& run, std
   const std::uint64_t freed = walk::exclusive_dir_bytes(target->canonical_path, never_cancelled);
   if (run.hooks.before_move) run.hooks.before_move(index, *target);
   if (auto checked = final_check(*target); !checked) return std::unexpected(checked.error());
-  if (auto moved = run.trash.move_to_trash(target->canonical_path); !moved) {
-    return std::unexpected("Could not move to Trash: " + moved.error());
-  }
+  // The Trash moves the folder only if it is still the one checked above, so
+  // a swap between the check and the move cannot send anything else.
+  auto moved = run.trash.move_to_trash(target->canonical_path, {target->dev, target->ino});
+  if (!moved && moved.error().path_changed) return std::unexpected(kChangedAfterValidation);
+  if (!moved) return std::unexpected("Could not move to Trash: " + moved.error().message);
   return freed;
 }
 

@@ -5,24 +5,12 @@
 #include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "reclaim/hold.h"
+#include "support/app_harness.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
 namespace quillbay::reclaim {
 namespace {
-
-class RenamingTrash final : public platform::Trash {
- public:
-  explicit RenamingTrash(std::string folder) : folder_(std::move(folder)) { testing::make_dirs(folder_); }
-  std::expected<void, std::string> move_to_trash(const std::string& path) override {
-    std::filesystem::rename(path, folder_ + "/" + std::to_string(++count_));
-    return {};
-  }
-
- private:
-  std::string folder_;
-  int count_ = 0;
-};
 
 domain::ScanItem scanned(const std::string& project) {
   domain::ScanItem item;
@@ -47,7 +35,7 @@ TEST(ReclaimRun, PublishesTheOutcomeAfterEveryItemAndStampsOneTime) {
     items.push_back(scanned(project));
   }
   items[1].path_ino.reset();  // fails validation
-  RenamingTrash trash(dir / "trash");
+  testing::FolderTrash trash(dir / "trash");
   ProgressSlot slot;
   std::optional<ReclaimOutcome> after_three;
   std::vector<std::string> roots{dir / "root"};

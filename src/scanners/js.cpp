@@ -16,6 +16,7 @@
 #include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/text.h"
+#include "domain/unique_fd.h"
 #include "walk/listing.h"
 #include "walk/walk.h"
 
@@ -57,22 +58,7 @@ struct JsProject {
   bool has_lockfile = false;
 };
 
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
+using Fd = domain::UniqueFd;
 
 bool lstat_at(int dir_fd, std::string_view name, struct stat& st) {
   return ::fstatat(dir_fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;

@@ -11,7 +11,7 @@
 #include "app/application.h"
 #include "platform/app_dirs.h"
 #include "platform/linux/file_manager_reveal.h"
-#include "platform/linux/gio_trash.h"
+#include "platform/linux/freedesktop_trash.h"
 #include "platform/linux/process_runner.h"
 #include "shell/bridge.h"
 #include "shell/gtk_folder_picker.h"
@@ -75,7 +75,7 @@ struct Shell {
   GtkFolderPicker folder_picker;
   FolderPickerForPage picker_for_page{folder_picker, automation};
   platform::FileManagerReveal reveal;
-  platform::GioTrash trash;
+  std::unique_ptr<platform::FreedesktopTrash> trash;  // made once the folders are known
   platform::LinuxProcessRunner process_runner;
   PageEvents events;  // declared before the application, whose scans emit into it
   Bridge bridge;      // the command handler; commands reach the application
@@ -88,8 +88,9 @@ struct Shell {
 std::expected<void, std::string> Shell::set_up() {
   auto paths = platform::resolve_app_paths(QUILLBAY_APP_ID);
   if (!paths) return std::unexpected(paths.error());
+  trash = std::make_unique<platform::FreedesktopTrash>(paths->home, paths->user_data);
   application = std::make_unique<app::Application>(app::StartupPaths{paths->data_file, paths->home},
-                                                   app::PlatformServices{trash, reveal, process_runner}, events);
+                                                   app::PlatformServices{*trash, reveal, process_runner}, events);
   open_window();
   return {};
 }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/unique_fd.h"
 #include "walk/listing.h"
 
 namespace quillbay::walk {
@@ -70,21 +71,7 @@ class LinkSet {
   std::array<Shard, 16> shards_;
 };
 
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using Fd = domain::UniqueFd;
 
 // A listed folder kept open for opening its waiting subfolders; closed when
 // the last of them has been opened. `open` counts the anchors alive.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/unique_fd.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -240,24 +241,7 @@ TEST(ParallelWalk, UnreadableCountsDoNotDependOnWorkers) {
   EXPECT_EQ(answer, expected.str());
 }
 
-// Owns a file descriptor in the tests below.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
+using Fd = quillbay::domain::UniqueFd;
 
 // A comb far deeper than PATH_MAX allows to name: each level holds
 // "leaf-a/data", the next level "spine-level" and an empty "leaf-b", made in

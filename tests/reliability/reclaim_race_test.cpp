@@ -21,6 +21,7 @@
 
 #include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "platform/linux/freedesktop_trash.h"
 #include "reclaim/execute.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
@@ -187,24 +188,14 @@ std::string join_lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Renames into a folder and says what it moved.
-class InspectingTrash final : public platform::Trash {
- public:
-  explicit InspectingTrash(std::string folder) : folder_(std::move(folder)) { make_dirs(folder_); }
-  std::expected<void, std::string> move_to_trash(const std::string& path) override {
-    const std::string target = folder_ + "/" + std::to_string(count_++);
-    std::error_code error;
-    std::filesystem::rename(path, target, error);
-    if (error) return std::unexpected(error.message());
-    last_moved = target;
-    return {};
-  }
-  std::string last_moved;
-
- private:
-  std::string folder_;
-  int count_ = 0;
-};
+// The entries of a folder, sorted.
+std::vector<std::string> entries_of(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path());
+  std::ranges::sort(names);
+  return names;
+}
 
 struct RaceRun {
   Tally tally;
@@ -212,15 +203,17 @@ struct RaceRun {
   long swaps = 0;
 };
 
-// Reclaims one item again and again with the worker itself while its
-// folder is being swapped, for about `duration`. Stops at the first round
-// that touched the outside folder.
+// Reclaims one item again and again with the worker and the real Trash
+// while its folder is being swapped, for about `duration`. Stops at the
+// first round that touched the outside folder.
 RaceRun race_the_worker(std::chrono::seconds duration) {
   TempDir dir;
   const std::string root = dir / "root";
   const Outside outside(dir / "outside");
   RacedProject raced(root + "/app", outside.path);
-  InspectingTrash trash(dir / "trash");
+  make_dirs(dir / "home");
+  platform::FreedesktopTrash trash(dir / "home", dir / "data");
+  const std::string trashed = dir / "data/Trash/files";
   Swapper swapper;
   RaceRun run;
 
@@ -240,7 +233,6 @@ RaceRun race_the_worker(std::chrono::seconds duration) {
     item.path_dev = identity->dev;
     item.path_ino = identity->ino;
 
-    trash.last_moved.clear();
     reclaim::ProgressSlot slot;
     swapper.resume({raced.target()});
     const reclaim::ReclaimOutcome outcome = reclaim::reclaim_items_with_progress(
@@ -251,8 +243,10 @@ RaceRun race_the_worker(std::chrono::seconds duration) {
     if (::testing::Test::HasFatalFailure()) break;
     EXPECT_EQ(outcome.records.size(), 1u) << round;
     if (outcome.records.size() != 1) break;
-    run.tally.add(outcome.records[0], trash.last_moved.empty() ? "" : kind_of(trash.last_moved, round), round);
-    if (!trash.last_moved.empty()) std::filesystem::remove_all(trash.last_moved);
+    const std::vector<std::string> moved = entries_of(trashed);
+    EXPECT_LE(moved.size(), 1u) << round;
+    run.tally.add(outcome.records[0], moved.empty() ? "" : kind_of(moved.front(), round), round);
+    std::filesystem::remove_all(dir / "data/Trash");
   }
   run.swaps = swapper.swaps();
   ::testing::Test::RecordProperty("rounds", run.rounds);
@@ -260,42 +254,17 @@ RaceRun race_the_worker(std::chrono::seconds duration) {
   return run;
 }
 
-std::vector<std::string> findings_other_than(const Tally& tally, std::string_view excluded) {
-  std::vector<std::string> kept;
-  for (const std::string& finding : tally.findings) {
-    if (finding.find(excluded) == std::string::npos) kept.push_back(finding);
-  }
-  return kept;
-}
-
-// The hard guarantee: whatever is swapped in, the folder a link points to
-// is never touched, a refusal moves nothing, and every refusal is one of
-// the known messages.
-TEST(ReclaimRace, TheWorkerNeverMovesAnythingOutsideTheProject) {
+// Whatever is swapped in, and whenever: the folder a link points to is
+// never touched, a success moved the scanned folder itself (not a folder
+// swapped in at the instant of the move), a refusal moved nothing, and
+// every refusal is one of the known messages.
+TEST(ReclaimRace, TheWorkerMovesNothingButTheScannedFolder) {
   const RaceRun run = race_the_worker(std::chrono::seconds(5));
-  const auto findings = findings_other_than(run.tally, "a success moved");
-  EXPECT_TRUE(findings.empty()) << join_lines(findings) << "outcomes over " << run.rounds << " rounds:\n"
-                                << run.tally.summary();
+  EXPECT_TRUE(run.tally.findings.empty()) << join_lines(run.tally.findings) << "outcomes over " << run.rounds
+                                          << " rounds:\n" << run.tally.summary();
   // The race must really have gone both ways.
   EXPECT_GT(run.tally.counts.at("success"), 0) << run.tally.summary();
   EXPECT_LT(run.tally.counts.at("success"), run.rounds) << run.tally.summary();
-}
-
-// A successful record must mean that the scanned folder itself went to the
-// Trash. The last check (an lstat of the path) and the move (a rename of
-// the same path) are two steps, so a swap between them moves whatever was
-// swapped in, under a record that claims the scanned folder's size.
-// Disabled while the fault it shows is open: the lstat-then-move window
-// still lets a folder swapped in at that instant be moved instead.
-TEST(ReclaimRace, DISABLED_ASuccessfulRecordAlwaysMovedTheScannedFolder) {
-  const RaceRun run = race_the_worker(std::chrono::seconds(5));
-  std::vector<std::string> wrong_moves;
-  for (const std::string& finding : run.tally.findings) {
-    if (finding.find("a success moved") != std::string::npos) wrong_moves.push_back(finding);
-  }
-  EXPECT_TRUE(wrong_moves.empty()) << wrong_moves.size() << " successes that moved something else:\n"
-                                   << join_lines(wrong_moves) << "outcomes over " << run.rounds
-                                   << " rounds:\n" << run.tally.summary();
 }
 
 // The same race through the command: scan, then reclaim every item while
@@ -338,7 +307,7 @@ TEST(ReclaimRace, TheCommandCommitsOnlyWhatReallyMoved) {
     std::map<std::string, std::string> moved_kind;
     for (std::size_t i = moved_before; i < h.trash.moved.size(); ++i) {
       const std::string original = h.trash.moved[i];
-      const std::string entry = h.dir / ("trash/" + std::to_string(i) + "-node_modules");
+      const std::string entry = h.trash.entry(i);
       const auto project = std::ranges::find(projects, original, &RacedProject::node_modules);
       ASSERT_NE(project, projects.end()) << round << ": moved " << original;
       moved_kind[original] = kind_of(entry, project->real_marker);
@@ -364,11 +333,8 @@ TEST(ReclaimRace, TheCommandCommitsOnlyWhatReallyMoved) {
     ASSERT_EQ(h.ok("get_reclaim_history").size(), std::min<std::size_t>(history, 500)) << round;
   }
   ::testing::Test::RecordProperty("rounds", rounds);
-  // Successes that moved a swapped-in entry are the window that
-  // ASuccessfulRecordAlwaysMovedTheScannedFolder reports.
-  const auto findings = findings_other_than(tally, "a success moved");
-  EXPECT_TRUE(findings.empty()) << join_lines(findings) << "outcomes over " << rounds << " rounds:\n"
-                                << tally.summary();
+  EXPECT_TRUE(tally.findings.empty()) << join_lines(tally.findings) << "outcomes over " << rounds << " rounds:\n"
+                                      << tally.summary();
   EXPECT_GT(tally.counts["success"], 0) << tally.summary();
 }
 

@@ -1,5 +1,8 @@
 #include "support/app_harness.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <future>
 #include <stdexcept>
 
@@ -36,17 +39,29 @@ std::vector<std::pair<std::string, Json>> WaitingSink::events() {
   return events_;
 }
 
-std::expected<void, std::string> FolderTrash::move_to_trash(const std::string& path) {
-  if (fail_with) return std::unexpected(*fail_with);
+std::expected<void, platform::TrashFailure> FolderTrash::move_to_trash(const std::string& path,
+                                                                       const domain::DirIdentity& expected) {
+  if (fail_with) return std::unexpected(platform::TrashFailure{false, *fail_with});
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
   const std::string target = folder_ + "/" + std::to_string(moved.size()) + "-" +
                              std::filesystem::path(path).filename().string();
-  std::filesystem::rename(path, target, error);
-  if (error) return std::unexpected(error.message());
+  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    return std::unexpected(platform::TrashFailure{false, domain::error_text(errno)});
+  }
+  if (domain::dir_identity(target) != expected) {
+    if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+      ADD_FAILURE() << "could not put back what arrived in place of " << path;
+    }
+    return std::unexpected(platform::TrashFailure{true, {}});
+  }
   moved.push_back(path);
   if (throw_after_move) throw std::runtime_error("fault after the move");
   return {};
+}
+
+std::string FolderTrash::entry(std::size_t n) const {
+  return folder_ + "/" + std::to_string(n) + "-" + std::filesystem::path(moved.at(n)).filename().string();
 }
 
 void WaitingSink::clear() {

@@ -33,11 +33,16 @@ class WaitingSink final : public domain::EventSink {
   std::vector<std::pair<std::string, Json>> events_;
 };
 
-// Moves folders into a "trash" folder of the fixture by renaming them.
+// Moves folders into a "trash" folder of the fixture by renaming them to
+// "<n>-<name>", n counting the moves from 0. Like the real Trash, it checks
+// what arrived and puts back anything but the expected folder.
 class FolderTrash final : public platform::Trash {
  public:
   explicit FolderTrash(std::string folder) : folder_(std::move(folder)) {}
-  std::expected<void, std::string> move_to_trash(const std::string& path) override;
+  std::expected<void, platform::TrashFailure> move_to_trash(const std::string& path,
+                                                            const domain::DirIdentity& expected) override;
+  // Where the n-th moved folder is now.
+  std::string entry(std::size_t n) const;
   std::vector<std::string> moved;  // original paths, in order
   std::optional<std::string> fail_with;
   bool throw_after_move = false;  // a fault right after a successful move

@@ -13,9 +13,19 @@
 namespace quillbay::testing {
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
+namespace {
+
+std::string default_parent() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillbay-test-XXXXXX";
+  return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(default_parent()) {}
+
+TempDir::TempDir(const std::string& parent) {
+  std::string pattern = parent + "/quillbay-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   ::chmod(pattern.c_str(), 0755);
   path_ = pattern;

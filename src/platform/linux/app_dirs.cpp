@@ -16,7 +16,7 @@ std::expected<AppPaths, std::string> resolve_app_paths(std::string_view app_id) 
     return std::unexpected(
         "Could not find the folder for application data: XDG_DATA_HOME is not an absolute path.");
   }
-  return AppPaths{data_dir + "/" + std::string(app_id) + "/" + store::kDataFileName, home};
+  return AppPaths{data_dir + "/" + std::string(app_id) + "/" + store::kDataFileName, home, data_dir};
 }
 
 }  // namespace quillbay::platform

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <utility>
+
+#include "domain/file_system.h"
+#include "domain/unique_fd.h"
 
 extern char** environ;
 
@@ -20,34 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string errno_text(int error) {
-  std::array<char, 256> buffer{};
-  return ::strerror_r(error, buffer.data(), buffer.size());  // the GNU variant
-}
-
-// Owns one file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
+using Fd = domain::UniqueFd;
 
 struct Pipe {
   Fd read_end;
@@ -56,7 +31,7 @@ struct Pipe {
 
 std::expected<Pipe, std::string> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno_text(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(domain::error_text(errno));
   return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
@@ -135,7 +110,7 @@ std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, in
                         : ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return std::unexpected(errno_text(error));
+  if (error != 0) return std::unexpected(domain::error_text(error));
   return pid;
 }
 
@@ -153,14 +128,14 @@ enum class Drained { AllRead, TimedOut };
 std::expected<Drained, std::string> drain(Fd& out, Fd& err, std::string& out_text,
                                           std::string& err_text, Clock::time_point deadline) {
   std::array<char, 65536> buffer;
-  while (out.is_open() || err.is_open()) {
+  while (out || err) {
     const int wait_ms = remaining_ms(deadline);
     if (wait_ms == 0) return Drained::TimedOut;
     std::array<pollfd, 2> fds{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}}};
     const int ready = ::poll(fds.data(), fds.size(), wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(errno_text(errno));
+      return std::unexpected(domain::error_text(errno));
     }
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -1,0 +1,200 @@
+#include "platform/linux/freedesktop_trash.h"
+
+#include <fcntl.h>
+#include <gio/gunixmounts.h>
+#include <glib.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <string_view>
+
+#include "domain/unique_fd.h"
+
+namespace quillbay::platform {
+namespace {
+
+using domain::UniqueFd;
+
+std::unexpected<TrashFailure> fail(std::string message) {
+  return std::unexpected(TrashFailure{false, std::move(message)});
+}
+
+bool is_expected_folder(const struct stat& st, const domain::DirIdentity& expected) {
+  return S_ISDIR(st.st_mode) && domain::device_number(st) == expected.dev &&
+         static_cast<std::uint64_t>(st.st_ino) == expected.ino;
+}
+
+std::string parent_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A folder of the Trash layout: created with owner-only access when missing,
+// and accepted only as a real folder (not a link) owned by this user.
+bool ensure_private_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The mount point of the file system that holds `path` (device `dev`).
+std::string mount_root(std::string path, dev_t dev) {
+  while (path != "/") {
+    const std::string parent = parent_of(path);
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) != 0 || st.st_dev != dev) break;
+    path = parent;
+  }
+  return path;
+}
+
+// Volumes the desktop keeps no Trash on: system mounts (tmpfs, /proc, ...)
+// and those marked x-gvfs-notrash.
+bool refuses_trash(const std::string& top) {
+  const std::unique_ptr<GUnixMountEntry, decltype(&g_unix_mount_free)> mount(g_unix_mount_at(top.c_str(), nullptr),
+                                                                              &g_unix_mount_free);
+  if (!mount || g_unix_mount_is_system_internal(mount.get())) return true;
+  const char* options = g_unix_mount_get_options(mount.get());
+  return options != nullptr && std::string_view(options).find("x-gvfs-notrash") != std::string_view::npos;
+}
+
+// Where a folder goes: the Trash folder holding files/ and info/, and the
+// folder its recorded path is relative to (empty: recorded in full).
+struct TrashPlace {
+  std::string folder;
+  std::string top;
+};
+
+std::expected<TrashPlace, std::string> volume_trash(const std::string& path, dev_t dev) {
+  const std::string top = mount_root(path, dev);
+  if (refuses_trash(top)) return std::unexpected("Trashing on system internal mounts is not supported");
+  const std::string base = top == "/" ? "" : top;
+  const std::string uid = std::to_string(::geteuid());
+  // A shared .Trash must be a real sticky folder, or nobody's files are safe in it.
+  struct stat shared {};
+  if (::lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+    if (ensure_private_folder(base + "/.Trash/" + uid)) return TrashPlace{base + "/.Trash/" + uid, top};
+  }
+  if (ensure_private_folder(base + "/.Trash-" + uid)) return TrashPlace{base + "/.Trash-" + uid, top};
+  return std::unexpected("Unable to find or create trash directory for " + path);
+}
+
+// The path as the Trash records it: relative to the volume's top for a
+// volume Trash, percent-encoded as a URI path.
+std::string recorded_path(const std::string& path, const std::string& top) {
+  std::string original = path;
+  if (!top.empty()) {
+    const std::string prefix = top == "/" ? "/" : top + "/";
+    if (path.starts_with(prefix)) original = path.substr(prefix.size());
+  }
+  const std::unique_ptr<char, decltype(&g_free)> escaped(g_uri_escape_string(original.c_str(), "/", false), &g_free);
+  return escaped.get();
+}
+
+std::string deletion_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+// Creates "<name>.trashinfo" only if no such record exists, with its content
+// written and flushed. False with errno EEXIST when the name is taken.
+bool write_record(int info_dir, const std::string& record_name, const std::string& content) {
+  UniqueFd file(::openat(info_dir, record_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+  if (!file) return false;
+  std::string_view rest = content;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(file.get(), rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0 || ::fsync(file.get()) != 0) {
+      const int error = written < 0 ? errno : EIO;
+      ::unlinkat(info_dir, record_name.c_str(), 0);
+      errno = error;
+      return false;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Renames without replacing anything; where the file system cannot promise
+// that, a plain rename (which still never replaces a non-empty folder).
+int rename_no_replace(int from_dir, const char* from, int to_dir, const char* to) {
+  const int result = ::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE);
+  if (result != 0 && errno == EINVAL) return ::renameat(from_dir, from, to_dir, to);
+  return result;
+}
+
+}  // namespace
+
+std::expected<void, TrashFailure> FreedesktopTrash::move_to_trash(const std::string& path,
+                                                                  const domain::DirIdentity& expected) {
+  const auto slash = path.rfind('/');
+  if (path.empty() || path.front() != '/' || slash == path.size() - 1) {
+    return fail("Unable to trash " + path + ": not the absolute path of a folder");
+  }
+  const std::string name = path.substr(slash + 1);
+  const UniqueFd parent(::open(parent_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return fail(domain::error_text(errno));
+  struct stat st {};
+  if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(domain::error_text(errno));
+  if (!is_expected_folder(st, expected)) return std::unexpected(TrashFailure{true, {}});
+
+  std::expected<TrashPlace, std::string> place;
+  struct stat home {};
+  if (::stat(home_.c_str(), &home) == 0 && home.st_dev == st.st_dev) {
+    place = TrashPlace{user_data_dir_ + "/Trash", {}};
+    if (g_mkdir_with_parents(place->folder.c_str(), 0700) != 0) {
+      return fail("Unable to create trash directory " + place->folder + ": " + domain::error_text(errno));
+    }
+  } else {
+    place = volume_trash(path, st.st_dev);
+    if (!place) return fail(place.error());
+  }
+  if (!ensure_private_folder(place->folder + "/files") || !ensure_private_folder(place->folder + "/info")) {
+    return fail("Unable to find or create trash directory for " + path);
+  }
+  const UniqueFd files(::open((place->folder + "/files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const UniqueFd info(::open((place->folder + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!files || !info) return fail("Unable to find or create trash directory for " + path);
+
+  const std::string record =
+      "[Trash Info]\nPath=" + recorded_path(path, place->top) + "\nDeletionDate=" + deletion_date() + "\n";
+  // The first free name of "name", "name.2", "name.3", ... in both folders.
+  std::string trash_name;
+  for (unsigned n = 1;; ++n) {
+    trash_name = n == 1 ? name : name + "." + std::to_string(n);
+    const std::string record_name = trash_name + ".trashinfo";
+    if (!write_record(info.get(), record_name, record)) {
+      if (errno == EEXIST) continue;
+      return fail("Unable to create the Trash's record for " + path + ": " + domain::error_text(errno));
+    }
+    if (rename_no_replace(parent.get(), name.c_str(), files.get(), trash_name.c_str()) == 0) break;
+    const int error = errno;
+    ::unlinkat(info.get(), record_name.c_str(), 0);
+    if (error == EEXIST || error == ENOTEMPTY) continue;
+    if (error == EXDEV) return fail("Unable to trash file " + path + " across filesystem boundaries");
+    return fail("Unable to trash file " + path + ": " + domain::error_text(error));
+  }
+
+  // The rename moved whatever the name meant at that instant. Anything but
+  // the expected folder goes back where it was.
+  if (::fstatat(files.get(), trash_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && is_expected_folder(st, expected)) {
+    return {};
+  }
+  if (rename_no_replace(files.get(), trash_name.c_str(), parent.get(), name.c_str()) == 0) {
+    ::unlinkat(info.get(), (trash_name + ".trashinfo").c_str(), 0);
+    return std::unexpected(TrashFailure{true, {}});
+  }
+  return fail("Something replaced " + path +
+              " during the move and could not be put back; it is in the Trash, from where it can be restored.");
+}
+
+}  // namespace quillbay::platform
