@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the C++ suites, the page's tests
-# and the end-to-end tests in the real window.
+# Sets everything up and runs every test: the C++ suites (with the tests of
+# the real window), the page's tests, a short run of every fuzz target, and
+# the C++ suites again under AddressSanitizer + UndefinedBehaviorSanitizer
+# and (the threaded ones) ThreadSanitizer. Every part runs even when an
+# earlier one failed; the run fails if any did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup-deps.sh
 scripts/build.sh
 
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+failed=()
+ctest --test-dir build --output-on-failure -j"$(nproc)" || failed+=("C++ tests")
 if [[ -f ui/package.json ]]; then
-  (cd ui && npm test)
+  (cd ui && npm test) || failed+=("page tests")
 fi
+scripts/fuzz.sh 10 || failed+=("fuzzing")
+scripts/test-sanitizers.sh || failed+=("sanitizers")
+
+if ((${#failed[@]})); then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "all tests passed"

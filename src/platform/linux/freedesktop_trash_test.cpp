@@ -6,8 +6,8 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,16 @@ domain::DirIdentity identity_of(const std::string& path) {
   const auto identity = domain::dir_identity(path);
   EXPECT_TRUE(identity.has_value()) << path;
   return identity.value_or(domain::DirIdentity{});
+}
+
+// "YYYY-MM-DDThh:mm:ss\n", the form of DeletionDate.
+bool is_local_time(const std::string& text) {
+  const std::string_view form = "dddd-dd-ddTdd:dd:dd\n";
+  if (text.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != form[i]) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> names_in(const std::string& folder) {
@@ -72,10 +82,9 @@ TEST_F(FreedesktopTrashTest, MovesTheFolderIntoTheHomeTrashAndRecordsItsPlace) {
     EXPECT_TRUE(support::exists(dir_ / ("projects/" + c.project)));
     EXPECT_EQ(support::read_file(trash_folder("files/node_modules/left-pad/index.js")), "module.exports = 1;\n");
     const std::string info = support::read_file(trash_folder("info/node_modules.trashinfo"));
-    const std::regex form("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(info, match, form)) << info;
-    EXPECT_EQ(match[1].str(), dir_ / c.recorded);
+    const std::string head = "[Trash Info]\nPath=" + dir_ / c.recorded + "\nDeletionDate=";
+    ASSERT_TRUE(info.starts_with(head)) << info;
+    EXPECT_TRUE(is_local_time(info.substr(head.size()))) << info;
     std::filesystem::remove_all(trash_folder(""));
   }
 }
