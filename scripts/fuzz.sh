@@ -16,18 +16,7 @@ seconds=${1:-60}
 shift || true
 build=build-fuzz
 
-packages=(clang-19 libclang-rt-19-dev cmake ninja-build nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/setup-deps.sh clang-19 libclang-rt-19-dev cmake ninja-build nlohmann-json3-dev
 
 CC=clang-19 CXX=clang++-19 cmake -S fuzz -B "$build" -G Ninja >/dev/null
 cmake --build "$build"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quillbay needs to build, run and test.
+# Installs the Debian packages Quillbay needs to build, run and test, or
+# only the packages named as arguments (scripts/fuzz.sh names its own).
 # Idempotent: packages already present are skipped.
 set -euo pipefail
 
@@ -11,6 +12,9 @@ packages=(
   appstream desktop-file-utils dpkg-dev file
   nodejs npm
 )
+if (($#)); then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
