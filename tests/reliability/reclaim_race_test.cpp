@@ -204,8 +204,9 @@ struct RaceRun {
 };
 
 // Reclaims one item again and again with the worker and the real Trash
-// while its folder is being swapped, for about `duration`. Stops at the
-// first round that touched the outside folder.
+// while its folder is being swapped: at least 2,000 rounds, more while
+// `duration` lasts. Stops at the first round that touched the outside
+// folder.
 RaceRun race_the_worker(std::chrono::seconds duration) {
   TempDir dir;
   const std::string root = dir / "root";
@@ -218,7 +219,7 @@ RaceRun race_the_worker(std::chrono::seconds duration) {
   RaceRun run;
 
   const auto deadline = std::chrono::steady_clock::now() + duration;
-  while (run.rounds < 20000 && (run.rounds < 500 || std::chrono::steady_clock::now() < deadline)) {
+  while (run.rounds < 20000 && (run.rounds < 2000 || std::chrono::steady_clock::now() < deadline)) {
     const std::string round = "round " + std::to_string(++run.rounds);
     raced.rebuild(round);
     domain::ScanItem item;
