@@ -104,24 +104,30 @@ std::string deletion_date() {
   return text;
 }
 
+// Writes all of `content`; false with errno set otherwise.
+bool write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 // Creates "<name>.trashinfo" only if no such record exists, with its content
 // written and flushed. False with errno EEXIST when the name is taken.
 bool write_record(int info_dir, const std::string& record_name, const std::string& content) {
-  UniqueFd file(::openat(info_dir, record_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+  const UniqueFd file(::openat(info_dir, record_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
   if (!file) return false;
-  std::string_view rest = content;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(file.get(), rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0 || ::fsync(file.get()) != 0) {
-      const int error = written < 0 ? errno : EIO;
-      ::unlinkat(info_dir, record_name.c_str(), 0);
-      errno = error;
-      return false;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  if (write_all(file.get(), content) && ::fsync(file.get()) == 0) return true;
+  const int error = errno;
+  ::unlinkat(info_dir, record_name.c_str(), 0);
+  errno = error;
+  return false;
 }
 
 // Renames without replacing anything; where the file system cannot promise
