@@ -8,7 +8,8 @@
 # files defaults to 1000000 (100 projects, each with a node_modules of 100
 # packages of 100 files; one file in a hundred holds data). The build
 # folder defaults to build-bigtree, configured here without the window.
-# Needs python3 (to build the tree quickly) and GNU time.
+# Uses python3 (to build the tree quickly) and GNU time, installed when
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -24,7 +25,7 @@ if [[ ! -x $build/src/headless/quillbay-headless ]]; then
   cmake --build "$build" --target quillbay-headless
 fi
 host=$PWD/$build/src/headless/quillbay-headless
-[[ -x /usr/bin/time ]] || { echo "needs GNU time (Debian package: time)" >&2; exit 2; }
+scripts/setup-deps.sh time python3
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/quillbay-big-tree-XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -19,6 +19,8 @@ namespace {
 
 using domain::UniqueFd;
 
+const TrashFailure kPathChanged{true, {}};
+
 std::unexpected<TrashFailure> fail(std::string message) {
   return std::unexpected(TrashFailure{false, std::move(message)});
 }
@@ -81,6 +83,19 @@ std::expected<TrashPlace, std::string> volume_trash(const std::string& path, dev
   }
   if (ensure_private_folder(base + "/.Trash-" + uid)) return TrashPlace{base + "/.Trash-" + uid, top};
   return std::unexpected("Unable to find or create trash directory for " + path);
+}
+
+// The home Trash for a folder on the home folder's file system (created when
+// missing), otherwise the Trash of the folder's own volume.
+std::expected<TrashPlace, std::string> trash_place(const std::string& path, dev_t dev, const std::string& home,
+                                                  const std::string& user_data_dir) {
+  struct stat home_stat {};
+  if (::stat(home.c_str(), &home_stat) != 0 || home_stat.st_dev != dev) return volume_trash(path, dev);
+  TrashPlace place{user_data_dir + "/Trash", {}};
+  if (g_mkdir_with_parents(place.folder.c_str(), 0700) != 0) {
+    return std::unexpected("Unable to create trash directory " + place.folder + ": " + domain::error_text(errno));
+  }
+  return place;
 }
 
 // The path as the Trash records it: relative to the volume's top for a
@@ -151,19 +166,10 @@ std::expected<void, TrashFailure> FreedesktopTrash::move_to_trash(const std::str
   if (!parent) return fail(domain::error_text(errno));
   struct stat st {};
   if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(domain::error_text(errno));
-  if (!is_expected_folder(st, expected)) return std::unexpected(TrashFailure{true, {}});
+  if (!is_expected_folder(st, expected)) return std::unexpected(kPathChanged);
 
-  std::expected<TrashPlace, std::string> place;
-  struct stat home {};
-  if (::stat(home_.c_str(), &home) == 0 && home.st_dev == st.st_dev) {
-    place = TrashPlace{user_data_dir_ + "/Trash", {}};
-    if (g_mkdir_with_parents(place->folder.c_str(), 0700) != 0) {
-      return fail("Unable to create trash directory " + place->folder + ": " + domain::error_text(errno));
-    }
-  } else {
-    place = volume_trash(path, st.st_dev);
-    if (!place) return fail(place.error());
-  }
+  const auto place = trash_place(path, st.st_dev, home_, user_data_dir_);
+  if (!place) return fail(place.error());
   if (!ensure_private_folder(place->folder + "/files") || !ensure_private_folder(place->folder + "/info")) {
     return fail("Unable to find or create trash directory for " + path);
   }
@@ -197,7 +203,7 @@ std::expected<void, TrashFailure> FreedesktopTrash::move_to_trash(const std::str
   }
   if (rename_no_replace(files.get(), trash_name.c_str(), parent.get(), name.c_str()) == 0) {
     ::unlinkat(info.get(), (trash_name + ".trashinfo").c_str(), 0);
-    return std::unexpected(TrashFailure{true, {}});
+    return std::unexpected(kPathChanged);
   }
   return fail("Something replaced " + path +
               " during the move and could not be put back; it is in the Trash, from where it can be restored.");
