@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   const std::atomic<bool> never{false};
   for (const std::string& tree : trees) {
     if (exclusive) {
-      std::printf("%llu\t0\t%s\n", static_cast<unsigned long long>(quillbay::walk::exclusive_dir_bytes(tree, never, workers)),
+      std::printf("%llu\t0\t%s\n",
+                  static_cast<unsigned long long>(quillbay::walk::exclusive_dir_bytes(tree, never, workers)),
                   tree.c_str());
     } else {
       const quillbay::walk::DirSize size = quillbay::walk::dir_size(tree, never, workers);

@@ -35,8 +35,7 @@ constexpr std::size_t kMaxCommands = 16;
 // Moves nothing: a reclaim reaching the Trash only proves it passed every check.
 class RefusingTrash final : public platform::Trash {
  public:
-  std::expected<void, platform::TrashFailure> move_to_trash(const std::string&,
-                                                            const domain::DirIdentity&) override {
+  std::expected<void, platform::TrashFailure> move_to_trash(const std::string&, const domain::DirIdentity&) override {
     return std::unexpected(platform::TrashFailure{false, "the fuzzing Trash moves nothing"});
   }
 };
@@ -93,8 +92,8 @@ struct Sandbox {
   std::string item_id;
 
   Sandbox() {
-    for (const std::string& folder : {root, home, data_folder, root + "/projects", root + "/projects/app",
-                                      root + "/projects/app/node_modules"}) {
+    for (const std::string& folder :
+         {root, home, data_folder, root + "/projects", root + "/projects/app", root + "/projects/app/node_modules"}) {
       ::mkdir(folder.c_str(), 0755);
     }
     fuzz::write_whole_file(root + "/projects/app/package.json", "{\"name\": \"app\"}");
@@ -153,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     app::Seams seams;
     seams.scan_runner = sandbox.confined_runner();
-    app::Application application({sandbox.data_folder + "/quillbay.json", sandbox.home},
-                                 {trash, reveal, docker}, sink, std::move(seams));
+    app::Application application({sandbox.data_folder + "/quillbay.json", sandbox.home}, {trash, reveal, docker}, sink,
+                                 std::move(seams));
 
     std::string_view input(reinterpret_cast<const char*>(data), size);
     for (std::size_t count = 0; !input.empty() && count < kMaxCommands; ++count) {

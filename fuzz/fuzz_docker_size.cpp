@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<unsigned char>(c) >= 0x80) return 0;
   }
   if (size_bytes != expected_size(text)) {
-    quillbay::fuzz::fail("parse_docker_size(\"" + std::string(text) + "\") = " +
-                         (size_bytes ? std::to_string(*size_bytes) : "nothing") + ", expected " +
+    quillbay::fuzz::fail("parse_docker_size(\"" + std::string(text) +
+                         "\") = " + (size_bytes ? std::to_string(*size_bytes) : "nothing") + ", expected " +
                          (expected_size(text) ? std::to_string(*expected_size(text)) : "nothing"));
   }
   return 0;

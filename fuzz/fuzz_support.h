@@ -37,9 +37,9 @@ inline const std::string& scratch_folder() {
     return pattern;
   }();
   static const bool cleaned_at_exit = std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }) == 0;
+                                        std::error_code ignored;
+                                        std::filesystem::remove_all(folder, ignored);
+                                      }) == 0;
   (void)cleaned_at_exit;
   return folder;
 }

@@ -40,8 +40,7 @@ struct AppState {
   // Raised while any reclaim hold exists; shared with the reclaim worker,
   // which may outlive the command that started it.
   const std::shared_ptr<std::atomic<bool>> reclaim_in_progress = std::make_shared<std::atomic<bool>>(false);
-  const std::shared_ptr<std::atomic<std::uint64_t>> reclaim_holders =
-      std::make_shared<std::atomic<std::uint64_t>>(0);
+  const std::shared_ptr<std::atomic<std::uint64_t>> reclaim_holders = std::make_shared<std::atomic<std::uint64_t>>(0);
 
   std::mutex data_mutex;
   store::AppData data;  // guarded by data_mutex

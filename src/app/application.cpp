@@ -59,21 +59,20 @@ struct Application::Impl {
   void add(Command command) { commands.emplace(command.name, std::move(command)); }
 
   void register_commands() {
-    add({"get_settings", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
-           return get_settings(*state);
-         }});
+    add({"get_settings", {}, RunsOn::Caller, [this](const Json&) -> CommandResult { return get_settings(*state); }});
     add({"add_scan_root", {{"path", ArgType::String}}, RunsOn::Caller, [this](const Json& args) {
            return json_or_message(add_scan_root(*state, args["path"].get<std::string>()));
          }});
     add({"remove_scan_root", {{"path", ArgType::String}}, RunsOn::Caller, [this](const Json& args) {
            return json_or_message(remove_scan_root(*state, args["path"].get<std::string>()));
          }});
-    add({"set_preferences", {{"preferences", ArgType::Object}}, RunsOn::Caller,
+    add({"set_preferences",
+         {{"preferences", ArgType::Object}},
+         RunsOn::Caller,
          [this](const Json& args) -> CommandResult {
            auto preferences = domain::read_preferences(args["preferences"]);
            if (!preferences) {
-             return std::unexpected(
-                 "The command \"set_preferences\" needs \"preferences\" with \"theme\" as a text.");
+             return std::unexpected("The command \"set_preferences\" needs \"preferences\" with \"theme\" as a text.");
            }
            return no_value(set_preferences(*state, std::move(*preferences)));
          }});
@@ -92,10 +91,12 @@ struct Application::Impl {
     add({"reveal_item", {{"itemId", ArgType::String}}, RunsOn::Caller, [this](const Json& args) {
            return no_value(reveal_item(*state, services.reveal, args["itemId"].get<std::string>()));
          }});
-    add({"reclaim_items", {{"itemIds", ArgType::StringList}}, RunsOn::Worker,
+    add({"reclaim_items",
+         {{"itemIds", ArgType::StringList}},
+         RunsOn::Worker,
          [this](const Json& args) -> CommandResult {
-           auto outcome = reclaim_items(*state, args["itemIds"].get<std::vector<std::string>>(),
-                                        services.trash, reclaim_hooks);
+           auto outcome =
+               reclaim_items(*state, args["itemIds"].get<std::vector<std::string>>(), services.trash, reclaim_hooks);
            if (!outcome) return std::unexpected(outcome.error());
            return reclaim::to_json(*outcome);
          }});
@@ -116,8 +117,7 @@ struct Application::Impl {
   ThreadPool pool;  // last: its threads stop before the rest goes away
 };
 
-Application::Application(StartupPaths paths, PlatformServices services, domain::EventSink& events,
-                         Seams seams)
+Application::Application(StartupPaths paths, PlatformServices services, domain::EventSink& events, Seams seams)
     : impl_(std::make_unique<Impl>(std::move(paths), services, events, std::move(seams))) {}
 
 Application::~Application() {
@@ -144,9 +144,8 @@ void Application::dispatch(std::string_view name, const domain::Json& args, Repl
     reply(run_guarded(command, *checked));
     return;
   }
-  impl_->pool.post([&command, args = std::move(*checked), reply = std::move(reply)] {
-    reply(run_guarded(command, args));
-  });
+  impl_->pool.post(
+      [&command, args = std::move(*checked), reply = std::move(reply)] { reply(run_guarded(command, args)); });
 }
 
 void Application::wait_for_pending_commands() { impl_->pool.wait_idle(); }

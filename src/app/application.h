@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_table.h"
 #include "app/seams.h"
 #include "domain/event_sink.h"
 #include "domain/records.h"
-#include "app/command_table.h"
 #include "platform/services.h"
 
 namespace quillbay::app {
@@ -38,8 +38,7 @@ class Application {
   // Loads the data file (never fails: an unusable file is set aside) and
   // builds the state. `events` receives "scan://progress" and
   // "scan://complete" from the scan thread and must outlive every scan.
-  Application(StartupPaths paths, PlatformServices services, domain::EventSink& events,
-              Seams seams = {});
+  Application(StartupPaths paths, PlatformServices services, domain::EventSink& events, Seams seams = {});
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;

@@ -37,6 +37,6 @@ struct Command {
 // The arguments as an object (null counts as none), or the refusal naming
 // the first missing or mistyped argument.
 [[nodiscard]] std::expected<domain::Json, std::string> check_arguments(const Command& command,
-                                                                      const domain::Json& args);
+                                                                       const domain::Json& args);
 
 }  // namespace quillbay::app

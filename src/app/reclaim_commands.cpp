@@ -34,10 +34,8 @@ bool any_success(const ReclaimOutcome& outcome) {
 
 }  // namespace
 
-std::expected<ReclaimOutcome, std::string> reclaim_items(AppState& state,
-                                                         const std::vector<std::string>& item_ids,
-                                                         platform::Trash& trash,
-                                                         const reclaim::ReclaimHooks& hooks) {
+std::expected<ReclaimOutcome, std::string> reclaim_items(AppState& state, const std::vector<std::string>& item_ids,
+                                                         platform::Trash& trash, const reclaim::ReclaimHooks& hooks) {
   if (item_ids.empty()) return std::unexpected("Nothing selected.");
   if (item_ids.size() > kMaxReclaimItems) return std::unexpected("Too many items in one operation.");
 
@@ -144,8 +142,7 @@ std::expected<domain::Json, std::string> get_reclaim_history(AppState& state) {
   return json;
 }
 
-std::expected<void, std::string> reveal_item(AppState& state, platform::Reveal& reveal,
-                                             const std::string& item_id) {
+std::expected<void, std::string> reveal_item(AppState& state, platform::Reveal& reveal, const std::string& item_id) {
   std::string path;
   {
     std::lock_guard lock(state.scan_mutex);

@@ -84,8 +84,9 @@ TEST_F(ReclaimTest, MovesItemsRecordsExclusiveSizesAndUpdatesResultsAndHistory) 
   EXPECT_EQ(first["timestampMs"], outcome["records"][1]["timestampMs"]);
   EXPECT_FALSE(first.contains("error"));
 
-  EXPECT_EQ(h->trash.moved, (std::vector<std::string>{*domain::canonicalize(root) + "/beta/node_modules",
-                                                       h->home + "/Library/Developer/Xcode/DerivedData/App-abcdefghij"}));
+  EXPECT_EQ(h->trash.moved,
+            (std::vector<std::string>{*domain::canonicalize(root) + "/beta/node_modules",
+                                      h->home + "/Library/Developer/Xcode/DerivedData/App-abcdefghij"}));
   EXPECT_FALSE(testing::exists(root + "/beta/node_modules"));
   EXPECT_TRUE(testing::exists(root + "/alpha/node_modules"));
 
@@ -292,7 +293,8 @@ TEST_F(ReclaimTest, HistoryKeepsTheNewest500) {
   {
     store::AppData data = store::load(h->data_file);
     for (int i = 0; i < 499; ++i) {
-      data.reclaim_history.push_back({"old" + std::to_string(i), 1, "/x", domain::ScanCategory::NodeModules, 1, true, {}});
+      data.reclaim_history.push_back(
+          {"old" + std::to_string(i), 1, "/x", domain::ScanCategory::NodeModules, 1, true, {}});
     }
     ASSERT_TRUE(store::save(h->data_file, data).has_value());
   }

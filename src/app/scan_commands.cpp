@@ -56,24 +56,21 @@ std::vector<domain::ScanItem> items_largest_first(const domain::ItemMap& items) 
   std::vector<domain::ScanItem> sorted;
   sorted.reserve(items.size());
   for (const auto& [id, item] : items) sorted.push_back(item);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-    return a.size_bytes > b.size_bytes;
-  });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.size_bytes > b.size_bytes; });
   return sorted;
 }
 
 domain::ScanResults get_scan_results(AppState& state) {
   std::lock_guard lock(state.scan_mutex);
-  return {state.scan.status, state.scan.scan_id, items_largest_first(state.scan.items),
-          state.scan.summary};
+  return {state.scan.status, state.scan.scan_id, items_largest_first(state.scan.items), state.scan.summary};
 }
 
 bool scan_item_still_present(const domain::ScanItem& item) {
   struct stat st {};
   if (::lstat(item.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   if (!item.path_dev || !item.path_ino) return true;
-  return domain::device_number(st) == *item.path_dev &&
-         static_cast<std::uint64_t>(st.st_ino) == *item.path_ino;
+  return domain::device_number(st) == *item.path_dev && static_cast<std::uint64_t>(st.st_ino) == *item.path_ino;
 }
 
 void prune_missing_scan_items(AppState& state, std::uint64_t expected_scan_id) {

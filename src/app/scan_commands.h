@@ -30,9 +30,9 @@ using ScanRunner = std::function<scan::ScanOutput(const ScanJob&, domain::EventS
 ScanRunner default_scan_runner();
 
 // Starts a scan thread and returns the new scan id, or the refusal.
-[[nodiscard]] std::expected<std::uint64_t, std::string> start_scan(
-    const std::shared_ptr<AppState>& state, const std::shared_ptr<EventRelay>& events,
-    const ScanRunner& runner);
+[[nodiscard]] std::expected<std::uint64_t, std::string> start_scan(const std::shared_ptr<AppState>& state,
+                                                                   const std::shared_ptr<EventRelay>& events,
+                                                                   const ScanRunner& runner);
 void cancel_scan(AppState& state);
 // The latest results, largest items first.
 domain::ScanResults get_scan_results(AppState& state);

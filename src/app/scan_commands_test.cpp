@@ -68,8 +68,7 @@ TEST(StartScan, RefusesASecondScanAndCountsIdsUp) {
   EXPECT_EQ(h.ok("start_scan"), 1);
   gate.wait_until_started();
   EXPECT_EQ(h.error("start_scan"), "A scan is already running.");
-  EXPECT_EQ(h.ok("get_scan_results").dump(),
-            R"({"status":"running","scanId":1,"items":[],"summary":null})");
+  EXPECT_EQ(h.ok("get_scan_results").dump(), R"({"status":"running","scanId":1,"items":[],"summary":null})");
   gate.open();
   h.sink.wait_for_completion(1);
   EXPECT_EQ(h.scan()["scanId"], 2);
@@ -141,9 +140,8 @@ TEST(Scan, RootRemovedWhileScanningDropsItsItemsOnly) {
 }
 
 TEST(Scan, AFaultInTheRunEndsAsAFailedScanWithAZeroSummary) {
-  AppHarness h(with_runner([](const ScanJob&, domain::EventSink&) -> scan::ScanOutput {
-    throw std::runtime_error("disk on fire");
-  }));
+  AppHarness h(with_runner(
+      [](const ScanJob&, domain::EventSink&) -> scan::ScanOutput { throw std::runtime_error("disk on fire"); }));
   const std::uint64_t before = domain::now_ms();
   const Json complete = h.scan();
   EXPECT_EQ(complete["status"], "failed");
@@ -151,7 +149,8 @@ TEST(Scan, AFaultInTheRunEndsAsAFailedScanWithAZeroSummary) {
   const Json summary = complete["summary"];
   EXPECT_GE(summary["startedAtMs"].get<std::uint64_t>(), before);
   EXPECT_GE(summary["finishedAtMs"], summary["startedAtMs"]);
-  for (const char* zero : {"itemCount", "totalBytes", "safeBytes", "reviewBytes", "highRiskBytes", "inaccessibleCount"}) {
+  for (const char* zero :
+       {"itemCount", "totalBytes", "safeBytes", "reviewBytes", "highRiskBytes", "inaccessibleCount"}) {
     EXPECT_EQ(summary[zero], 0) << zero;
   }
   EXPECT_EQ(summary["cancelled"], false);

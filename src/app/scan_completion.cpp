@@ -13,8 +13,7 @@ void emit_results(domain::EventSink& events, const domain::ScanResults& results)
 
 }  // namespace
 
-void run_scan_thread(AppState& state, domain::EventSink& events, const ScanRunner& runner,
-                     const ScanJob& job) {
+void run_scan_thread(AppState& state, domain::EventSink& events, const ScanRunner& runner, const ScanJob& job) {
   std::optional<scan::ScanOutput> output;
   try {
     output = runner(job, events);

@@ -8,8 +8,7 @@ namespace quillbay::app {
 
 // Runs the scan, then stores the results (or, when the run ended with an
 // exception, a failed scan) and emits "scan://complete". Never throws.
-void run_scan_thread(AppState& state, domain::EventSink& events, const ScanRunner& runner,
-                     const ScanJob& job);
+void run_scan_thread(AppState& state, domain::EventSink& events, const ScanRunner& runner, const ScanJob& job);
 
 // The completion after a normal return.
 void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanOutput& output);

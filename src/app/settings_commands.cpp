@@ -11,9 +11,7 @@
 namespace quillbay::app {
 namespace {
 
-bool is_known_theme(const std::string& theme) {
-  return theme == "system" || theme == "light" || theme == "dark";
-}
+bool is_known_theme(const std::string& theme) { return theme == "system" || theme == "light" || theme == "dark"; }
 
 }  // namespace
 
@@ -37,16 +35,14 @@ std::expected<Json, std::string> add_scan_root(AppState& state, const std::strin
     return std::unexpected("Scan roots must be folders.");
   }
   if (domain::paths_equal(*canonical, "/")) {
-    return std::unexpected(
-        "Scanning the entire disk is not supported. Choose the folder where your projects live.");
+    return std::unexpected("Scanning the entire disk is not supported. Choose the folder where your projects live.");
   }
   {
     std::lock_guard lock(state.data_mutex);
     const std::vector<std::string> previous = state.data.scan_roots;
     auto& roots = state.data.scan_roots;
-    const bool present = std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
-      return domain::paths_equal(root, *canonical);
-    });
+    const bool present = std::any_of(roots.begin(), roots.end(),
+                                     [&](const std::string& root) { return domain::paths_equal(root, *canonical); });
     if (!present) roots.push_back(*canonical);
     if (auto saved = save_data(state); !saved) {
       roots = previous;
@@ -76,8 +72,7 @@ std::expected<Json, std::string> remove_scan_root(AppState& state, const std::st
     ScanState& scan = state.scan;
     const std::size_t removed = std::erase_if(scan.items, [&](const auto& entry) {
       const domain::ScanItem& item = entry.second;
-      return item.category == domain::ScanCategory::NodeModules &&
-             !reclaim::is_under_any(item.path, remaining);
+      return item.category == domain::ScanCategory::NodeModules && !reclaim::is_under_any(item.path, remaining);
     });
     if (removed > 0 && scan.summary) {
       scan.summary = domain::recompute_summary_from_items(scan.items, *scan.summary);

@@ -19,7 +19,6 @@ Json get_settings(AppState& state);
 // Also drops from the latest results every "nodeModules" item that no
 // remaining root contains.
 [[nodiscard]] std::expected<Json, std::string> remove_scan_root(AppState& state, const std::string& path);
-[[nodiscard]] std::expected<void, std::string> set_preferences(AppState& state,
-                                                               domain::Preferences preferences);
+[[nodiscard]] std::expected<void, std::string> set_preferences(AppState& state, domain::Preferences preferences);
 
 }  // namespace quillbay::app

@@ -16,24 +16,30 @@ using testing::Json;
 
 TEST(FirstStart, AnswersDefaultsAndWritesNothing) {
   AppHarness h;
-  EXPECT_EQ(h.ok("get_settings").dump(),
-            R"({"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"system"}})");
-  EXPECT_EQ(h.ok("get_scan_results").dump(),
-            R"({"status":"idle","scanId":0,"items":[],"summary":null})");
+  EXPECT_EQ(h.ok("get_settings").dump(), R"({"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"system"}})");
+  EXPECT_EQ(h.ok("get_scan_results").dump(), R"({"status":"idle","scanId":0,"items":[],"summary":null})");
   EXPECT_EQ(h.ok("get_reclaim_history"), Json::array());
   EXPECT_FALSE(testing::exists(h.data_file));
 }
 
 TEST(Dispatcher, RefusesUnknownCommandsAndBadArgumentsBeforeRunning) {
   AppHarness h;
-  struct Case { const char* command; Json args; const char* message; };
+  struct Case {
+    const char* command;
+    Json args;
+    const char* message;
+  };
   const Case cases[] = {
       {"add_scan_root", nullptr, R"(The command "add_scan_root" needs the argument "path" as a text.)"},
       {"add_scan_root", Json{{"path", 5}}, R"(The command "add_scan_root" needs the argument "path" as a text.)"},
-      {"remove_scan_root", Json{{"paths", "/x"}}, R"(The command "remove_scan_root" needs the argument "path" as a text.)"},
-      {"set_preferences", Json{{"preferences", "dark"}}, R"(The command "set_preferences" needs the argument "preferences" as an object.)"},
-      {"set_preferences", Json{{"preferences", {{"theme", 1}}}}, R"(The command "set_preferences" needs "preferences" with "theme" as a text.)"},
-      {"reclaim_items", Json{{"itemIds", {"a", 1}}}, R"(The command "reclaim_items" needs the argument "itemIds" as a list of texts.)"},
+      {"remove_scan_root", Json{{"paths", "/x"}},
+       R"(The command "remove_scan_root" needs the argument "path" as a text.)"},
+      {"set_preferences", Json{{"preferences", "dark"}},
+       R"(The command "set_preferences" needs the argument "preferences" as an object.)"},
+      {"set_preferences", Json{{"preferences", {{"theme", 1}}}},
+       R"(The command "set_preferences" needs "preferences" with "theme" as a text.)"},
+      {"reclaim_items", Json{{"itemIds", {"a", 1}}},
+       R"(The command "reclaim_items" needs the argument "itemIds" as a list of texts.)"},
       {"reveal_item", Json::array(), R"(The arguments of "reveal_item" must be a JSON object.)"},
       {"delete_everything", nullptr, R"(Unknown command "delete_everything".)"},
   };
@@ -47,7 +53,10 @@ TEST(AddScanRoot, RefusesWithTheUsersMessagesInOrder) {
   testing::write_file(h.dir / "a-file", "x");
   testing::make_dirs(h.dir / "deleted");
   std::filesystem::remove(h.dir / "deleted");
-  struct Case { std::string path; const char* message; };
+  struct Case {
+    std::string path;
+    const char* message;
+  };
   const Case cases[] = {
       {"projects/web", "Please choose a folder using the folder picker."},
       {"", "Please choose a folder using the folder picker."},
@@ -108,8 +117,8 @@ TEST(RemoveScanRoot, DropsJavaScriptItemsOutsideRemainingRootsAndRecomputesTheSu
   EXPECT_EQ(names, (std::vector<std::string>{"app", "App"}));
   EXPECT_EQ(results["status"], "completed");
   EXPECT_EQ(results["summary"]["itemCount"], 2);
-  EXPECT_EQ(results["summary"]["totalBytes"],
-            results["items"][0]["sizeBytes"].get<std::uint64_t>() + results["items"][1]["sizeBytes"].get<std::uint64_t>());
+  EXPECT_EQ(results["summary"]["totalBytes"], results["items"][0]["sizeBytes"].get<std::uint64_t>() +
+                                                  results["items"][1]["sizeBytes"].get<std::uint64_t>());
   for (const char* kept : {"scanId", "startedAtMs", "finishedAtMs", "cancelled", "inaccessibleCount"}) {
     EXPECT_EQ(results["summary"][kept], summary[kept]) << kept;
   }
@@ -123,16 +132,18 @@ TEST(RemoveScanRoot, DropsJavaScriptItemsOutsideRemainingRootsAndRecomputesTheSu
 
 TEST(SetPreferences, NormalisesUnknownThemesAndSaves) {
   AppHarness h;
-  struct Case { Json preferences; const char* stored; };
+  struct Case {
+    Json preferences;
+    const char* stored;
+  };
   const Case cases[] = {
-      {{{"theme", "dark"}}, "dark"}, {{{"theme", "purple"}}, "system"},
-      {{{"theme", "light"}}, "light"}, {Json::object(), "system"}, {{{"theme", ""}}, "system"},
+      {{{"theme", "dark"}}, "dark"}, {{{"theme", "purple"}}, "system"}, {{{"theme", "light"}}, "light"},
+      {Json::object(), "system"},    {{{"theme", ""}}, "system"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(h.ok("set_preferences", {{"preferences", c.preferences}}), Json(nullptr));
     EXPECT_EQ(h.ok("get_settings")["preferences"]["theme"], c.stored);
-    EXPECT_NE(testing::read_file(h.data_file).find(std::string("\"theme\": \"") + c.stored + "\""),
-              std::string::npos);
+    EXPECT_NE(testing::read_file(h.data_file).find(std::string("\"theme\": \"") + c.stored + "\""), std::string::npos);
   }
 }
 
@@ -152,9 +163,8 @@ TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
     Application application({dir / "data/quillbay.json", dir / "home"}, {trash, reveal, processes}, sink);
     std::string out;
     const auto record = [&](const char* name, Json args) {
-      application.dispatch(name, args, [&](CommandResult result) {
-        out += (result ? result->dump() : result.error()) + "\n";
-      });
+      application.dispatch(name, args,
+                           [&](CommandResult result) { out += (result ? result->dump() : result.error()) + "\n"; });
     };
     record("add_scan_root", {{"path", dir / "projects"}});
     record("set_preferences", {{"preferences", {{"theme", "light"}}}});

@@ -24,7 +24,11 @@ TEST(DirIdentity, OnlyRealDirectoriesHaveOne) {
 }
 
 TEST(MtimeMs, TruncatesToWholeMillisecondsAndRefusesPreEpoch) {
-  struct Case { long long seconds; long nanoseconds; std::optional<std::uint64_t> expected; };
+  struct Case {
+    long long seconds;
+    long nanoseconds;
+    std::optional<std::uint64_t> expected;
+  };
   const Case cases[] = {{0, 0, 0}, {1, 999'999, 1000}, {1, 1'999'999, 1001}, {-1, 0, std::nullopt}};
   TempDir dir;
   testing::write_file(dir / "f", "x");

@@ -20,15 +20,12 @@ std::vector<std::string_view> path_components(std::string_view path) {
 
 bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
-bool paths_equal(std::string_view a, std::string_view b) {
-  return path_components(a) == path_components(b);
-}
+bool paths_equal(std::string_view a, std::string_view b) { return path_components(a) == path_components(b); }
 
 bool path_is_within(std::string_view path, std::string_view root) {
   const auto path_parts = path_components(path);
   const auto root_parts = path_components(root);
-  return root_parts.size() <= path_parts.size() &&
-         std::equal(root_parts.begin(), root_parts.end(), path_parts.begin());
+  return root_parts.size() <= path_parts.size() && std::equal(root_parts.begin(), root_parts.end(), path_parts.begin());
 }
 
 bool has_parent_reference(std::string_view path) {

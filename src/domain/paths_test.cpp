@@ -6,11 +6,14 @@ namespace quillbay::domain {
 namespace {
 
 TEST(Paths, EqualityIgnoresRepeatedAndTrailingSeparatorsAndDots) {
-  struct Case { const char* a; const char* b; bool equal; };
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
   const Case cases[] = {
-      {"/a/b", "/a/b/", true},   {"/a//b", "/a/b", true},  {"/a/./b", "/a/b", true},
-      {"/a/B", "/a/b", false},   {"/a/../b", "/b", false}, {"a/b", "/a/b", false},
-      {"/", "//", true},
+      {"/a/b", "/a/b/", true},  {"/a//b", "/a/b", true}, {"/a/./b", "/a/b", true}, {"/a/B", "/a/b", false},
+      {"/a/../b", "/b", false}, {"a/b", "/a/b", false},  {"/", "//", true},
   };
   for (const Case& c : cases) EXPECT_EQ(paths_equal(c.a, c.b), c.equal) << c.a << " vs " << c.b;
 }

@@ -9,12 +9,10 @@
 namespace quillbay::domain {
 namespace {
 
-constexpr std::array<std::string_view, 4> kCategoryNames = {
-    "nodeModules", "xcodeDerivedData", "xcodeArchives", "docker"};
-constexpr std::array<std::string_view, 3> kSafetyNames = {
-    "safeToRegenerate", "reviewRecommended", "highRisk"};
-constexpr std::array<std::string_view, 5> kStatusNames = {
-    "idle", "running", "completed", "cancelled", "failed"};
+constexpr std::array<std::string_view, 4> kCategoryNames = {"nodeModules", "xcodeDerivedData", "xcodeArchives",
+                                                            "docker"};
+constexpr std::array<std::string_view, 3> kSafetyNames = {"safeToRegenerate", "reviewRecommended", "highRisk"};
+constexpr std::array<std::string_view, 5> kStatusNames = {"idle", "running", "completed", "cancelled", "failed"};
 
 std::expected<Json, std::string> path_json(std::string_view path) {
   if (!is_valid_utf8(path)) return std::unexpected(std::string(kInvalidUtf8PathMessage));
@@ -40,15 +38,9 @@ std::expected<std::string, std::string> read_string(const Json& json, const char
 
 }  // namespace
 
-std::string_view to_string(ScanCategory category) {
-  return kCategoryNames[static_cast<std::size_t>(category)];
-}
-std::string_view to_string(SafetyLevel safety) {
-  return kSafetyNames[static_cast<std::size_t>(safety)];
-}
-std::string_view to_string(ScanStatus status) {
-  return kStatusNames[static_cast<std::size_t>(status)];
-}
+std::string_view to_string(ScanCategory category) { return kCategoryNames[static_cast<std::size_t>(category)]; }
+std::string_view to_string(SafetyLevel safety) { return kSafetyNames[static_cast<std::size_t>(safety)]; }
+std::string_view to_string(ScanStatus status) { return kStatusNames[static_cast<std::size_t>(status)]; }
 
 std::expected<ScanCategory, std::string> read_category(const Json& json) {
   if (!json.is_string()) return std::unexpected("category must be a string");
@@ -233,9 +225,15 @@ namespace {
 void add_to_totals(ScanSummary& result, const ScanItem& item) {
   result.total_bytes += item.size_bytes;
   switch (item.safety) {
-    case SafetyLevel::SafeToRegenerate: result.safe_bytes += item.size_bytes; break;
-    case SafetyLevel::ReviewRecommended: result.review_bytes += item.size_bytes; break;
-    case SafetyLevel::HighRisk: result.high_risk_bytes += item.size_bytes; break;
+    case SafetyLevel::SafeToRegenerate:
+      result.safe_bytes += item.size_bytes;
+      break;
+    case SafetyLevel::ReviewRecommended:
+      result.review_bytes += item.size_bytes;
+      break;
+    case SafetyLevel::HighRisk:
+      result.high_risk_bytes += item.size_bytes;
+      break;
   }
 }
 
@@ -248,8 +246,7 @@ ScanSummary zero_totals(const ScanSummary& summary, std::size_t item_count) {
 
 }  // namespace
 
-ScanSummary recompute_summary_from_items(const std::vector<ScanItem>& items,
-                                         const ScanSummary& summary) {
+ScanSummary recompute_summary_from_items(const std::vector<ScanItem>& items, const ScanSummary& summary) {
   ScanSummary result = zero_totals(summary, items.size());
   for (const ScanItem& item : items) add_to_totals(result, item);
   return result;

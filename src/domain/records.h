@@ -21,8 +21,7 @@ namespace quillbay::domain {
 // every JSON form here.
 using Json = nlohmann::ordered_json;
 
-inline constexpr std::string_view kInvalidUtf8PathMessage =
-    "path contains invalid UTF-8 characters";
+inline constexpr std::string_view kInvalidUtf8PathMessage = "path contains invalid UTF-8 characters";
 
 enum class ScanCategory { NodeModules, XcodeDerivedData, XcodeArchives, Docker };
 enum class SafetyLevel { SafeToRegenerate, ReviewRecommended, HighRisk };
@@ -122,8 +121,7 @@ Json to_json(const Preferences& preferences);
 
 // Totals of the given items, keeping the identity fields (scan id, times,
 // cancelled, inaccessible count) of `summary`.
-ScanSummary recompute_summary_from_items(const std::vector<ScanItem>& items,
-                                         const ScanSummary& summary);
+ScanSummary recompute_summary_from_items(const std::vector<ScanItem>& items, const ScanSummary& summary);
 
 // The latest scan's items by id.
 using ItemMap = std::map<std::string, ScanItem>;

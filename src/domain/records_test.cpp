@@ -61,8 +61,7 @@ TEST(ScanItemJson, InvalidUtf8InAnyPathFailsTheWholeRecord) {
 
 TEST(ScanResultsJson, NullSummaryAndNoCurrentPath) {
   ScanResults results;
-  EXPECT_EQ(to_json(results)->dump(),
-            R"({"status":"idle","scanId":0,"items":[],"summary":null})");
+  EXPECT_EQ(to_json(results)->dump(), R"({"status":"idle","scanId":0,"items":[],"summary":null})");
 
   ScanProgress progress{7, "Scanning Xcode DerivedData", 2, 8192, std::nullopt};
   EXPECT_EQ(to_json(progress)->dump(),
@@ -91,9 +90,9 @@ TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
 Json record_json(const char* text) { return *parse_json_strict(text); }
 
 TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
-  const auto record = read_reclaim_record(record_json(
-      R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
-      R"("timestampMs":5,"itemId":"id","error":null})"));
+  const auto record = read_reclaim_record(
+      record_json(R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
+                  R"("timestampMs":5,"itemId":"id","error":null})"));
   ASSERT_TRUE(record.has_value()) << record.error();
   EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}}));
   EXPECT_FALSE(to_json(*record)->contains("error"));
@@ -102,7 +101,7 @@ TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
 TEST(ReclaimRecordReading, RefusesBadRecords) {
   const char* bad[] = {
       R"({"timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true})",  // no itemId
-      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1})",     // no success
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1})",    // no success
       R"({"itemId":"i","timestampMs":"5","path":"/x","category":"docker","sizeBytes":1,"success":true})",
       R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":-1,"success":true})",
       R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1.5,"success":true})",
@@ -154,8 +153,7 @@ TEST(Summary, RecomputesTotalsAndKeepsIdentity) {
   items[1].size_bytes = 20, items[1].safety = SafetyLevel::ReviewRecommended;
   items[2].size_bytes = 40, items[2].safety = SafetyLevel::HighRisk;
   const ScanSummary before{9, 1, 2, 99, 99, 99, 99, 99, true, 4};
-  EXPECT_EQ(recompute_summary_from_items(items, before),
-            (ScanSummary{9, 1, 2, 3, 70, 10, 20, 40, true, 4}));
+  EXPECT_EQ(recompute_summary_from_items(items, before), (ScanSummary{9, 1, 2, 3, 70, 10, 20, 40, true, 4}));
 }
 
 }  // namespace

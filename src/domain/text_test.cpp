@@ -6,12 +6,20 @@ namespace quillbay::domain {
 namespace {
 
 TEST(Utf8, ValidatesWellFormedSequencesOnly) {
-  struct Case { std::string bytes; bool valid; };
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
   const Case cases[] = {
-      {"", true}, {"plain", true}, {"caf\xc3\xa9", true}, {"\xf0\x9f\x98\x80", true},
-      {"\xff", false}, {"\xc3", false}, {"\xc0\xaf", false},           // overlong
-      {"\xed\xa0\x80", false},                                          // surrogate
-      {"\xf4\x90\x80\x80", false},                                      // beyond U+10FFFF
+      {"", true},
+      {"plain", true},
+      {"caf\xc3\xa9", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\xff", false},
+      {"\xc3", false},
+      {"\xc0\xaf", false},          // overlong
+      {"\xed\xa0\x80", false},      // surrogate
+      {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
       {"a\x80z", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;

@@ -31,8 +31,8 @@ struct TrashFailure {
 class Trash {
  public:
   virtual ~Trash() = default;
-  [[nodiscard]] virtual std::expected<void, TrashFailure> move_to_trash(
-      const std::string& path, const domain::DirIdentity& expected) = 0;
+  [[nodiscard]] virtual std::expected<void, TrashFailure> move_to_trash(const std::string& path,
+                                                                        const domain::DirIdentity& expected) = 0;
 };
 
 // Shows the folder that contains `path` in the file manager, with the entry
@@ -58,8 +58,8 @@ struct ProcessResult {
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  [[nodiscard]] virtual std::expected<ProcessResult, std::string> run(
-      const std::vector<std::string>& argv, std::chrono::milliseconds timeout) = 0;
+  [[nodiscard]] virtual std::expected<ProcessResult, std::string> run(const std::vector<std::string>& argv,
+                                                                      std::chrono::milliseconds timeout) = 0;
 };
 
 }  // namespace quillbay::platform

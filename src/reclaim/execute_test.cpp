@@ -40,7 +40,15 @@ TEST(ReclaimRun, PublishesTheOutcomeAfterEveryItemAndStampsOneTime) {
   std::optional<ReclaimOutcome> after_three;
   std::vector<std::string> roots{dir / "root"};
   int root_reads = 0;
-  ReclaimRun run{items, dir / "home", [&] { ++root_reads; return roots; }, trash, slot, {}};
+  ReclaimRun run{items,
+                 dir / "home",
+                 [&] {
+                   ++root_reads;
+                   return roots;
+                 },
+                 trash,
+                 slot,
+                 {}};
   run.hooks.before_item = [&](std::size_t index) {
     if (index == 3) after_three = slot.snapshot();
     if (index == 4) roots.clear();  // a root removed mid-run affects the items after it

@@ -2,8 +2,7 @@
 
 namespace quillbay::reclaim {
 
-HoldReclaiming::HoldReclaiming(Flag flag, Count holders)
-    : flag_(std::move(flag)), holders_(std::move(holders)) {
+HoldReclaiming::HoldReclaiming(Flag flag, Count holders) : flag_(std::move(flag)), holders_(std::move(holders)) {
   holders_->fetch_add(1, std::memory_order_acq_rel);
 }
 

@@ -14,9 +14,7 @@ namespace {
 using domain::ScanCategory;
 using domain::ScanItem;
 
-std::string canonical_or_given(const std::string& path) {
-  return domain::canonicalize(path).value_or(path);
-}
+std::string canonical_or_given(const std::string& path) { return domain::canonicalize(path).value_or(path); }
 
 bool same_identity(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && domain::device_number(a) == domain::device_number(b);
@@ -24,8 +22,7 @@ bool same_identity(const struct stat& a, const struct stat& b) {
 
 // The checks that depend on the item's category, on its canonical path.
 std::expected<void, std::string> check_category(const ScanItem& item, const std::string& canonical,
-                                                const std::string& home,
-                                                const std::vector<std::string>& scan_roots) {
+                                                const std::string& home, const std::vector<std::string>& scan_roots) {
   if (item.category == ScanCategory::NodeModules) {
     const std::string_view last = domain::last_component(canonical);
     if (!domain::is_valid_utf8(last) || last != "node_modules") {
@@ -34,8 +31,7 @@ std::expected<void, std::string> check_category(const ScanItem& item, const std:
     const auto parent = domain::parent_path(canonical);
     if (!parent) return std::unexpected("node_modules has no parent directory.");
     struct stat manifest {};
-    if (::lstat(domain::join_path(*parent, "package.json").c_str(), &manifest) != 0 ||
-        !S_ISREG(manifest.st_mode)) {
+    if (::lstat(domain::join_path(*parent, "package.json").c_str(), &manifest) != 0 || !S_ISREG(manifest.st_mode)) {
       return std::unexpected("The owning project no longer has a package.json; not removing.");
     }
     if (!is_under_any(canonical, scan_roots)) {
@@ -43,8 +39,7 @@ std::expected<void, std::string> check_category(const ScanItem& item, const std:
     }
     return {};
   }
-  const auto derived_data =
-      domain::canonicalize(domain::join_path(home, "Library/Developer/Xcode/DerivedData"));
+  const auto derived_data = domain::canonicalize(domain::join_path(home, "Library/Developer/Xcode/DerivedData"));
   if (!derived_data) return std::unexpected("DerivedData directory not found.");
   const auto parent = domain::parent_path(canonical);
   if (!parent || !domain::paths_equal(*parent, *derived_data)) {
@@ -66,8 +61,7 @@ bool is_protected(const std::string& canonical, const ScanItem& item, const std:
 
 }  // namespace
 
-std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item,
-                                                            const std::string& home,
+std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item, const std::string& home,
                                                             const std::vector<std::string>& scan_roots) {
   if (!item.eligible) return std::unexpected("This item is not eligible for reclaim.");
   if (!item.cleanup_supported) return std::unexpected("This item does not support cleanup.");
@@ -90,8 +84,7 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
   if (!item.path_dev || !item.path_ino) {
     return std::unexpected("Item identity is missing; rescan and try again.");
   }
-  if (static_cast<std::uint64_t>(first.st_ino) != *item.path_ino ||
-      domain::device_number(first) != *item.path_dev) {
+  if (static_cast<std::uint64_t>(first.st_ino) != *item.path_ino || domain::device_number(first) != *item.path_dev) {
     return std::unexpected("The item at this path changed since the scan; not removing.");
   }
 
@@ -119,8 +112,7 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
   if (domain::paths_equal(*canonical, "/") || !domain::parent_path(*canonical)) {
     return std::unexpected("Refusing to remove a filesystem root.");
   }
-  return ValidatedTarget{*canonical, domain::device_number(resolved),
-                         static_cast<std::uint64_t>(first.st_ino)};
+  return ValidatedTarget{*canonical, domain::device_number(resolved), static_cast<std::uint64_t>(first.st_ino)};
 }
 
 bool is_under_any(const std::string& path, const std::vector<std::string>& roots) {

@@ -22,9 +22,9 @@ struct ValidatedTarget {
 // Decides whether the item's folder may be moved now. On success gives the
 // canonical path and the identity the move must still find; otherwise the
 // user's message for the item's record.
-[[nodiscard]] std::expected<ValidatedTarget, std::string> validate_target(
-    const domain::ScanItem& item, const std::string& home,
-    const std::vector<std::string>& scan_roots);
+[[nodiscard]] std::expected<ValidatedTarget, std::string> validate_target(const domain::ScanItem& item,
+                                                                          const std::string& home,
+                                                                          const std::vector<std::string>& scan_roots);
 
 // Whether `path` lies inside (or equals) one of `roots`, comparing
 // canonical forms where they can be had and the given forms otherwise.

@@ -64,16 +64,24 @@ TEST_F(ValidateTest, AcceptsAProjectAndGivesItsCanonicalPathAndIdentity) {
 
 TEST_F(ValidateTest, RefusesByTheItemsOwnFieldsFirst) {
   ScanItem base = project(root + "/app");
-  struct Case { std::function<void(ScanItem&)> change; const char* message; };
+  struct Case {
+    std::function<void(ScanItem&)> change;
+    const char* message;
+  };
   const Case cases[] = {
-      {[](ScanItem& i) { i.eligible = false; i.category = ScanCategory::XcodeArchives; },
+      {[](ScanItem& i) {
+         i.eligible = false;
+         i.category = ScanCategory::XcodeArchives;
+       },
        "This item is not eligible for reclaim."},
       {[](ScanItem& i) { i.cleanup_supported = false; }, "This item does not support cleanup."},
-      {[](ScanItem& i) { i.category = ScanCategory::XcodeArchives; }, "Cleanup is not available for this category yet."},
+      {[](ScanItem& i) { i.category = ScanCategory::XcodeArchives; },
+       "Cleanup is not available for this category yet."},
       {[](ScanItem& i) { i.category = ScanCategory::Docker; }, "Cleanup is not available for this category yet."},
       {[](ScanItem& i) { i.path = "app/node_modules"; }, "Path is not absolute."},
       {[&](ScanItem& i) { i.path = root + "/app/../app/node_modules"; }, "Path contains traversal components."},
-      {[&](ScanItem& i) { i.path = root + "/missing/node_modules"; }, "The item no longer exists at its original location."},
+      {[&](ScanItem& i) { i.path = root + "/missing/node_modules"; },
+       "The item no longer exists at its original location."},
       {[](ScanItem& i) { i.path_dev.reset(); }, "Item identity is missing; rescan and try again."},
       {[](ScanItem& i) { i.path_ino.reset(); }, "Item identity is missing; rescan and try again."},
       {[](ScanItem& i) { *i.path_ino += 1; }, "The item at this path changed since the scan; not removing."},
@@ -124,7 +132,8 @@ TEST_F(ValidateTest, ContainmentAndProtectedFolders) {
 
   // A root reached through a symbolic link: compared in canonical form.
   testing::make_symlink(root, dir / "root-link");
-  const ScanItem through_link = item(ScanCategory::NodeModules, dir / "root-link/app/node_modules", dir / "root-link/app");
+  const ScanItem through_link =
+      item(ScanCategory::NodeModules, dir / "root-link/app/node_modules", dir / "root-link/app");
   roots = {dir / "root-link"};
   EXPECT_EQ(refusal(through_link), "accepted");
   roots = {root};
@@ -166,7 +175,6 @@ TEST_F(ValidateTest, DerivedDataOnlyDirectChildrenAndNotTheRoots) {
             "The item is not directly inside Xcode DerivedData.");
   const ScanItem elsewhere = item(ScanCategory::XcodeDerivedData, root);
   EXPECT_EQ(refusal(elsewhere), "The item is not directly inside Xcode DerivedData.");
-
 }
 
 TEST_F(ValidateTest, MissingDerivedDataFolderIsReported) {

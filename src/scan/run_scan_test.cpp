@@ -21,17 +21,14 @@ using testing::TempDir;
 constexpr std::uint64_t kScanId = 9;
 std::atomic<bool> never{false};
 
-ScanOutput run(const std::vector<std::string>& roots, const std::string& home,
-               testing::RecordingSink& sink, const std::atomic<bool>& cancel = never) {
+ScanOutput run(const std::vector<std::string>& roots, const std::string& home, testing::RecordingSink& sink,
+               const std::atomic<bool>& cancel = never) {
   return run_scan(ScanInputs{kScanId, roots, home, cancel, sink});
 }
 
 Json progress(std::string_view phase, std::uint64_t items, std::uint64_t bytes,
               std::optional<std::string> path = std::nullopt) {
-  Json json = {{"scanId", kScanId},
-               {"phase", phase},
-               {"itemsDiscovered", items},
-               {"bytesDiscovered", bytes}};
+  Json json = {{"scanId", kScanId}, {"phase", phase}, {"itemsDiscovered", items}, {"bytesDiscovered", bytes}};
   if (path) json["currentPath"] = *path;
   return json;
 }
@@ -90,8 +87,7 @@ TEST(RunScan, RunsThePhasesInOrderWithTheirEvents) {
   scanners::ProgressContext scratch(0, unused);
   const auto js = scanners::js::scan_items(fixture.root, never, scratch).items;
   const auto derived = scanners::xcode::scan_derived_data(fixture.home, never, scratch).items;
-  const auto archives =
-      scanners::xcode::scan_archives(fixture.home, never, [](const domain::ScanItem&) {}).items;
+  const auto archives = scanners::xcode::scan_archives(fixture.home, never, [](const domain::ScanItem&) {}).items;
   ASSERT_EQ(js.size(), 2u);
   ASSERT_EQ(derived.size(), 2u);
   ASSERT_EQ(archives.size(), 2u);
@@ -123,8 +119,7 @@ TEST(RunScan, OverlappingRootsGiveEachNodeModulesOnce) {
   const std::string inner = fixture.root + "/work";
   testing::make_js_project(inner + "/api", 6000);
   testing::make_js_project(inner + "/tools/cli", 2000);
-  const std::vector<std::vector<std::string>> orders = {{fixture.root, inner},
-                                                        {inner, fixture.root}};
+  const std::vector<std::vector<std::string>> orders = {{fixture.root, inner}, {inner, fixture.root}};
   for (const auto& roots : orders) {
     SCOPED_TRACE(roots.front());
     testing::RecordingSink sink;
@@ -135,9 +130,8 @@ TEST(RunScan, OverlappingRootsGiveEachNodeModulesOnce) {
       if (item.category == domain::ScanCategory::NodeModules) node_modules.insert(item.path);
     }
     EXPECT_EQ(node_modules,
-              (std::set<std::string>{
-                  fixture.root + "/shop/node_modules", fixture.root + "/blog/node_modules",
-                  inner + "/api/node_modules", inner + "/tools/cli/node_modules"}));
+              (std::set<std::string>{fixture.root + "/shop/node_modules", fixture.root + "/blog/node_modules",
+                                     inner + "/api/node_modules", inner + "/tools/cli/node_modules"}));
     EXPECT_EQ(output.items.size(), 4u + 2u + 2u);
     // The first root in order keeps the items both reach.
     EXPECT_TRUE(output.items[0].path.starts_with(roots.front() + "/"));
@@ -146,8 +140,8 @@ TEST(RunScan, OverlappingRootsGiveEachNodeModulesOnce) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back()["itemsDiscovered"], output.items.size());
     EXPECT_EQ(events.back()["bytesDiscovered"], total_bytes(output.items));
-    const auto derived_phase = std::ranges::find(events, Json("Scanning Xcode DerivedData"),
-                                                 [](const Json& e) { return e["phase"]; });
+    const auto derived_phase =
+        std::ranges::find(events, Json("Scanning Xcode DerivedData"), [](const Json& e) { return e["phase"]; });
     ASSERT_NE(derived_phase, events.end());
     const std::vector<domain::ScanItem> js(output.items.begin(), output.items.begin() + 4);
     EXPECT_EQ((*derived_phase)["itemsDiscovered"], 4u);
@@ -160,21 +154,19 @@ TEST(RunScan, UnusableRootsCountAsInaccessibleAndSendNoEvent) {
   testing::make_js_project(fixture.dir / "elsewhere/linked", 1000);
   testing::make_symlink(fixture.dir / "elsewhere", fixture.dir / "link");
   testing::write_file(fixture.dir / "file", "x");
-  const std::vector<std::string> roots = {fixture.dir / "link", fixture.dir / "missing",
-                                          fixture.dir / "file", fixture.root};
+  const std::vector<std::string> roots = {fixture.dir / "link", fixture.dir / "missing", fixture.dir / "file",
+                                          fixture.root};
   testing::RecordingSink sink;
   const ScanOutput output = run(roots, fixture.dir / "no-home", sink);
 
   EXPECT_EQ(output.inaccessible_count, 3u);
   std::vector<Json> root_events;
   for (const Json& event : sink.progress()) {
-    if (event.contains("currentPath") &&
-        !event["currentPath"].get<std::string>().ends_with("node_modules")) {
+    if (event.contains("currentPath") && !event["currentPath"].get<std::string>().ends_with("node_modules")) {
       root_events.push_back(event);
     }
   }
-  EXPECT_EQ(root_events,
-            std::vector<Json>{progress("Scanning JavaScript projects", 0, 0, fixture.root)});
+  EXPECT_EQ(root_events, std::vector<Json>{progress("Scanning JavaScript projects", 0, 0, fixture.root)});
   ASSERT_EQ(output.items.size(), 2u);
   for (const auto& item : output.items) EXPECT_TRUE(item.path.starts_with(fixture.root + "/"));
 }
@@ -213,9 +205,8 @@ TEST(RunScan, WithoutRootsRunsBothXcodePhases) {
   testing::RecordingSink empty_home_sink;
   const ScanOutput empty = run({}, dir / "nobody-home", empty_home_sink);
   EXPECT_TRUE(empty.items.empty());
-  EXPECT_EQ(empty_home_sink.progress(),
-            (std::vector<Json>{progress("Scanning Xcode DerivedData", 0, 0),
-                               progress("Scanning Xcode Archives", 0, 0)}));
+  EXPECT_EQ(empty_home_sink.progress(), (std::vector<Json>{progress("Scanning Xcode DerivedData", 0, 0),
+                                                           progress("Scanning Xcode Archives", 0, 0)}));
 }
 
 TEST(RunScan, CancellingKeepsWhatWasMeasuredAndStartsNothingElse) {
@@ -254,12 +245,10 @@ TEST(RunScan, CancellingKeepsWhatWasMeasuredAndStartsNothingElse) {
     sink.raise_on_event(c.raised_on_event, cancel);
     const ScanOutput output = run(roots, fixture.home, sink, cancel);
     EXPECT_TRUE(output.cancelled);
-    EXPECT_EQ(output.items,
-              std::vector<domain::ScanItem>(full.items.begin(), full.items.begin() + c.items_kept));
+    EXPECT_EQ(output.items, std::vector<domain::ScanItem>(full.items.begin(), full.items.begin() + c.items_kept));
     // Nothing is announced after the flag was raised.
     const auto full_events = full_sink.progress();
-    EXPECT_EQ(sink.progress(),
-              std::vector<Json>(full_events.begin(), full_events.begin() + c.raised_on_event));
+    EXPECT_EQ(sink.progress(), std::vector<Json>(full_events.begin(), full_events.begin() + c.raised_on_event));
   }
 }
 

@@ -81,9 +81,8 @@ std::optional<double> parse_number(std::string_view text) {
 
 std::optional<double> unit_multiplier(std::string_view unit) {
   std::string upper(unit);
-  std::ranges::transform(upper, upper.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
+  std::ranges::transform(upper, upper.begin(),
+                         [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
   const auto found = std::ranges::find(kUnits, upper, &Unit::name);
   if (found == kUnits.end()) return std::nullopt;
   return found->multiplier;
@@ -134,8 +133,7 @@ std::optional<DockerCategoryUsage> read_row(const Json& row) {
   if (type == nullptr || size == nullptr || reclaimable == nullptr || !total || !active) {
     return std::nullopt;
   }
-  return DockerCategoryUsage{label_for(*type), *total, *active,
-                             parse_docker_size(*size).value_or(0),
+  return DockerCategoryUsage{label_for(*type), *total, *active, parse_docker_size(*size).value_or(0),
                              parse_docker_size(*reclaimable).value_or(0)};
 }
 
@@ -167,8 +165,7 @@ std::vector<DockerCategoryUsage> read_lines(std::string_view text) {
   return rows;
 }
 
-std::optional<std::string> find_tool(platform::ProcessRunner& runner,
-                                     std::chrono::milliseconds timeout) {
+std::optional<std::string> find_tool(platform::ProcessRunner& runner, std::chrono::milliseconds timeout) {
   for (const char* candidate : kCandidates) {
     const auto probe = runner.run({candidate, "--version"}, timeout);
     if (probe && probe->exited && probe->exit_status == 0) return candidate;
@@ -216,9 +213,7 @@ Json to_json(const DockerUsage& usage) {
   for (const DockerCategoryUsage& category : usage.categories) {
     categories.push_back(to_json(category));
   }
-  Json json = {{"installed", usage.installed},
-               {"running", usage.running},
-               {"categories", std::move(categories)}};
+  Json json = {{"installed", usage.installed}, {"running", usage.running}, {"categories", std::move(categories)}};
   if (usage.error) json["error"] = *usage.error;
   return json;
 }

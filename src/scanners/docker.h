@@ -19,8 +19,7 @@ namespace quillbay::scanners::docker {
 // The error of a query whose worker ended abnormally.
 inline constexpr std::string_view kDockerUnexpectedFailure = "Docker query failed unexpectedly.";
 // The error when Docker answered with rows none of which could be read.
-inline constexpr std::string_view kDockerUnreadableAnswer =
-    "Docker returned usage data Quillbay could not read.";
+inline constexpr std::string_view kDockerUnreadableAnswer = "Docker returned usage data Quillbay could not read.";
 
 // One row of `docker system df`.
 struct DockerCategoryUsage {
@@ -34,8 +33,8 @@ struct DockerCategoryUsage {
 };
 
 struct DockerUsage {
-  bool installed = false;  // a working `docker` tool was found
-  bool running = false;    // the usage query succeeded and its answer could be read
+  bool installed = false;                       // a working `docker` tool was found
+  bool running = false;                         // the usage query succeeded and its answer could be read
   std::vector<DockerCategoryUsage> categories;  // Docker's order; empty unless running
   std::optional<std::string> error;             // a message for the user
 

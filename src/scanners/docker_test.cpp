@@ -25,8 +25,7 @@ class FakeRunner final : public platform::ProcessRunner {
   std::map<Argv, Answer> answers;
   std::vector<std::pair<Argv, std::chrono::milliseconds>> calls;
 
-  std::expected<ProcessResult, std::string> run(const Argv& argv,
-                                                std::chrono::milliseconds timeout) override {
+  std::expected<ProcessResult, std::string> run(const Argv& argv, std::chrono::milliseconds timeout) override {
     calls.emplace_back(argv, timeout);
     const auto found = answers.find(argv);
     if (found == answers.end()) return std::unexpected("No such file or directory");
@@ -53,9 +52,9 @@ FakeRunner docker_answering(Answer query) {
 // One row of Docker's answer; counts are given as raw JSON.
 std::string row(std::string_view type, std::string_view total, std::string_view active,
                 std::string_view size = R"("1kB")", std::string_view reclaimable = R"("0B")") {
-  return std::string(R"({"Active":)") + std::string(active) + R"(,"Reclaimable":)" +
-         std::string(reclaimable) + R"(,"Size":)" + std::string(size) + R"(,"TotalCount":)" +
-         std::string(total) + R"(,"Type":")" + std::string(type) + R"("})";
+  return std::string(R"({"Active":)") + std::string(active) + R"(,"Reclaimable":)" + std::string(reclaimable) +
+         R"(,"Size":)" + std::string(size) + R"(,"TotalCount":)" + std::string(total) + R"(,"Type":")" +
+         std::string(type) + R"("})";
 }
 
 constexpr const char* kImagesLine =
@@ -79,8 +78,7 @@ TEST(DockerUsage, OutcomeFollowsTheQuerysAnswer) {
       {"query cannot start", std::unexpected("No such file or directory"),
        usage(true, false, {}, "Could not query Docker: No such file or directory")},
       {"query times out", std::unexpected("the command did not finish within 60 seconds"),
-       usage(true, false, {},
-             "Could not query Docker: the command did not finish within 60 seconds")},
+       usage(true, false, {}, "Could not query Docker: the command did not finish within 60 seconds")},
       {"daemon down",
        exits(1, "",
              "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker "
@@ -93,29 +91,22 @@ TEST(DockerUsage, OutcomeFollowsTheQuerysAnswer) {
        usage(true, false, {}, std::nullopt)},
       {"failure without message", exits(1, "", " \n\t"), usage(true, false, {}, std::nullopt)},
       {"killed without message", killed(), usage(true, false, {}, std::nullopt)},
-      {"other failure",
-       exits(1, "", "\n permission denied while trying to connect to the Docker daemon socket\n"),
-       usage(
-           true, false, {},
-           "Docker error: permission denied while trying to connect to the Docker daemon socket")},
+      {"other failure", exits(1, "", "\n permission denied while trying to connect to the Docker daemon socket\n"),
+       usage(true, false, {}, "Docker error: permission denied while trying to connect to the Docker daemon socket")},
       {"the daemon words are case-sensitive", exits(1, "", "cannot connect: refused"),
        usage(true, false, {}, "Docker error: cannot connect: refused")},
       {"killed with a message", killed("fatal: out of memory"),
        usage(true, false, {}, "Docker error: fatal: out of memory")},
-      {"stderr decoded and trimmed of Unicode space",
-       exits(2, "", "\u00a0bad \xff byte\xc2\u3000\n"),
+      {"stderr decoded and trimmed of Unicode space", exits(2, "", "\u00a0bad \xff byte\xc2\u3000\n"),
        usage(true, false, {}, "Docker error: bad \ufffd byte\ufffd")},
       {"success without rows", exits(0, " \r\n\u2028 "), usage(true, true, {}, std::nullopt)},
       {"good line and garbled line", exits(0, std::string(kImagesLine) + "\n{\"Type\": garbled\n"),
        usage(true, true, {kImages}, std::nullopt)},
-      {"success ignores warnings on stderr",
-       exits(0, kImagesLine, "WARNING: No swap limit support"),
+      {"success ignores warnings on stderr", exits(0, kImagesLine, "WARNING: No swap limit support"),
        usage(true, true, {kImages}, std::nullopt)},
-      {"array with a bad element",
-       exits(0, "[" + std::string(kImagesLine) + "," + row("Containers", "-1", "0") + "]"),
+      {"array with a bad element", exits(0, "[" + std::string(kImagesLine) + "," + row("Containers", "-1", "0") + "]"),
        usage(true, false, {}, kUnreadable)},
-      {"counts as words", exits(0, row("Images", R"("six")", R"("two")")),
-       usage(true, false, {}, kUnreadable)},
+      {"counts as words", exits(0, row("Images", R"("six")", R"("two")")), usage(true, false, {}, kUnreadable)},
       {"not JSON at all", exits(0, "TYPE TOTAL ACTIVE SIZE\nImages 6 2 2.631GB\n"),
        usage(true, false, {}, kUnreadable)},
   };
@@ -149,8 +140,7 @@ TEST(DockerUsage, QueriesTheFirstCandidateThatAnswersItsProbe) {
   FakeRunner runner;
   runner.answers[{"/usr/local/bin/docker", "--version"}] = exits(1, "", "broken install");
   runner.answers[{"/opt/homebrew/bin/docker", "--version"}] = exits(0, "Docker version 27.0.3");
-  runner.answers[{"/Applications/Docker.app/Contents/Resources/bin/docker", "--version"}] =
-      exits(0);
+  runner.answers[{"/Applications/Docker.app/Contents/Resources/bin/docker", "--version"}] = exits(0);
   const Argv query = {"/opt/homebrew/bin/docker", "system", "df", "--format", "json"};
   runner.answers[query] = exits(0, kImagesLine);
 
@@ -179,9 +169,8 @@ TEST(DockerUsage, JsonFormKeepsMemberOrderAndLeavesOutAnAbsentError) {
             R"("activeCount":2,"sizeBytes":2631000000,"reclaimableBytes":2498000000}]})");
   EXPECT_EQ(to_json(usage(true, false, {}, "Docker error: x")).dump(),
             R"({"installed":true,"running":false,"categories":[],"error":"Docker error: x"})");
-  EXPECT_EQ(to_json(docker_failure_usage()).dump(),
-            R"({"installed":false,"running":false,"categories":[],)"
-            R"("error":"Docker query failed unexpectedly."})");
+  EXPECT_EQ(to_json(docker_failure_usage()).dump(), R"({"installed":false,"running":false,"categories":[],)"
+                                                    R"("error":"Docker query failed unexpectedly."})");
 }
 
 TEST(DockerSize, ReadsDockersSizeTexts) {
@@ -350,9 +339,8 @@ TEST(DockerRows, LineIsReadOnlyAsOneObjectWithAllFiveMembersOfTheirTypes) {
 
 TEST(DockerRows, LabelsFollowTheType) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Images", "Images"},           {"Containers", "Containers"},
-      {"Local Volumes", "Volumes"},   {"Build Cache", "Build cache"},
-      {"build cache", "build cache"}, {"Local volumes", "Local volumes"},
+      {"Images", "Images"},           {"Containers", "Containers"},   {"Local Volumes", "Volumes"},
+      {"Build Cache", "Build cache"}, {"build cache", "build cache"}, {"Local volumes", "Local volumes"},
       {"Volumes", "Volumes"},         {"Snapshots", "Snapshots"},
   };
   for (const auto& [type, label] : cases) {

@@ -23,19 +23,18 @@
 namespace quillbay::scanners::js {
 namespace {
 
-constexpr std::array<std::string_view, 11> kPrunedNames = {
-    "node_modules", "dist",   "Pods",    "out",      "build",           "vendor",
-    ".Trash",       "target", "Library", "coverage", "bower_components"};
+constexpr std::array<std::string_view, 11> kPrunedNames = {"node_modules",    "dist",   "Pods",   "out",     "build",
+                                                           "vendor",          ".Trash", "target", "Library", "coverage",
+                                                           "bower_components"};
 
 // Tried in this order; the first regular file decides.
-constexpr std::array<std::string_view, 5> kLockfiles = {"package-lock.json", "yarn.lock",
-                                                        "pnpm-lock.yaml", "bun.lockb", "bun.lock"};
+constexpr std::array<std::string_view, 5> kLockfiles = {"package-lock.json", "yarn.lock", "pnpm-lock.yaml", "bun.lockb",
+                                                        "bun.lock"};
 
 // Besides the project folder itself, the entries whose times say when the
 // project was last worked on.
 constexpr std::array<std::string_view, 7> kActivityEntries = {
-    "package.json",   "src",       "package-lock.json", "yarn.lock",
-    "pnpm-lock.yaml", "bun.lockb", "bun.lock"};
+    "package.json", "src", "package-lock.json", "yarn.lock", "pnpm-lock.yaml", "bun.lockb", "bun.lock"};
 
 // Folders at this depth are still tested as projects, but never listed.
 constexpr int kMaxListedDepth = 15;
@@ -66,8 +65,8 @@ bool lstat_at(int dir_fd, std::string_view name, struct stat& st) {
 
 bool is_project(int folder_fd) {
   struct stat st {};
-  return lstat_at(folder_fd, "node_modules", st) && S_ISDIR(st.st_mode) &&
-         lstat_at(folder_fd, "package.json", st) && S_ISREG(st.st_mode);
+  return lstat_at(folder_fd, "node_modules", st) && S_ISDIR(st.st_mode) && lstat_at(folder_fd, "package.json", st) &&
+         S_ISREG(st.st_mode);
 }
 
 bool has_lockfile(int folder_fd) {
@@ -211,8 +210,7 @@ domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
 
 }  // namespace
 
-ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel,
-                         ProgressContext& progress) {
+ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress) {
   ScannerOutput output;
   for (JsProject& project : find_projects(root, cancel)) {
     if (cancel.load(std::memory_order_relaxed)) break;

@@ -27,8 +27,7 @@ namespace quillbay::scanners::js {
 // never be written out, so it is skipped before it is measured). A raised
 // `cancel` during the walk gives no items; during the measurements, the
 // items measured before it.
-ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel,
-                         ProgressContext& progress);
+ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress);
 
 // The fallback display name of a project folder: its last path component
 // as text (invalid UTF-8 replaced by U+FFFD), or the whole path when it has

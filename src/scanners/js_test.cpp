@@ -30,8 +30,7 @@ constexpr std::string_view kWithoutLockfileHint =
 
 std::atomic<bool> never{false};
 
-ScannerOutput scan(const std::string& root, testing::RecordingSink& sink,
-                   const std::atomic<bool>& cancel = never) {
+ScannerOutput scan(const std::string& root, testing::RecordingSink& sink, const std::atomic<bool>& cancel = never) {
   ProgressContext progress(7, sink);
   return scan_items(root, cancel, progress);
 }
@@ -65,8 +64,7 @@ TEST(JsScanItems, BuildsTheItemAndItsEvent) {
   const std::string node_modules =
       testing::make_js_project(root + "/web", 20000, "yarn.lock", R"({"name": "web-app"})");
   testing::write_file_of_size(node_modules + "/left-pad/index.js", 5000);
-  for (const char* own : {"/web/package.json", "/web/yarn.lock"})
-    testing::set_mtime(root + own, 1600000000, 0);
+  for (const char* own : {"/web/package.json", "/web/yarn.lock"}) testing::set_mtime(root + own, 1600000000, 0);
   testing::set_mtime(root + "/web", 1700000000, 250000000);
 
   testing::RecordingSink sink;
@@ -117,14 +115,10 @@ TEST(JsScanItems, FindsOnlyRealProjectsOutsidePrunedAndHiddenFolders) {
   const auto project = [](const std::string& folder) { testing::make_js_project(folder, 100); };
   std::vector<Case> cases = {
       {"package.json without node_modules",
-       [](const std::string& root, const std::string&) {
-         testing::write_file(root + "/p/package.json", "{}");
-       },
+       [](const std::string& root, const std::string&) { testing::write_file(root + "/p/package.json", "{}"); },
        {}},
       {"node_modules without package.json",
-       [](const std::string& root, const std::string&) {
-         testing::make_dirs(root + "/p/node_modules");
-       },
+       [](const std::string& root, const std::string&) { testing::make_dirs(root + "/p/node_modules"); },
        {}},
       {"node_modules is a link to a folder",
        [](const std::string& root, const std::string& outside) {
@@ -175,11 +169,11 @@ TEST(JsScanItems, FindsOnlyRealProjectsOutsidePrunedAndHiddenFolders) {
            project(root + "/" + name + "/p");
          }
        },
-       {"Build/p/node_modules", "DIST/p/node_modules", "library/p/node_modules",
-        "Vendor/p/node_modules", "Target/p/node_modules", "pods/p/node_modules"}},
+       {"Build/p/node_modules", "DIST/p/node_modules", "library/p/node_modules", "Vendor/p/node_modules",
+        "Target/p/node_modules", "pods/p/node_modules"}},
   };
-  for (const char* pruned : {"node_modules", "dist", "Pods", "out", "build", "vendor", ".Trash",
-                             "target", "Library", "coverage", "bower_components"}) {
+  for (const char* pruned : {"node_modules", "dist", "Pods", "out", "build", "vendor", ".Trash", "target", "Library",
+                             "coverage", "bower_components"}) {
     cases.push_back({std::string("pruned ") + pruned,
                      [&project, pruned](const std::string& root, const std::string&) {
                        project(root + "/" + pruned);
@@ -205,8 +199,7 @@ TEST(JsScanItems, TestsFoldersDownToDepthSixteen) {
   const std::string root = dir / "root";
   testing::make_js_project(root + "/a" + nested_folder(15), 100);  // depth 16
   testing::make_js_project(root + "/b" + nested_folder(16), 100);  // depth 17
-  EXPECT_EQ(relative_paths(scan(root), root),
-            std::vector<std::string>{"a" + nested_folder(15) + "/node_modules"});
+  EXPECT_EQ(relative_paths(scan(root), root), std::vector<std::string>{"a" + nested_folder(15) + "/node_modules"});
 }
 
 TEST(JsScanItems, DoesNotFollowARootThatIsALink) {
@@ -304,9 +297,8 @@ TEST(JsLockfile, AnyOfFiveRegularFilesCountsThroughLinks) {
     bool has_lockfile;
   };
   const auto file = [](std::string name) {
-    return [name](const std::string& project, const std::string&) {
-      testing::write_file(project + "/" + name, "lock");
-    };
+    return
+        [name](const std::string& project, const std::string&) { testing::write_file(project + "/" + name, "lock"); };
   };
   const std::vector<Case> cases = {
       {"package-lock.json", file("package-lock.json"), true},
@@ -328,9 +320,7 @@ TEST(JsLockfile, AnyOfFiveRegularFilesCountsThroughLinks) {
        },
        false},
       {"a folder of that name",
-       [](const std::string& project, const std::string&) {
-         testing::make_dirs(project + "/package-lock.json");
-       },
+       [](const std::string& project, const std::string&) { testing::make_dirs(project + "/package-lock.json"); },
        false},
       {"link to a folder",
        [](const std::string& project, const std::string& outside) {
@@ -348,8 +338,7 @@ TEST(JsLockfile, AnyOfFiveRegularFilesCountsThroughLinks) {
     const ScannerOutput output = scan(dir / "root");
     ASSERT_EQ(output.items.size(), 1u);
     EXPECT_EQ(output.items[0].has_lockfile, c.has_lockfile);
-    EXPECT_EQ(output.items[0].regenerate_hint,
-              c.has_lockfile ? kWithLockfileHint : kWithoutLockfileHint);
+    EXPECT_EQ(output.items[0].regenerate_hint, c.has_lockfile ? kWithLockfileHint : kWithoutLockfileHint);
   }
 }
 
@@ -387,8 +376,8 @@ TEST(JsActivityTime, IsTheLatestOwnTimeOfTheProjectAndItsWatchedEntries) {
     testing::write_file(project + "/src/index.js", "x");
     testing::write_file(project + "/README.md", "x");
     for (const std::string_view name :
-         {"node_modules", "README.md", "src/index.js", "src", "package.json", "package-lock.json",
-          "yarn.lock", "pnpm-lock.yaml", "bun.lockb", "bun.lock", ""}) {
+         {"node_modules", "README.md", "src/index.js", "src", "package.json", "package-lock.json", "yarn.lock",
+          "pnpm-lock.yaml", "bun.lockb", "bun.lock", ""}) {
       testing::set_mtime(name.empty() ? project : project + "/" + std::string(name), kOld, 0);
     }
     testing::set_mtime(c.newest.empty() ? project : project + "/" + c.newest, kNew, 987654321);
@@ -432,8 +421,7 @@ TEST(JsScanItems, UnreadableEntriesMakeTheSizeALowerBound) {
     }
     const std::string answer = testing::run_unprivileged([&] {
       const ScannerOutput output = scan(dir / "root");
-      if (output.items.size() != 1)
-        return std::string("items: ") + std::to_string(output.items.size());
+      if (output.items.size() != 1) return std::string("items: ") + std::to_string(output.items.size());
       const auto& item = output.items[0];
       return item.access_error.value_or("none") + "|" + std::to_string(output.unreadable) + "|" +
              std::to_string(item.size_bytes);
@@ -456,8 +444,7 @@ TEST(JsScanItems, CancellingDuringTheWalkGivesNothing) {
 
 TEST(JsScanItems, CancellingDuringSizingKeepsTheItemsMeasured) {
   TempDir dir;
-  for (const char* name : {"a", "b", "c", "d"})
-    testing::make_js_project(dir / "root" + "/" + name, 100);
+  for (const char* name : {"a", "b", "c", "d"}) testing::make_js_project(dir / "root" + "/" + name, 100);
   std::atomic<bool> cancel{false};
   testing::RecordingSink sink;
   sink.raise_on_event(2, cancel);
@@ -475,12 +462,11 @@ TEST(JsScanItems, NodeModulesThatVanishedBeforeSizingIsNotEligible) {
   testing::make_js_project(dir / "root/b", 5000);
   testing::RecordingSink sink;
   // Once the first is measured, the other one disappears.
-  sink.set_hook(
-      [root = dir / "root"](std::size_t count, const testing::RecordingSink::Event& event) {
-        if (count != 1) return;
-        const bool a_first = event.payload["currentPath"] == root + "/a/node_modules";
-        std::filesystem::remove_all(root + (a_first ? "/b" : "/a") + "/node_modules");
-      });
+  sink.set_hook([root = dir / "root"](std::size_t count, const testing::RecordingSink::Event& event) {
+    if (count != 1) return;
+    const bool a_first = event.payload["currentPath"] == root + "/a/node_modules";
+    std::filesystem::remove_all(root + (a_first ? "/b" : "/a") + "/node_modules");
+  });
   const ScannerOutput output = scan(dir / "root", sink);
   ASSERT_EQ(output.items.size(), 2u);
   const domain::ScanItem& gone = output.items[1];

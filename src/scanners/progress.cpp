@@ -5,8 +5,7 @@ namespace quillbay::scanners {
 ProgressContext::ProgressContext(std::uint64_t scan_id, domain::EventSink& events)
     : scan_id_(scan_id), events_(events) {}
 
-void ProgressContext::announce(std::string_view phase,
-                               std::optional<std::string_view> current_path) {
+void ProgressContext::announce(std::string_view phase, std::optional<std::string_view> current_path) {
   domain::ScanProgress progress;
   progress.scan_id = scan_id_;
   progress.phase = std::string(phase);

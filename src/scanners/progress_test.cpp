@@ -57,10 +57,7 @@ TEST(ProgressContext, CountsItemsAndTakesDiscardedOnesBack) {
        {"bytesDiscovered", 130},
        {"currentPath", "/root/b/node_modules"}},
       // The correction shows in the next event; it emits none of its own.
-      {{"scanId", 42},
-       {"phase", "Scanning Xcode DerivedData"},
-       {"itemsDiscovered", 1},
-       {"bytesDiscovered", 30}},
+      {{"scanId", 42}, {"phase", "Scanning Xcode DerivedData"}, {"itemsDiscovered", 1}, {"bytesDiscovered", 30}},
   };
   EXPECT_EQ(sink.progress(), expected);
   for (const auto& event : sink.events()) EXPECT_EQ(event.name, "scan://progress");

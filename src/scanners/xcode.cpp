@@ -96,8 +96,7 @@ void set_identity(domain::ScanItem& item, const std::optional<domain::DirIdentit
   item.path_ino = identity->ino;
 }
 
-domain::ScanItem derived_data_item(const std::string& path, const std::string& folder_name,
-                                   const walk::DirSize& size) {
+domain::ScanItem derived_data_item(const std::string& path, const std::string& folder_name, const walk::DirSize& size) {
   const auto identity = domain::dir_identity(path);
   domain::ScanItem item;
   item.id = domain::item_id(domain::ScanCategory::XcodeDerivedData, path);
@@ -126,8 +125,7 @@ std::string archives_folder(std::string_view home) {
   return domain::join_path(home, "Library/Developer/Xcode/Archives");
 }
 
-ScannerOutput scan_derived_data(const std::string& home, const std::atomic<bool>& cancel,
-                                ProgressContext& progress) {
+ScannerOutput scan_derived_data(const std::string& home, const std::atomic<bool>& cancel, ProgressContext& progress) {
   ScannerOutput output;
   const std::string folder = derived_data_folder(home);
   // Users move DerivedData to another disk through a link: follow that one.

@@ -32,8 +32,7 @@ std::string archives_folder(std::string_view home);
 // <name> is not empty. `unreadable` counts entries whose type could not be
 // read and the unreadable entries inside the measured folders. A raised
 // `cancel` keeps the items measured before it.
-ScannerOutput scan_derived_data(const std::string& home, const std::atomic<bool>& cancel,
-                                ProgressContext& progress);
+ScannerOutput scan_derived_data(const std::string& home, const std::atomic<bool>& cancel, ProgressContext& progress);
 
 // An archive item and the number of entries its measurement could not read.
 struct MeasuredArchive {

@@ -58,8 +58,7 @@ std::map<std::string, std::string> names_by_path(const std::vector<domain::ScanI
 TEST(DerivedData, BuildsTheItemAndItsEvent) {
   TempDir dir;
   const std::string home = dir / "home";
-  const std::string path =
-      testing::make_derived_data(home, "Shop-bqvjxkzgqoptlmeyhcrtdhswxmfd", 30000);
+  const std::string path = testing::make_derived_data(home, "Shop-bqvjxkzgqoptlmeyhcrtdhswxmfd", 30000);
   testing::set_mtime(path, 1700000001, 999999);
 
   testing::RecordingSink sink;
@@ -162,8 +161,7 @@ TEST(DerivedData, MissingFolderGivesNothing) {
 
 TEST(DerivedData, CancellingKeepsTheFoldersMeasuredBefore) {
   TempDir dir;
-  for (const char* name : {"A", "B", "C", "D"})
-    testing::make_derived_data(dir / "home", name, 1000);
+  for (const char* name : {"A", "B", "C", "D"}) testing::make_derived_data(dir / "home", name, 1000);
   std::atomic<bool> cancel{false};
   testing::RecordingSink sink;
   sink.raise_on_event(2, cancel);
@@ -313,8 +311,7 @@ TEST(Archives, ArchiveItemNamesAndDatesTheFolder) {
   const auto gone = archive_item(dir / "home/missing.xcarchive", "missing.xcarchive", never);
   ASSERT_TRUE(gone);
   EXPECT_EQ(gone->unreadable, 1u);
-  EXPECT_EQ(gone->item.access_error,
-            "1 entry could not be read, so the size shown is a lower bound.");
+  EXPECT_EQ(gone->item.access_error, "1 entry could not be read, so the size shown is a lower bound.");
   EXPECT_EQ(gone->item.last_modified_ms, std::nullopt);
   EXPECT_EQ(gone->item.path_ino, std::nullopt);
 }
@@ -361,8 +358,8 @@ TEST(XcodeScanners, CountUnreadablePlaces) {
   const std::string derived = testing::make_derived_data(home, "App-abcdefghij", 1000);
   const std::string archive = testing::make_archive(home, "G/App.xcarchive", 1000);
   testing::make_archive(home, "Locked/Unseen.xcarchive", 1000);
-  for (const std::string& locked : {derived + "/Index", archive + "/dSYMs", archive + "/Products",
-                                    archives_folder(home) + "/Locked"}) {
+  for (const std::string& locked :
+       {derived + "/Index", archive + "/dSYMs", archive + "/Products", archives_folder(home) + "/Locked"}) {
     testing::make_dirs(locked);
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   }
@@ -370,11 +367,9 @@ TEST(XcodeScanners, CountUnreadablePlaces) {
     testing::RecordingSink sink;
     const ScannerOutput data = derived_data(home, sink);
     const ArchiveScan found = archives(home);
-    std::string text =
-        std::to_string(data.unreadable) + "|" + std::to_string(found.output.unreadable);
+    std::string text = std::to_string(data.unreadable) + "|" + std::to_string(found.output.unreadable);
     for (const auto& item : data.items) text += "|" + item.access_error.value_or("none");
-    for (const auto& item : found.output.items)
-      text += "|" + item.name + ":" + item.access_error.value_or("none");
+    for (const auto& item : found.output.items) text += "|" + item.name + ":" + item.access_error.value_or("none");
     return text;
   });
   EXPECT_EQ(answer,

@@ -136,8 +136,8 @@ gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* message, WebKit
   return TRUE;
 }
 
-gboolean Bridge::on_shell_request(WebKitUserContentManager*, JSCValue* message,
-                                  WebKitScriptMessageReply* reply, gpointer self) {
+gboolean Bridge::on_shell_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                  gpointer self) {
   auto& bridge = *static_cast<Bridge*>(self);
   auto answer = answer_on_main_loop(reply, jsc_value_get_context(message));
   if (!bridge.from_page()) {

@@ -25,8 +25,7 @@ namespace quillbay::shell {
 inline constexpr char kForeignPageMessage[] = "This page may not use Quillbay's commands.";
 
 // Runs command `name` and calls the reply exactly once, on any thread.
-using CommandHandler =
-    std::function<void(std::string_view name, const domain::Json& args, app::Reply reply)>;
+using CommandHandler = std::function<void(std::string_view name, const domain::Json& args, app::Reply reply)>;
 
 struct CommandCall {
   std::string name;
@@ -55,10 +54,10 @@ class Bridge {
   void attach(WebKitWebView* view, GtkWindow* window);
 
  private:
-  static gboolean on_command(WebKitUserContentManager*, JSCValue* message,
-                             WebKitScriptMessageReply* reply, gpointer self);
-  static gboolean on_shell_request(WebKitUserContentManager*, JSCValue* message,
-                                   WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  static gboolean on_shell_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer self);
   [[nodiscard]] bool from_page() const;
   void start_window_drag() const;
 

@@ -24,8 +24,8 @@ TEST(Bridge, ReadsTheCommandAndItsArguments) {
 }
 
 TEST(Bridge, RefusesMessagesThatAreNotCommands) {
-  for (const char* message : {"", "null", "\"get_settings\"", "[\"get_settings\"]", "{", "{}",
-                              R"({"cmd":42})", R"({"cmd":null,"args":{}})", R"({"command":"get_settings"})"}) {
+  for (const char* message : {"", "null", "\"get_settings\"", "[\"get_settings\"]", "{", "{}", R"({"cmd":42})",
+                              R"({"cmd":null,"args":{}})", R"({"command":"get_settings"})"}) {
     const auto call = read_command(message);
     ASSERT_FALSE(call) << message;
     EXPECT_EQ(call.error(), "The page sent a command that Quillbay could not read.") << message;

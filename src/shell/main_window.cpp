@@ -56,9 +56,9 @@ GtkWidget* window_buttons() {
 }
 
 WebKitWebView* page_view(WebKitWebContext* context, bool controlled_by_automation) {
-  WebKitSettings* settings = webkit_settings_new_with_settings(
-      "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  WebKitSettings* settings =
+      webkit_settings_new_with_settings("enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
+                                        FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                             "is-controlled-by-automation", controlled_by_automation, nullptr));
   g_object_unref(settings);
@@ -69,8 +69,7 @@ WebKitWebView* page_view(WebKitWebContext* context, bool controlled_by_automatio
 
 }  // namespace
 
-MainWindow create_main_window(GtkApplication* application, WebKitWebContext* context,
-                              bool controlled_by_automation) {
+MainWindow create_main_window(GtkApplication* application, WebKitWebContext* context, bool controlled_by_automation) {
   GtkWidget* window = gtk_application_window_new(application);
   gtk_window_set_title(GTK_WINDOW(window), kTitle);
   gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);

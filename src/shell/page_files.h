@@ -10,8 +10,7 @@ namespace quillbay::shell {
 
 inline constexpr char kPageScheme[] = "app";
 inline constexpr char kPageUri[] = "app://localhost/index.html";
-inline constexpr char kContentSecurityPolicy[] =
-    "default-src 'self'; style-src 'self' 'unsafe-inline'";
+inline constexpr char kContentSecurityPolicy[] = "default-src 'self'; style-src 'self' 'unsafe-inline'";
 
 // Whether `uri` lies in the page's origin: scheme "app", host "localhost",
 // no port. Null, empty and unparsable URIs are not.

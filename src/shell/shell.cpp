@@ -56,9 +56,9 @@ struct Shell {
   explicit Shell(GtkApplication* gtk_application)
       : gtk(gtk_application),
         folder_picker(gtk_application),
-        bridge([this](std::string_view name, const domain::Json& args, app::Reply reply) {
-          application->dispatch(name, args, std::move(reply));
-        }, picker_for_page) {}
+        bridge([this](std::string_view name, const domain::Json& args,
+                      app::Reply reply) { application->dispatch(name, args, std::move(reply)); },
+               picker_for_page) {}
 
   ~Shell() {
     if (window.window != nullptr) gtk_widget_destroy(GTK_WIDGET(window.window));
@@ -132,8 +132,8 @@ gint on_local_options(GApplication* gtk, GVariantDict* options, gpointer shell) 
   if (g_variant_dict_contains(options, kAutomationSwitch)) {
     static_cast<Shell*>(shell)->automation = true;
     // A window under test never hands over to, or takes over, a user's one.
-    g_application_set_flags(gtk, static_cast<GApplicationFlags>(g_application_get_flags(gtk) |
-                                                                G_APPLICATION_NON_UNIQUE));
+    g_application_set_flags(gtk,
+                            static_cast<GApplicationFlags>(g_application_get_flags(gtk) | G_APPLICATION_NON_UNIQUE));
   }
   return -1;
 }

@@ -86,11 +86,9 @@ std::expected<void, std::string> write_durably(const std::string& path, const st
   return {};
 }
 
-std::expected<void, std::string> read_member(const std::string& name, const Json& value,
-                                             AppData& data) {
+std::expected<void, std::string> read_member(const std::string& name, const Json& value, AppData& data) {
   if (name == "version") {
-    if (!value.is_number_unsigned() ||
-        value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
       return std::unexpected("version must be an unsigned 32-bit integer");
     }
     data.version = value.get<std::uint32_t>();
@@ -121,18 +119,14 @@ std::expected<void, std::string> read_member(const std::string& name, const Json
 
 }  // namespace
 
-std::string temporary_file_name(const std::string& data_file) {
-  return with_extension(data_file, "json.tmp");
-}
+std::string temporary_file_name(const std::string& data_file) { return with_extension(data_file, "json.tmp"); }
 
 std::string backup_file_name(const std::string& data_file, std::uint64_t now_ms) {
   return with_extension(data_file, "json.bak." + std::to_string(now_ms));
 }
 
-std::string second_backup_file_name(const std::string& data_file, std::uint64_t now_ms,
-                                    long process_id) {
-  return with_extension(data_file,
-                        "json.bak." + std::to_string(now_ms) + "." + std::to_string(process_id));
+std::string second_backup_file_name(const std::string& data_file, std::uint64_t now_ms, long process_id) {
+  return with_extension(data_file, "json.bak." + std::to_string(now_ms) + "." + std::to_string(process_id));
 }
 
 std::expected<AppData, std::string> parse_app_data(std::string_view text) {

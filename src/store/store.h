@@ -45,7 +45,6 @@ AppData load(const std::string& data_file);
 // Side-file names beside the data file, formed by replacing its extension.
 std::string temporary_file_name(const std::string& data_file);
 std::string backup_file_name(const std::string& data_file, std::uint64_t now_ms);
-std::string second_backup_file_name(const std::string& data_file, std::uint64_t now_ms,
-                                    long process_id);
+std::string second_backup_file_name(const std::string& data_file, std::uint64_t now_ms, long process_id);
 
 }  // namespace quillbay::store

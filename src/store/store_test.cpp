@@ -27,8 +27,13 @@ std::vector<std::string> backups_in(const std::string& folder) {
 }
 
 domain::ReclaimRecord record(std::uint64_t n) {
-  return {"id" + std::to_string(n), n, "/p/" + std::to_string(n), domain::ScanCategory::NodeModules,
-          n * 10, n % 2 == 0, n % 2 == 0 ? std::nullopt : std::optional<std::string>("failed")};
+  return {"id" + std::to_string(n),
+          n,
+          "/p/" + std::to_string(n),
+          domain::ScanCategory::NodeModules,
+          n * 10,
+          n % 2 == 0,
+          n % 2 == 0 ? std::nullopt : std::optional<std::string>("failed")};
 }
 
 TEST(SideFiles, NamesReplaceTheExtension) {
@@ -106,8 +111,7 @@ TEST(Save, FailsWithTheStoreMessages) {
 
   TempDir dir;
   testing::write_file(dir / "blocker", "file, not a folder");
-  EXPECT_EQ(save(dir / "blocker/sub/quillbay.json", data).error(),
-            "could not create data directory: Not a directory");
+  EXPECT_EQ(save(dir / "blocker/sub/quillbay.json", data).error(), "could not create data directory: Not a directory");
 
   // A folder the user cannot write: run as nobody, since root writes anywhere.
   testing::make_dirs(dir / "locked");
@@ -137,7 +141,10 @@ TEST(Save, ReportsAFailedRenameAndKeepsTheOldFile) {
 TEST(Load, AcceptsPartialAndOlderFiles) {
   TempDir dir;
   const std::string file = dir / "quillbay.json";
-  struct Case { const char* text; AppData expected; };
+  struct Case {
+    const char* text;
+    AppData expected;
+  };
   AppData version0;
   version0.scan_roots = {"/r"};
   AppData unknown_member;
@@ -175,7 +182,7 @@ TEST(Load, BacksUpUnusableFilesAndUsesDefaults) {
       R"({"lastScanMs":-1})",
       R"({"version":4294967296})",
       R"({} trailing)",
-      "{\"scanRoots\":[\"/caf\xff\"]}",          // not UTF-8
+      "{\"scanRoots\":[\"/caf\xff\"]}",  // not UTF-8
       "[1,2]",
       random_bytes,
       big,

@@ -46,8 +46,7 @@ struct FileKey {
 
 struct FileKeyHash {
   std::size_t operator()(const FileKey& key) const {
-    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(key.ino) * 31 +
-                                      static_cast<std::uint64_t>(key.dev));
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(key.ino) * 31 + static_cast<std::uint64_t>(key.dev));
   }
 };
 
@@ -77,9 +76,7 @@ using Fd = domain::UniqueFd;
 // the last of them has been opened. `open` counts the anchors alive.
 class Anchor {
  public:
-  Anchor(int fd, std::atomic<int>& open) : fd_(fd), open_(open) {
-    open_.fetch_add(1, std::memory_order_relaxed);
-  }
+  Anchor(int fd, std::atomic<int>& open) : fd_(fd), open_(open) { open_.fetch_add(1, std::memory_order_relaxed); }
   ~Anchor() {
     ::close(fd_);
     open_.fetch_sub(1, std::memory_order_relaxed);
@@ -203,8 +200,8 @@ class Walk {
     const auto half = own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2);
     shared_.insert(shared_.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(half));
     own.erase(own.begin(), half);
-    for (std::size_t unclaimed = shared_.size() > idle ? shared_.size() - idle : 0;
-         unclaimed > 0 && started_ < limit_; --unclaimed) {
+    for (std::size_t unclaimed = shared_.size() > idle ? shared_.size() - idle : 0; unclaimed > 0 && started_ < limit_;
+         --unclaimed) {
       start_helper_locked();
     }
     wake_.notify_all();
@@ -291,15 +288,15 @@ class Walk {
   const std::atomic<bool>& cancel_;
   LinkSet links_;
   std::atomic<int> anchors_{0};
-  std::atomic<unsigned> idle_{0};  // workers waiting in take()
+  std::atomic<unsigned> idle_{0};       // workers waiting in take()
   std::atomic<bool> may_start_{false};  // started_ < limit_
 
   std::mutex mutex_;  // Guards everything below.
   std::condition_variable wake_;
   std::vector<Pending> shared_;
-  unsigned limit_;         // workers allowed, the caller included
-  unsigned started_ = 1;   // workers started, the caller included
-  unsigned holders_ = 0;   // workers whose own stack is not empty
+  unsigned limit_;                    // workers allowed, the caller included
+  unsigned started_ = 1;              // workers started, the caller included
+  unsigned holders_ = 0;              // workers whose own stack is not empty
   std::atomic<bool> stopped_{false};  // also read without the lock
   bool cancelled_ = false;
   Tally total_;
@@ -321,8 +318,7 @@ std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<boo
   return exclusive_dir_bytes(path, cancel, kDefaultWorkers);
 }
 
-std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel,
-                                  unsigned workers) {
+std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel, unsigned workers) {
   return Walk(Mode::Exclusive, cancel, workers).run(path).bytes;
 }
 

@@ -48,7 +48,6 @@ DirSize dir_size(const std::string& path, const std::atomic<bool>& cancel, unsig
 // The space that removing the tree would give back: files with two or more
 // hard links count nothing, failures are skipped silently.
 std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel);
-std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel,
-                                  unsigned workers);
+std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel, unsigned workers);
 
 }  // namespace quillbay::walk

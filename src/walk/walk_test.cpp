@@ -33,8 +33,8 @@ TEST(DirSize, CountsAllocatedBlocksNotApparentSize) {
   TempDir dir;
   testing::write_file(dir / "t/one-byte", "x");
   testing::write_file_of_size(dir / "t/sub/deeper/big", 100000);
-  const auto expected = testing::allocated_bytes(dir / "t/one-byte") +
-                        testing::allocated_bytes(dir / "t/sub/deeper/big");
+  const auto expected =
+      testing::allocated_bytes(dir / "t/one-byte") + testing::allocated_bytes(dir / "t/sub/deeper/big");
   ASSERT_GT(testing::allocated_bytes(dir / "t/one-byte"), 1u);
   EXPECT_EQ(dir_size(dir / "t", never), (DirSize{expected, 0, false}));
   EXPECT_EQ(exclusive_dir_bytes(dir / "t", never), expected);
@@ -258,9 +258,9 @@ class DeepComb {
 
   DeepComb(const std::string& fallback_parent, int levels) {
     struct stat st {};
-    std::string pattern = (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? std::string("/dev/shm")
-                                                                                  : fallback_parent) +
-                          "/quillbay-comb-XXXXXX";
+    std::string pattern =
+        (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? std::string("/dev/shm") : fallback_parent) +
+        "/quillbay-comb-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     ::chmod(pattern.c_str(), 0755);
     top_ = pattern;
@@ -308,8 +308,8 @@ class DeepComb {
 };
 
 std::size_t open_descriptors() {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                std::filesystem::directory_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // With one worker every level leaves a leaf waiting while the walk goes
@@ -333,8 +333,7 @@ TEST(ParallelWalk, TreeDeeperThanPathMaxIsWalkedWithFewHandles) {
     std::ostringstream out;
     for (const unsigned workers : {1u, 4u}) {
       const DirSize size = dir_size(deep, never, workers);
-      out << size.bytes << ' ' << size.unreadable << ' ' << exclusive_dir_bytes(deep, never, workers)
-          << ';';
+      out << size.bytes << ' ' << size.unreadable << ' ' << exclusive_dir_bytes(deep, never, workers) << ';';
     }
     return out.str();
   });

@@ -36,11 +36,10 @@ AppData sample(const std::string& tag, std::size_t records) {
   data.scan_roots = {"/home/me/" + tag + "/projects", "/srv/" + tag};
   data.last_scan_ms = 1'700'000'000'000 + records;
   for (std::size_t i = 0; i < records; ++i) {
-    data.reclaim_history.push_back({tag + std::to_string(i), 1'700'000'000'000 + i,
-                                    "/home/me/" + tag + "/app" + std::to_string(i) + "/node_modules",
-                                    domain::ScanCategory::NodeModules, 4096 * i, i % 3 != 0,
-                                    i % 3 == 0 ? std::optional<std::string>("Could not move to Trash: " + tag)
-                                               : std::nullopt});
+    data.reclaim_history.push_back(
+        {tag + std::to_string(i), 1'700'000'000'000 + i,
+         "/home/me/" + tag + "/app" + std::to_string(i) + "/node_modules", domain::ScanCategory::NodeModules, 4096 * i,
+         i % 3 != 0, i % 3 == 0 ? std::optional<std::string>("Could not move to Trash: " + tag) : std::nullopt});
   }
   data.preferences.theme = tag == "a" ? "dark" : "light";
   return data;
@@ -89,8 +88,8 @@ TEST(DataFileCrash, AKillAtAnyMomentOfASaveLeavesOneCompleteVersion) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    one_save = std::max(one_save, std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::steady_clock::now() - before));
+    one_save = std::max(
+        one_save, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before));
   }
   std::mt19937 random(20240501);
   std::uniform_int_distribution<long> delay_us(0, 3 * one_save.count());
@@ -231,16 +230,14 @@ TEST_P(DataFileFullDisk, TheSaveFailsWithItsMessageAndThePreviousFileSurvives) {
   EXPECT_EQ(side_files(folder), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tmpfs, DataFileFullDisk,
-    ::testing::Values(
-        FullDiskCase{"NoBlocksForTheNewText", "size=64k", true, false,
-                     "could not write data file: No space left on device"},
-        FullDiskCase{"NoInodeForTheTemporaryFile", "size=1m,nr_inodes=16", true, true,
-                     "could not write data file: No space left on device"},
-        FullDiskCase{"NoInodeForTheDataFolder", "size=1m,nr_inodes=16", false, true,
-                     "could not create data directory: No space left on device"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tmpfs, DataFileFullDisk,
+                         ::testing::Values(FullDiskCase{"NoBlocksForTheNewText", "size=64k", true, false,
+                                                        "could not write data file: No space left on device"},
+                                           FullDiskCase{"NoInodeForTheTemporaryFile", "size=1m,nr_inodes=16", true,
+                                                        true, "could not write data file: No space left on device"},
+                                           FullDiskCase{"NoInodeForTheDataFolder", "size=1m,nr_inodes=16", false, true,
+                                                        "could not create data directory: No space left on device"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A write cut short midway (here by a file size limit, which needs no
 // special file system) leaves a partial temporary file and the old data

@@ -49,7 +49,8 @@ const std::vector<std::string> kKnownRefusalPrefixes = {"Could not inspect item:
 
 bool is_known_refusal(const std::string& message) {
   if (std::ranges::find(kKnownRefusals, message) != kKnownRefusals.end()) return true;
-  return std::ranges::any_of(kKnownRefusalPrefixes, [&](const std::string& prefix) { return message.starts_with(prefix); });
+  return std::ranges::any_of(kKnownRefusalPrefixes,
+                             [&](const std::string& prefix) { return message.starts_with(prefix); });
 }
 
 // Exchanges each target with one of its parked entries at random (an
@@ -261,8 +262,9 @@ RaceRun race_the_worker(std::chrono::seconds duration) {
 // every refusal is one of the known messages.
 TEST(ReclaimRace, TheWorkerMovesNothingButTheScannedFolder) {
   const RaceRun run = race_the_worker(std::chrono::seconds(5));
-  EXPECT_TRUE(run.tally.findings.empty()) << join_lines(run.tally.findings) << "outcomes over " << run.rounds
-                                          << " rounds:\n" << run.tally.summary();
+  EXPECT_TRUE(run.tally.findings.empty())
+      << join_lines(run.tally.findings) << "outcomes over " << run.rounds << " rounds:\n"
+      << run.tally.summary();
   // The race must really have gone both ways.
   EXPECT_GT(run.tally.counts.at("success"), 0) << run.tally.summary();
   EXPECT_LT(run.tally.counts.at("success"), run.rounds) << run.tally.summary();

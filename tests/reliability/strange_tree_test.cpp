@@ -83,8 +83,7 @@ unsigned long long chain_project(const std::string& project, std::string_view na
 // Measuring and reclaiming must reach the bottom of a chain however long
 // its full path is: a walk that opens folders by full path stops at
 // PATH_MAX and can only report a lower bound there.
-void StrangeTree::expect_chain_measured_in_full(std::string_view name, std::size_t depth,
-                                                bool beyond_path_max) {
+void StrangeTree::expect_chain_measured_in_full(std::string_view name, std::size_t depth, bool beyond_path_max) {
   const std::string project = root + "/app";
   std::size_t path_length = 0;
   const unsigned long long bytes = chain_project(project, name, depth, path_length);
@@ -120,7 +119,7 @@ TEST_F(StrangeTree, AFolderChainUnderTheRootIsListedOnlyToTheDepthLimit) {
   const std::string chain = root + "/chain";
   make_dirs(chain);
   make_folder_chain(chain, "c", 2000, "notes.txt", 10);
-  make_js_project(chain + "/c/c/c", 10);                           // depth 4: found
+  make_js_project(chain + "/c/c/c", 10);                            // depth 4: found
   make_js_project(root + "/" + std::string(16, 'x') + "/app", 10);  // a sibling project
 
   const Json results = scan();

@@ -44,8 +44,8 @@ std::expected<void, platform::TrashFailure> FolderTrash::move_to_trash(const std
   if (fail_with) return std::unexpected(platform::TrashFailure{false, *fail_with});
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  const std::string target = folder_ + "/" + std::to_string(moved.size()) + "-" +
-                             std::filesystem::path(path).filename().string();
+  const std::string target =
+      folder_ + "/" + std::to_string(moved.size()) + "-" + std::filesystem::path(path).filename().string();
   if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     return std::unexpected(platform::TrashFailure{false, domain::error_text(errno)});
   }
@@ -80,9 +80,8 @@ AppHarness::~AppHarness() { application.reset(); }
 void AppHarness::restart(app::Seams seams) {
   application.reset();
   sink.clear();
-  application = std::make_unique<app::Application>(app::StartupPaths{data_file, home},
-                                                   app::PlatformServices{trash, reveal, processes}, sink,
-                                                   std::move(seams));
+  application = std::make_unique<app::Application>(
+      app::StartupPaths{data_file, home}, app::PlatformServices{trash, reveal, processes}, sink, std::move(seams));
 }
 
 app::CommandResult AppHarness::call(const std::string& name, const Json& args) {

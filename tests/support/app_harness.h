@@ -63,8 +63,8 @@ class RecordingReveal final : public platform::Reveal {
 // Answers every program run from `respond`; by default no program exists.
 class ScriptedProcesses final : public platform::ProcessRunner {
  public:
-  using Response = std::function<std::expected<platform::ProcessResult, std::string>(
-      const std::vector<std::string>& argv)>;
+  using Response =
+      std::function<std::expected<platform::ProcessResult, std::string>(const std::vector<std::string>& argv)>;
   std::expected<platform::ProcessResult, std::string> run(const std::vector<std::string>& argv,
                                                           std::chrono::milliseconds) override {
     if (respond) return respond(argv);

@@ -18,8 +18,8 @@ void make_filled_folder(const std::string& folder, std::size_t bytes) {
 
 }  // namespace
 
-std::string make_js_project(const std::string& folder, std::size_t node_modules_bytes,
-                            std::string_view lockfile, std::string_view package_json) {
+std::string make_js_project(const std::string& folder, std::size_t node_modules_bytes, std::string_view lockfile,
+                            std::string_view package_json) {
   write_file(folder + "/package.json", package_json);
   const std::string node_modules = folder + "/node_modules";
   make_filled_folder(node_modules, node_modules_bytes);

@@ -20,8 +20,8 @@ namespace quillbay::testing {
 // "package.json" holding `package_json`, a node_modules folder holding one
 // file of `node_modules_bytes` bytes (empty for 0) and, unless `lockfile`
 // is empty, a lockfile of that name. Returns the node_modules path.
-std::string make_js_project(const std::string& folder, std::size_t node_modules_bytes,
-                            std::string_view lockfile = {}, std::string_view package_json = "{}");
+std::string make_js_project(const std::string& folder, std::size_t node_modules_bytes, std::string_view lockfile = {},
+                            std::string_view package_json = "{}");
 
 // A folder `name` in the DerivedData folder of `home`, holding one file of
 // `bytes` bytes. Returns its path.

@@ -43,9 +43,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::string TempDir::operator/(std::string_view relative) const {
-  return path_ + "/" + std::string(relative);
-}
+std::string TempDir::operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
 
 void make_dirs(const std::string& path) { fs::create_directories(path); }
 
@@ -56,9 +54,7 @@ void write_file(const std::string& path, std::string_view contents) {
   if (!out) throw std::runtime_error("could not write " + path);
 }
 
-void write_file_of_size(const std::string& path, std::size_t size) {
-  write_file(path, std::string(size, 'x'));
-}
+void write_file_of_size(const std::string& path, std::size_t size) { write_file(path, std::string(size, 'x')); }
 
 void make_symlink(const std::string& target, const std::string& link) {
   make_dirs(fs::path(link).parent_path());

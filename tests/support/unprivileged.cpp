@@ -14,8 +14,7 @@ bool drop_to_nobody() {
   if (::geteuid() != 0) return true;
   const passwd* nobody = ::getpwnam("nobody");
   if (nobody == nullptr) return false;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
-         ::setuid(nobody->pw_uid) == 0;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0;
 }
 
 }  // namespace

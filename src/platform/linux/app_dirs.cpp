@@ -13,8 +13,7 @@ std::expected<AppPaths, std::string> resolve_app_paths(std::string_view app_id) 
   }
   const std::string data_dir = g_get_user_data_dir();
   if (data_dir.empty() || data_dir.front() != '/') {
-    return std::unexpected(
-        "Could not find the folder for application data: XDG_DATA_HOME is not an absolute path.");
+    return std::unexpected("Could not find the folder for application data: XDG_DATA_HOME is not an absolute path.");
   }
   return AppPaths{data_dir + "/" + std::string(app_id) + "/" + store::kDataFileName, home, data_dir};
 }

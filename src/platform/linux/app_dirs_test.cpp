@@ -40,17 +40,15 @@ TEST(AppPaths, FollowTheEnvironmentAndTheUserDatabase) {
       {{"HOME=" + home}, home + "/.local/share" + file + "\n" + home},
       {{"HOME=" + home, "XDG_DATA_HOME="}, home + "/.local/share" + file + "\n" + home},
       {{"XDG_DATA_HOME=" + data}, data + file + "\n" + password_home()},
-      {{"HOME=", "XDG_DATA_HOME=" + data},
-       "error: Could not find the home folder: HOME is not an absolute path."},
-      {{"HOME=home", "XDG_DATA_HOME=" + data},
-       "error: Could not find the home folder: HOME is not an absolute path."},
+      {{"HOME=", "XDG_DATA_HOME=" + data}, "error: Could not find the home folder: HOME is not an absolute path."},
+      {{"HOME=home", "XDG_DATA_HOME=" + data}, "error: Could not find the home folder: HOME is not an absolute path."},
       {{"HOME=" + home, "XDG_DATA_HOME=share"},
        "error: Could not find the folder for application data: XDG_DATA_HOME is not an absolute "
        "path."},
   };
   for (const Case& c : cases) {
-    const auto answer = testing::run_helper(
-        {.action = "app-paths", .argument = QUILLBAY_APP_ID, .environment = c.environment}, 20s);
+    const auto answer =
+        testing::run_helper({.action = "app-paths", .argument = QUILLBAY_APP_ID, .environment = c.environment}, 20s);
     ASSERT_TRUE(answer.has_value()) << answer.error();
     EXPECT_EQ(*answer, c.answer) << ::testing::PrintToString(c.environment);
   }

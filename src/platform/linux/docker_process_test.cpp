@@ -20,8 +20,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 std::string fixture(std::string_view name) {
-  const auto root =
-      std::filesystem::path(__FILE__).parent_path() / "../../../tests/fixtures/docker";
+  const auto root = std::filesystem::path(__FILE__).parent_path() / "../../../tests/fixtures/docker";
   return std::filesystem::weakly_canonical(root / name).string();
 }
 
@@ -46,8 +45,8 @@ class PathPrefix {
 // install places held a docker (this machine may have one there).
 class SearchPathOnlyRunner final : public platform::ProcessRunner {
  public:
-  std::expected<platform::ProcessResult, std::string> run(
-      const std::vector<std::string>& argv, std::chrono::milliseconds timeout) override {
+  std::expected<platform::ProcessResult, std::string> run(const std::vector<std::string>& argv,
+                                                          std::chrono::milliseconds timeout) override {
     if (argv.front().find('/') != std::string::npos) {
       return std::unexpected("No such file or directory");
     }
@@ -91,10 +90,7 @@ TEST(DockerProcess, QueryThatHangsEndsWithItsTimeOut) {
   const auto started = Clock::now();
   EXPECT_EQ(
       docker_usage(runner, {.probe = 5s, .query = 300ms}),
-      (DockerUsage{true,
-                   false,
-                   {},
-                   "Could not query Docker: the command did not finish within 300 milliseconds"}));
+      (DockerUsage{true, false, {}, "Could not query Docker: the command did not finish within 300 milliseconds"}));
   EXPECT_LT(Clock::now() - started, 3s);
 }
 

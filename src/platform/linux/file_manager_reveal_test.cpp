@@ -56,12 +56,10 @@ class FakeFileManager {
   }
 
  private:
-  static void on_call(GDBusConnection*, const char*, const char*, const char* interface,
-                      const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                      gpointer self) {
+  static void on_call(GDBusConnection*, const char*, const char*, const char* interface, const char* method,
+                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
     char* printed = g_variant_print(parameters, TRUE);
-    static_cast<FakeFileManager*>(self)->calls_ +=
-        std::string(interface) + "." + method + " " + printed + "\n";
+    static_cast<FakeFileManager*>(self)->calls_ += std::string(interface) + "." + method + " " + printed + "\n";
     g_free(printed);
     g_dbus_method_invocation_return_value(invocation, nullptr);
   }
@@ -69,14 +67,14 @@ class FakeFileManager {
   std::string own_name(GDBusConnection* bus, GDBusNodeInfo* node) {
     static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
     GError* error = nullptr;
-    if (g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0],
-                                          &vtable, this, nullptr, &error) == 0) {
+    if (g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0], &vtable, this,
+                                          nullptr, &error) == 0) {
       return error->message;
     }
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.FileManager1", 4u /* do not queue */),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        g_variant_new("(su)", "org.freedesktop.FileManager1", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     if (reply == nullptr) return error->message;
     guint32 answer = 0;
     g_variant_get(reply, "(u)", &answer);
@@ -125,8 +123,7 @@ std::string reveal_to_fake_file_manager(const std::string& path) {
 }
 
 [[maybe_unused]] const bool kServesReveal = testing::serve_helper("reveal", reveal_in_helper);
-[[maybe_unused]] const bool kServesFake =
-    testing::serve_helper("reveal-to-fake", reveal_to_fake_file_manager);
+[[maybe_unused]] const bool kServesFake = testing::serve_helper("reveal-to-fake", reveal_to_fake_file_manager);
 
 // An environment with no session bus, no display and no registered
 // applications: nothing can show the folder.

@@ -58,7 +58,7 @@ std::string mount_root(std::string path, dev_t dev) {
 // and those marked x-gvfs-notrash.
 bool refuses_trash(const std::string& top) {
   const std::unique_ptr<GUnixMountEntry, decltype(&g_unix_mount_free)> mount(g_unix_mount_at(top.c_str(), nullptr),
-                                                                              &g_unix_mount_free);
+                                                                             &g_unix_mount_free);
   if (!mount || g_unix_mount_is_system_internal(mount.get())) return true;
   const char* options = g_unix_mount_get_options(mount.get());
   return options != nullptr && std::string_view(options).find("x-gvfs-notrash") != std::string_view::npos;
@@ -88,7 +88,7 @@ std::expected<TrashPlace, std::string> volume_trash(const std::string& path, dev
 // The home Trash for a folder on the home folder's file system (created when
 // missing), otherwise the Trash of the folder's own volume.
 std::expected<TrashPlace, std::string> trash_place(const std::string& path, dev_t dev, const std::string& home,
-                                                  const std::string& user_data_dir) {
+                                                   const std::string& user_data_dir) {
   struct stat home_stat {};
   if (::stat(home.c_str(), &home_stat) != 0 || home_stat.st_dev != dev) return volume_trash(path, dev);
   TrashPlace place{user_data_dir + "/Trash", {}};

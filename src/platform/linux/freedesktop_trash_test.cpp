@@ -53,9 +53,7 @@ class FreedesktopTrashTest : public ::testing::Test {
     support::make_dirs(dir_ / "data");
   }
 
-  std::string trash_folder(std::string_view relative) const {
-    return dir_ / ("data/Trash/" + std::string(relative));
-  }
+  std::string trash_folder(std::string_view relative) const { return dir_ / ("data/Trash/" + std::string(relative)); }
 
   support::TempDir dir_;
   FreedesktopTrash trash_{dir_ / "home", dir_ / "data"};

@@ -75,8 +75,7 @@ class Child {
 
 // Starts argv in a new process group with standard input from /dev/null
 // and the given descriptors as its standard output and error.
-std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, int out_fd,
-                                        int err_fd) {
+std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, int out_fd, int err_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
@@ -92,8 +91,7 @@ std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, in
   ::sigemptyset(&no_signals);
   ::sigemptyset(&default_signals);
   ::sigaddset(&default_signals, SIGPIPE);
-  ::posix_spawnattr_setflags(
-      &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   ::posix_spawnattr_setpgroup(&attributes, 0);
   ::posix_spawnattr_setsigmask(&attributes, &no_signals);
   ::posix_spawnattr_setsigdefault(&attributes, &default_signals);
@@ -105,9 +103,8 @@ std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, in
 
   pid_t pid = -1;
   const bool search_path = argv.front().find('/') == std::string::npos;
-  const int error = search_path
-                        ? ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ)
-                        : ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+  const int error = search_path ? ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ)
+                                : ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return std::unexpected(domain::error_text(error));
@@ -125,8 +122,8 @@ enum class Drained { AllRead, TimedOut };
 
 // Reads both pipes as data arrives until each reaches end of file, so a
 // program that fills one pipe while the other is empty never blocks.
-std::expected<Drained, std::string> drain(Fd& out, Fd& err, std::string& out_text,
-                                          std::string& err_text, Clock::time_point deadline) {
+std::expected<Drained, std::string> drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text,
+                                          Clock::time_point deadline) {
   std::array<char, 65536> buffer;
   while (out || err) {
     const int wait_ms = remaining_ms(deadline);
@@ -175,8 +172,8 @@ std::string describe(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-std::expected<ProcessResult, std::string> LinuxProcessRunner::run(
-    const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+std::expected<ProcessResult, std::string> LinuxProcessRunner::run(const std::vector<std::string>& argv,
+                                                                  std::chrono::milliseconds timeout) {
   if (argv.empty()) return std::unexpected("no program to run");
   const Clock::time_point deadline = Clock::now() + timeout;
 
@@ -192,8 +189,8 @@ std::expected<ProcessResult, std::string> LinuxProcessRunner::run(
   err_pipe->write_end.reset();
 
   ProcessResult result;
-  const auto drained = drain(out_pipe->read_end, err_pipe->read_end, result.standard_output,
-                             result.standard_error, deadline);
+  const auto drained =
+      drain(out_pipe->read_end, err_pipe->read_end, result.standard_output, result.standard_error, deadline);
   if (!drained) return std::unexpected(drained.error());
   if (*drained == Drained::TimedOut || !wait_until(child, deadline)) {
     child.kill_and_reap();

@@ -12,8 +12,8 @@ namespace quillbay::platform {
 // instance may serve several threads at once.
 class LinuxProcessRunner final : public ProcessRunner {
  public:
-  [[nodiscard]] std::expected<ProcessResult, std::string> run(
-      const std::vector<std::string>& argv, std::chrono::milliseconds timeout) override;
+  [[nodiscard]] std::expected<ProcessResult, std::string> run(const std::vector<std::string>& argv,
+                                                              std::chrono::milliseconds timeout) override;
 };
 
 }  // namespace quillbay::platform

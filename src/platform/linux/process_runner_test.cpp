@@ -70,9 +70,8 @@ TEST(LinuxProcessRunner, ReadsLargeOutputOnBothPipesAtOnce) {
   constexpr std::size_t kSize = 3'000'000;
   const std::string n = std::to_string(kSize);
   LinuxProcessRunner runner;
-  const auto result = runner.run(shell("head -c " + n + " /dev/zero | tr '\\0' o & head -c " + n +
-                                       " /dev/zero | tr '\\0' e >&2 & wait"),
-                                 30s);
+  const auto result = runner.run(
+      shell("head -c " + n + " /dev/zero | tr '\\0' o & head -c " + n + " /dev/zero | tr '\\0' e >&2 & wait"), 30s);
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ(result->exit_status, 0);
   EXPECT_EQ(result->standard_output, std::string(kSize, 'o'));
@@ -116,8 +115,7 @@ TEST(LinuxProcessRunner, TimeOutKillsTheProgramAndEverythingItStarted) {
   const std::string pid_file = dir / "background.pid";
   LinuxProcessRunner runner;
   const auto started = Clock::now();
-  const auto result =
-      runner.run({"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pid_file}, 500ms);
+  const auto result = runner.run({"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pid_file}, 500ms);
   const auto elapsed = Clock::now() - started;
 
   ASSERT_FALSE(result.has_value());
