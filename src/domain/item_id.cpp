@@ -9,8 +9,8 @@ constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
 std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
-  for (unsigned char byte : bytes) {
-    hash ^= byte;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
     hash *= kFnvPrime;
   }
   return hash;

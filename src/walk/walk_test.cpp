@@ -183,8 +183,8 @@ TEST(ParallelWalk, EveryWorkerCountGivesTheSameTotals) {
   };
   const auto pkg = [&](int i) { return t + "/pkg-" + std::to_string(i); };
   for (int i = 0; i < 24; ++i) {
-    file(pkg(i) + "/package.json", 300 + i);
-    file(pkg(i) + "/lib/a/b/index.js", 5000 * (i + 1));
+    file(pkg(i) + "/package.json", static_cast<std::size_t>(300 + i));
+    file(pkg(i) + "/lib/a/b/index.js", static_cast<std::size_t>(5000 * (i + 1)));
     file(pkg(i) + "/lib/c.js", 100);
   }
   for (int i = 0; i < 12; ++i) hard_link(pkg(i) + "/lib/a/b/index.js", pkg(23 - i) + "/lib/linked");
@@ -268,7 +268,7 @@ class DeepComb {
     for (int i = 0; i < levels; ++i) {
       if (::mkdirat(current.get(), "leaf-a", 0755) != 0) throw std::runtime_error("mkdirat failed");
       const Fd data(::openat(current.get(), "leaf-a/data", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-      const std::string contents(100 + i, 'x');
+      const std::string contents(static_cast<std::size_t>(100 + i), 'x');
       if (::write(data.get(), contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
         throw std::runtime_error("write failed");
       }

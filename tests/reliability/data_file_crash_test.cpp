@@ -165,7 +165,7 @@ std::vector<std::string> fill_up(const std::string& folder, bool inodes) {
     fillers.push_back(filler);
     std::ofstream out(filler, std::ios::binary);
     const std::string block(4096, 'f');
-    while (out.write(block.data(), block.size()) && out.flush()) {
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
     }
     return fillers;
   }
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Tmpfs, DataFileFullDisk,
                                                         true, "could not write data file: No space left on device"},
                                            FullDiskCase{"NoInodeForTheDataFolder", "size=1m,nr_inodes=16", false, true,
                                                         "could not create data directory: No space left on device"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // A write cut short midway (here by a file size limit, which needs no
 // special file system) leaves a partial temporary file and the old data
@@ -269,7 +269,7 @@ TEST(DataFileShortWrite, APartialTemporaryFileNeverReplacesTheDataFile) {
   std::string answer;
   char buffer[512];
   ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, n);
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -124,9 +124,9 @@ std::string kind_of(const std::string& path, const std::string& real_marker) {
 
 // A folder outside every root that a followed link would expose.
 struct Outside {
-  explicit Outside(const std::string& path) : path(path) {
-    write_file(path + "/precious.txt", "keep me");
-    write_file(path + "/node_modules/keep.js", "keep me too");
+  explicit Outside(const std::string& folder) : path(folder) {
+    write_file(folder + "/precious.txt", "keep me");
+    write_file(folder + "/node_modules/keep.js", "keep me too");
   }
   void expect_intact(const std::string& when) const {
     struct stat st {};
@@ -141,8 +141,8 @@ struct Outside {
 // One project's node_modules with its two stand-ins parked beside it: a
 // link to the outside folder and a new folder. Rebuilt for every round.
 struct RacedProject {
-  RacedProject(const std::string& project, const std::string& outside)
-      : project(project), node_modules(project + "/node_modules"), outside(outside) {}
+  RacedProject(const std::string& project_folder, const std::string& outside_folder)
+      : project(project_folder), node_modules(project_folder + "/node_modules"), outside(outside_folder) {}
 
   void rebuild(const std::string& marker) {
     for (const std::string& path : {node_modules, link(), impostor()}) std::filesystem::remove_all(path);
