@@ -1,20 +1,25 @@
 // The state every command and background thread shares for the life of the
 // process.
 //
-// Locks: `data_mutex` guards `data` and every save of the data file;
-// `scan_mutex` guards `scan`. Where both are held, the scan lock is taken
-// first (only start_scan does that). No lock is held while waiting for
-// another thread.
+// Locks: the data lock guards the stored data and every save of the data
+// file; the scan lock guards the latest scan. Both are reached only through
+// `with_data`, `with_scan` and `with_scan_then_data`, so the lock order
+// (scan before data) is fixed here and nothing reads the state unlocked.
+// The function given must not wait for another thread or take a lock of
+// the state again.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "domain/records.h"
+#include "reclaim/hold.h"
 #include "store/store.h"
 
 namespace quillbay::app {
@@ -28,30 +33,77 @@ struct ScanState {
   std::shared_ptr<std::atomic<bool>> cancel;
   std::optional<domain::ScanSummary> summary;
   domain::ScanStatus status = domain::ScanStatus::Idle;
+
+  // Drops the items `drop` picks and recomputes the summary's totals from
+  // those left. Returns how many were dropped.
+  std::size_t drop_items_if(const std::function<bool(const domain::ScanItem&)>& drop);
 };
 
-struct AppState {
-  AppState(std::string data_file_path, std::string home_directory, store::AppData loaded)
-      : data_file(std::move(data_file_path)), home(std::move(home_directory)), data(std::move(loaded)) {}
+// The stored data as a function given the data lock sees it.
+class StoredData {
+ public:
+  StoredData(store::AppData& loaded, const std::string& data_file) : data(loaded), data_file_(data_file) {}
 
-  const std::string data_file;
-  const std::string home;
+  // Writes `data` to the data file.
+  [[nodiscard]] std::expected<void, std::string> save() const { return store::save(data_file_, data); }
+  // Applies `change` to `data` and saves; when the save fails, `data` is put
+  // back as it was and the save's message returned.
+  [[nodiscard]] std::expected<void, std::string> change_and_save(const std::function<void(store::AppData&)>& change);
 
-  // Raised while any reclaim hold exists; shared with the reclaim worker,
-  // which may outlive the command that started it.
-  const std::shared_ptr<std::atomic<bool>> reclaim_in_progress = std::make_shared<std::atomic<bool>>(false);
-  const std::shared_ptr<std::atomic<std::uint64_t>> reclaim_holders = std::make_shared<std::atomic<std::uint64_t>>(0);
+  store::AppData& data;
 
-  std::mutex data_mutex;
-  store::AppData data;  // guarded by data_mutex
-
-  std::mutex scan_mutex;
-  ScanState scan;  // guarded by scan_mutex
+ private:
+  const std::string& data_file_;
 };
 
-// Saves `state.data`. REQUIRES: data_mutex held.
-[[nodiscard]] inline std::expected<void, std::string> save_data(AppState& state) {
-  return store::save(state.data_file, state.data);
-}
+class AppState {
+ public:
+  AppState(std::string data_file, std::string home, store::AppData loaded)
+      : data_file_(std::move(data_file)), home_(std::move(home)), data_(std::move(loaded)) {}
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // The user's home folder; never changes.
+  const std::string& home() const { return home_; }
+
+  // Whether a reclaim is under way; a reclaim holds it for its whole run.
+  const std::shared_ptr<reclaim::ReclaimActivity>& reclaim_activity() const { return reclaim_activity_; }
+
+  // Runs fn(StoredData&) under the data lock and returns what it returns.
+  template <typename Fn>
+  decltype(auto) with_data(Fn&& fn) {
+    std::lock_guard lock(data_mutex_);
+    StoredData stored(data_, data_file_);
+    return std::forward<Fn>(fn)(stored);
+  }
+
+  // Runs fn(ScanState&) under the scan lock and returns what it returns.
+  template <typename Fn>
+  decltype(auto) with_scan(Fn&& fn) {
+    std::lock_guard lock(scan_mutex_);
+    return std::forward<Fn>(fn)(scan_);
+  }
+
+  // Runs fn(ScanState&, StoredData&) under both locks, taken in the one
+  // order allowed: scan, then data.
+  template <typename Fn>
+  decltype(auto) with_scan_then_data(Fn&& fn) {
+    std::lock_guard scan_lock(scan_mutex_);
+    std::lock_guard data_lock(data_mutex_);
+    StoredData stored(data_, data_file_);
+    return std::forward<Fn>(fn)(scan_, stored);
+  }
+
+ private:
+  const std::string data_file_;
+  const std::string home_;
+  const std::shared_ptr<reclaim::ReclaimActivity> reclaim_activity_ = std::make_shared<reclaim::ReclaimActivity>();
+
+  std::mutex data_mutex_;
+  store::AppData data_;  // guarded by data_mutex_
+
+  std::mutex scan_mutex_;
+  ScanState scan_;  // guarded by scan_mutex_
+};
 
 }  // namespace quillbay::app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <set>
 #include <variant>
 
 #include "app/scan_commands.h"
@@ -13,11 +14,6 @@ namespace {
 
 using reclaim::HoldReclaiming;
 using reclaim::ReclaimOutcome;
-
-// What the worker task hands back: its outcome, or the fact that the run
-// ended with a fault.
-struct RunFault {};
-using TaskResult = std::variant<ReclaimOutcome, RunFault>;
 
 std::vector<std::string> without_duplicates(const std::vector<std::string>& ids) {
   std::vector<std::string> unique;
@@ -32,64 +28,73 @@ bool any_success(const ReclaimOutcome& outcome) {
                      [](const domain::ReclaimRecord& record) { return record.success; });
 }
 
-}  // namespace
-
-std::expected<ReclaimOutcome, std::string> reclaim_items(AppState& state, const std::vector<std::string>& item_ids,
-                                                         platform::Trash& trash, const reclaim::ReclaimHooks& hooks) {
-  if (item_ids.empty()) return std::unexpected("Nothing selected.");
-  if (item_ids.size() > kMaxReclaimItems) return std::unexpected("Too many items in one operation.");
-
-  std::optional<HoldReclaiming> hold;
+// An accepted request: the reclaim's hold, the items as the latest scan
+// knows them, and that scan's id.
+struct AcceptedRequest {
+  HoldReclaiming hold;
   std::vector<domain::ScanItem> items;
   std::uint64_t scan_id = 0;
-  std::string home;
-  {
-    std::lock_guard lock(state.scan_mutex);
-    if (state.scan.status == domain::ScanStatus::Running) {
+};
+
+// Refuses the whole request unless no scan runs, no other reclaim holds
+// the activity and every item belongs to the latest scan.
+std::expected<AcceptedRequest, std::string> accept_request(AppState& state, const std::vector<std::string>& item_ids) {
+  if (item_ids.empty()) return std::unexpected("Nothing selected.");
+  if (item_ids.size() > kMaxReclaimItems) return std::unexpected("Too many items in one operation.");
+  return state.with_scan([&](const ScanState& scan) -> std::expected<AcceptedRequest, std::string> {
+    if (scan.status == domain::ScanStatus::Running) {
       return std::unexpected("Wait for the current scan to finish first.");
     }
-    auto acquired = HoldReclaiming::acquire(state.reclaim_in_progress, state.reclaim_holders);
-    if (!acquired) return std::unexpected("A reclaim is already in progress.");
-    hold.emplace(std::move(*acquired));
+    auto hold = HoldReclaiming::acquire(state.reclaim_activity());
+    if (!hold) return std::unexpected("A reclaim is already in progress.");
+    AcceptedRequest request{std::move(*hold), {}, scan.scan_id};
     for (const std::string& id : without_duplicates(item_ids)) {
-      const auto found = state.scan.items.find(id);
-      if (found == state.scan.items.end()) {
+      const auto found = scan.items.find(id);
+      if (found == scan.items.end()) {
         return std::unexpected(
             "Some selected items are no longer part of the latest scan. Please rescan and try again.");
       }
-      items.push_back(found->second);
+      request.items.push_back(found->second);
     }
-    home = state.home;
-    scan_id = state.scan.scan_id;
-  }
+    return request;
+  });
+}
 
-  reclaim::ProgressSlot progress;
+// How the worker's run ended: its outcome, a fault of the run, or a worker
+// that could not run at all (with the reason).
+struct RunFault {};
+struct WorkerFailure {
+  std::string reason;
+};
+using RunResult = std::variant<ReclaimOutcome, RunFault, WorkerFailure>;
+
+// Runs the reclaim on a thread of its own and waits for it, so a fault of
+// the run ends the run, not the command.
+RunResult run_worker(AppState& state, std::vector<domain::ScanItem> items, platform::Trash& trash,
+                     reclaim::ProgressSlot& progress, const reclaim::ReclaimHooks& hooks) {
   const auto current_scan_roots = [&state] {
-    std::lock_guard lock(state.data_mutex);
-    return state.data.scan_roots;
+    return state.with_data([](const StoredData& stored) { return stored.data.scan_roots; });
   };
-  // The worker's own hold keeps the flag raised for its whole run, even if
-  // this command stopped waiting.
-  auto worker = [&, flag = state.reclaim_in_progress, holders = state.reclaim_holders]() -> TaskResult {
-    const HoldReclaiming worker_hold = HoldReclaiming::join(flag, holders);
+  auto worker = [&, items = std::move(items)]() mutable -> RunResult {
     try {
       return reclaim::reclaim_items_with_progress(
-          reclaim::ReclaimRun{std::move(items), home, current_scan_roots, trash, progress, hooks});
+          reclaim::ReclaimRun{std::move(items), state.home(), current_scan_roots, trash, progress, hooks});
     } catch (...) {
       return RunFault{};
     }
   };
-
-  std::expected<ReclaimOutcome, std::string> result;
-  std::optional<std::string> task_failure;
-  TaskResult task_result = RunFault{};
   try {
-    task_result = std::async(std::launch::async, std::move(worker)).get();
+    return std::async(std::launch::async, std::move(worker)).get();
   } catch (const std::exception& e) {
-    task_failure = e.what();
+    return WorkerFailure{e.what()};
   }
+}
 
-  if (const auto* outcome = std::get_if<ReclaimOutcome>(&task_result); outcome && !task_failure) {
+// Commits a finished run. After a fault, commits what the progress slot
+// shows was done, if anything was moved, and otherwise answers the error.
+std::expected<ReclaimOutcome, std::string> settle(AppState& state, std::uint64_t scan_id, const RunResult& run,
+                                                  const reclaim::ProgressSlot& progress) {
+  if (const auto* outcome = std::get_if<ReclaimOutcome>(&run)) {
     commit_reclaim_outcome(state, scan_id, *outcome);
     return *outcome;
   }
@@ -99,40 +104,44 @@ std::expected<ReclaimOutcome, std::string> reclaim_items(AppState& state, const 
     commit_reclaim_outcome(state, scan_id, partial);
     return partial;
   }
-  if (task_failure) return std::unexpected("Reclaim task failed: " + *task_failure);
+  if (const auto* failure = std::get_if<WorkerFailure>(&run)) {
+    return std::unexpected("Reclaim task failed: " + failure->reason);
+  }
   return std::unexpected("Reclaim stopped unexpectedly. Rescan to refresh the list.");
 }
 
+}  // namespace
+
+std::expected<ReclaimOutcome, std::string> reclaim_items(AppState& state, const std::vector<std::string>& item_ids,
+                                                         platform::Trash& trash, const reclaim::ReclaimHooks& hooks) {
+  // The request's hold lasts until the outcome is settled, so no scan
+  // starts before the results reflect what was moved.
+  auto request = accept_request(state, item_ids);
+  if (!request) return std::unexpected(request.error());
+  reclaim::ProgressSlot progress;
+  const RunResult run = run_worker(state, std::move(request->items), trash, progress, hooks);
+  return settle(state, request->scan_id, run, progress);
+}
+
 void commit_reclaim_outcome(AppState& state, std::uint64_t scan_id, const ReclaimOutcome& outcome) {
-  {
-    std::lock_guard lock(state.scan_mutex);
-    ScanState& scan = state.scan;
-    if (scan.scan_id == scan_id) {
-      for (const domain::ReclaimRecord& record : outcome.records) {
-        if (record.success) scan.items.erase(record.item_id);
-      }
-      if (scan.summary) scan.summary = domain::recompute_summary_from_items(scan.items, *scan.summary);
-    }
+  std::set<std::string> moved;
+  for (const domain::ReclaimRecord& record : outcome.records) {
+    if (record.success) moved.insert(record.item_id);
   }
-  bool saved = false;
-  {
-    std::lock_guard lock(state.data_mutex);
-    auto& history = state.data.reclaim_history;
+  state.with_scan([&](ScanState& scan) {
+    if (scan.scan_id == scan_id)
+      scan.drop_items_if([&moved](const domain::ScanItem& item) { return moved.contains(item.id); });
+  });
+  state.with_data([&outcome](StoredData& stored) {
+    auto& history = stored.data.reclaim_history;
     history.insert(history.end(), outcome.records.begin(), outcome.records.end());
-    saved = save_data(state).has_value();
-  }
-  if (!saved) {
-    std::lock_guard lock(state.data_mutex);
-    (void)save_data(state);  // one more try; the outcome stands either way
-  }
+    if (!stored.save()) (void)stored.save();  // one more try; the outcome stands either way
+  });
 }
 
 std::expected<domain::Json, std::string> get_reclaim_history(AppState& state) {
-  std::vector<domain::ReclaimRecord> history;
-  {
-    std::lock_guard lock(state.data_mutex);
-    history = state.data.reclaim_history;
-  }
+  const std::vector<domain::ReclaimRecord> history =
+      state.with_data([](const StoredData& stored) { return stored.data.reclaim_history; });
   domain::Json json = domain::Json::array();
   for (auto record = history.rbegin(); record != history.rend(); ++record) {
     auto written = domain::to_json(*record);
@@ -143,14 +152,13 @@ std::expected<domain::Json, std::string> get_reclaim_history(AppState& state) {
 }
 
 std::expected<void, std::string> reveal_item(AppState& state, platform::Reveal& reveal, const std::string& item_id) {
-  std::string path;
-  {
-    std::lock_guard lock(state.scan_mutex);
-    const auto found = state.scan.items.find(item_id);
-    if (found == state.scan.items.end()) return std::unexpected("Item not found in the latest scan.");
-    path = found->second.path;
-  }
-  const auto canonical = domain::canonicalize(path);
+  const auto path = state.with_scan([&item_id](const ScanState& scan) -> std::optional<std::string> {
+    const auto found = scan.items.find(item_id);
+    if (found == scan.items.end()) return std::nullopt;
+    return found->second.path;
+  });
+  if (!path) return std::unexpected("Item not found in the latest scan.");
+  const auto canonical = domain::canonicalize(*path);
   if (!canonical) return std::unexpected(canonical.error());
   return reveal.reveal(*canonical);
 }

@@ -16,8 +16,9 @@ namespace quillbay::app {
 inline constexpr std::size_t kMaxReclaimItems = 200;
 
 // Checks the request, takes the reclaim hold, runs the worker on a thread of
-// its own and commits what it did. Blocks until the worker is done: call it
-// from the worker pool, never from the thread that serves commands.
+// its own and commits what it did, holding the hold throughout. Blocks until
+// the worker is done: call it from the worker pool, never from the thread
+// that serves commands.
 [[nodiscard]] std::expected<reclaim::ReclaimOutcome, std::string> reclaim_items(
     AppState& state, const std::vector<std::string>& item_ids, platform::Trash& trash,
     const reclaim::ReclaimHooks& hooks = {});

@@ -19,37 +19,31 @@ ScanRunner default_scan_runner() {
 std::expected<std::uint64_t, std::string> start_scan(const std::shared_ptr<AppState>& state,
                                                      const std::shared_ptr<EventRelay>& events,
                                                      const ScanRunner& runner) {
-  ScanJob job;
-  {
-    std::lock_guard scan_lock(state->scan_mutex);
-    ScanState& scan = state->scan;
-    if (state->reclaim_in_progress->load(std::memory_order_acquire)) {
-      return std::unexpected("Wait for the current reclaim to finish first.");
-    }
-    if (scan.status == domain::ScanStatus::Running) {
-      return std::unexpected("A scan is already running.");
-    }
-    ++scan.scan_id;
-    scan.status = domain::ScanStatus::Running;
-    scan.items.clear();
-    scan.summary.reset();
-    scan.cancel = std::make_shared<std::atomic<bool>>(false);
-    {
-      std::lock_guard data_lock(state->data_mutex);
-      job.scan_roots = state->data.scan_roots;
-    }
-    job.scan_id = scan.scan_id;
-    job.home = state->home;
-    job.cancel = scan.cancel;
-  }
+  auto job =
+      state->with_scan_then_data([&state](ScanState& scan, StoredData& stored) -> std::expected<ScanJob, std::string> {
+        if (state->reclaim_activity()->in_progress()) {
+          return std::unexpected("Wait for the current reclaim to finish first.");
+        }
+        if (scan.status == domain::ScanStatus::Running) {
+          return std::unexpected("A scan is already running.");
+        }
+        ++scan.scan_id;
+        scan.status = domain::ScanStatus::Running;
+        scan.items.clear();
+        scan.summary.reset();
+        scan.cancel = std::make_shared<std::atomic<bool>>(false);
+        return ScanJob{scan.scan_id, stored.data.scan_roots, state->home(), scan.cancel};
+      });
+  if (!job) return std::unexpected(job.error());
   // Nothing joins the scan thread: it owns shared references to all it uses.
-  std::thread([state, events, runner, job] { run_scan_thread(*state, *events, runner, job); }).detach();
-  return job.scan_id;
+  std::thread([state, events, runner, job = *job] { run_scan_thread(*state, *events, runner, job); }).detach();
+  return job->scan_id;
 }
 
 void cancel_scan(AppState& state) {
-  std::lock_guard lock(state.scan_mutex);
-  if (state.scan.cancel) state.scan.cancel->store(true, std::memory_order_relaxed);
+  state.with_scan([](ScanState& scan) {
+    if (scan.cancel) scan.cancel->store(true, std::memory_order_relaxed);
+  });
 }
 
 std::vector<domain::ScanItem> items_largest_first(const domain::ItemMap& items) {
@@ -62,8 +56,9 @@ std::vector<domain::ScanItem> items_largest_first(const domain::ItemMap& items) 
 }
 
 domain::ScanResults get_scan_results(AppState& state) {
-  std::lock_guard lock(state.scan_mutex);
-  return {state.scan.status, state.scan.scan_id, items_largest_first(state.scan.items), state.scan.summary};
+  return state.with_scan([](const ScanState& scan) {
+    return domain::ScanResults{scan.status, scan.scan_id, items_largest_first(scan.items), scan.summary};
+  });
 }
 
 bool scan_item_still_present(const domain::ScanItem& item) {
@@ -74,11 +69,10 @@ bool scan_item_still_present(const domain::ScanItem& item) {
 }
 
 void prune_missing_scan_items(AppState& state, std::uint64_t expected_scan_id) {
-  std::lock_guard lock(state.scan_mutex);
-  ScanState& scan = state.scan;
-  if (scan.scan_id != expected_scan_id) return;
-  std::erase_if(scan.items, [](const auto& entry) { return !scan_item_still_present(entry.second); });
-  if (scan.summary) scan.summary = domain::recompute_summary_from_items(scan.items, *scan.summary);
+  state.with_scan([expected_scan_id](ScanState& scan) {
+    if (scan.scan_id != expected_scan_id) return;
+    scan.drop_items_if([](const domain::ScanItem& item) { return !scan_item_still_present(item); });
+  });
 }
 
 }  // namespace quillbay::app

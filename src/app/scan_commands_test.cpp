@@ -194,9 +194,11 @@ TEST_F(PruneTest, DropsVanishedReplacedAndLinkedFoldersOnly) {
   for (const char* name : {"kept", "deleted", "replaced", "linked", "unrecorded"}) testing::make_dirs(dir / name);
   std::vector<domain::ScanItem> items = {item_at(dir / "kept"), item_at(dir / "deleted"), item_at(dir / "replaced"),
                                          item_at(dir / "linked"), item_at(dir / "unrecorded", false)};
-  for (const auto& item : items) state.scan.items[item.id] = item;
-  state.scan.scan_id = 4;
-  state.scan.summary = domain::ScanSummary{4, 1, 2, 5, 500, 500, 0, 0, true, 7};
+  state.with_scan([&items](ScanState& scan) {
+    for (const auto& item : items) scan.items[item.id] = item;
+    scan.scan_id = 4;
+    scan.summary = domain::ScanSummary{4, 1, 2, 5, 500, 500, 0, 0, true, 7};
+  });
 
   std::filesystem::remove(dir / "deleted");
   testing::make_dirs(dir / "replacement");  // made first, so its inode differs
@@ -206,14 +208,16 @@ TEST_F(PruneTest, DropsVanishedReplacedAndLinkedFoldersOnly) {
   testing::make_symlink(dir / "kept", dir / "linked");
 
   prune_missing_scan_items(state, 3);  // an outdated scan id changes nothing
-  EXPECT_EQ(state.scan.items.size(), 5u);
+  EXPECT_EQ(state.with_scan([](const ScanState& scan) { return scan.items.size(); }), 5u);
 
   prune_missing_scan_items(state, 4);
-  std::vector<std::string> left;
-  for (const auto& [id, item] : state.scan.items) left.push_back(item.path);
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{dir / "kept", dir / "unrecorded"}));
-  EXPECT_EQ(*state.scan.summary, (domain::ScanSummary{4, 1, 2, 2, 200, 200, 0, 0, true, 7}));
+  state.with_scan([this](const ScanState& scan) {
+    std::vector<std::string> left;
+    for (const auto& [id, item] : scan.items) left.push_back(item.path);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{dir / "kept", dir / "unrecorded"}));
+    EXPECT_EQ(*scan.summary, (domain::ScanSummary{4, 1, 2, 2, 200, 200, 0, 0, true, 7}));
+  });
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "app/scan_completion.h"
 
 #include "domain/file_system.h"
-#include "reclaim/validate.h"
+#include "domain/paths.h"
 
 namespace quillbay::app {
 namespace {
@@ -32,19 +32,12 @@ void run_scan_thread(AppState& state, domain::EventSink& events, const ScanRunne
 }
 
 void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanOutput& output) {
-  std::vector<std::string> roots;
-  {
-    std::lock_guard lock(state.data_mutex);
-    roots = state.data.scan_roots;
-  }
-  domain::ScanResults results;
-  {
-    std::lock_guard lock(state.scan_mutex);
-    ScanState& scan = state.scan;
-    if (scan.scan_id != output.scan_id) return;  // a newer scan owns the state
+  const std::vector<std::string> roots = state.with_data([](StoredData& stored) { return stored.data.scan_roots; });
+  const auto results = state.with_scan([&](ScanState& scan) -> std::optional<domain::ScanResults> {
+    if (scan.scan_id != output.scan_id) return std::nullopt;  // a newer scan owns the state
     domain::ItemMap items;
     for (const domain::ScanItem& item : output.items) {
-      if (item.category == domain::ScanCategory::NodeModules && !reclaim::is_under_any(item.path, roots)) {
+      if (item.category == domain::ScanCategory::NodeModules && !domain::is_under_any(item.path, roots)) {
         continue;  // its root was removed while the scan ran
       }
       items.insert_or_assign(item.id, item);
@@ -59,15 +52,17 @@ void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanO
     scan.items = std::move(items);
     scan.status = output.cancelled ? domain::ScanStatus::Cancelled : domain::ScanStatus::Completed;
     scan.cancel.reset();
-    results = {scan.status, output.scan_id, items_largest_first(scan.items), scan.summary};
-  }
+    return domain::ScanResults{scan.status, output.scan_id, items_largest_first(scan.items), scan.summary};
+  });
+  if (!results) return;
   if (!output.cancelled) {
-    std::lock_guard lock(state.data_mutex);
-    const auto previous = state.data.last_scan_ms;
-    state.data.last_scan_ms = domain::now_ms();
-    if (!save_data(state)) state.data.last_scan_ms = previous;
+    state.with_data([](StoredData& stored) {
+      const auto previous = stored.data.last_scan_ms;
+      stored.data.last_scan_ms = domain::now_ms();
+      if (!stored.save()) stored.data.last_scan_ms = previous;
+    });
   }
-  emit_results(events, results);
+  emit_results(events, *results);
 }
 
 void complete_failed_scan(AppState& state, domain::EventSink& events, std::uint64_t scan_id) {
@@ -75,16 +70,13 @@ void complete_failed_scan(AppState& state, domain::EventSink& events, std::uint6
   summary.scan_id = scan_id;
   summary.started_at_ms = domain::now_ms();
   summary.finished_at_ms = domain::now_ms();
-  {
-    std::lock_guard lock(state.scan_mutex);
-    ScanState& scan = state.scan;
-    if (scan.scan_id == scan_id) {
-      scan.status = domain::ScanStatus::Failed;
-      scan.cancel.reset();
-      scan.items.clear();
-      scan.summary = summary;
-    }
-  }
+  state.with_scan([&](ScanState& scan) {
+    if (scan.scan_id != scan_id) return;
+    scan.status = domain::ScanStatus::Failed;
+    scan.cancel.reset();
+    scan.items.clear();
+    scan.summary = summary;
+  });
   emit_results(events, {domain::ScanStatus::Failed, scan_id, {}, summary});
 }
 

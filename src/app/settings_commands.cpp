@@ -6,7 +6,6 @@
 
 #include "domain/file_system.h"
 #include "domain/paths.h"
-#include "reclaim/validate.h"
 
 namespace quillbay::app {
 namespace {
@@ -16,12 +15,14 @@ bool is_known_theme(const std::string& theme) { return theme == "system" || them
 }  // namespace
 
 Json get_settings(AppState& state) {
-  std::lock_guard lock(state.data_mutex);
-  Json json = Json::object();
-  json["scanRoots"] = state.data.scan_roots;
-  json["lastScanMs"] = state.data.last_scan_ms ? Json(*state.data.last_scan_ms) : Json(nullptr);
-  json["preferences"] = domain::to_json(state.data.preferences);
-  return json;
+  return state.with_data([](const StoredData& stored) {
+    const store::AppData& data = stored.data;
+    Json json = Json::object();
+    json["scanRoots"] = data.scan_roots;
+    json["lastScanMs"] = data.last_scan_ms ? Json(*data.last_scan_ms) : Json(nullptr);
+    json["preferences"] = domain::to_json(data.preferences);
+    return json;
+  });
 }
 
 std::expected<Json, std::string> add_scan_root(AppState& state, const std::string& path) {
@@ -37,60 +38,43 @@ std::expected<Json, std::string> add_scan_root(AppState& state, const std::strin
   if (domain::paths_equal(*canonical, "/")) {
     return std::unexpected("Scanning the entire disk is not supported. Choose the folder where your projects live.");
   }
-  {
-    std::lock_guard lock(state.data_mutex);
-    const std::vector<std::string> previous = state.data.scan_roots;
-    auto& roots = state.data.scan_roots;
-    const bool present = std::any_of(roots.begin(), roots.end(),
-                                     [&](const std::string& root) { return domain::paths_equal(root, *canonical); });
-    if (!present) roots.push_back(*canonical);
-    if (auto saved = save_data(state); !saved) {
-      roots = previous;
-      return std::unexpected(saved.error());
-    }
-  }
+  auto saved = state.with_data([&canonical](StoredData& stored) {
+    return stored.change_and_save([&canonical](store::AppData& data) {
+      auto& roots = data.scan_roots;
+      const bool present = std::any_of(roots.begin(), roots.end(),
+                                       [&](const std::string& root) { return domain::paths_equal(root, *canonical); });
+      if (!present) roots.push_back(*canonical);
+    });
+  });
+  if (!saved) return std::unexpected(saved.error());
   return get_settings(state);
 }
 
 std::expected<Json, std::string> remove_scan_root(AppState& state, const std::string& path) {
   const std::string target = domain::canonicalize(path).value_or(path);
-  std::vector<std::string> remaining;
-  {
-    std::lock_guard lock(state.data_mutex);
-    const std::vector<std::string> previous = state.data.scan_roots;
-    std::erase_if(state.data.scan_roots, [&](const std::string& root) {
-      return domain::paths_equal(root, target) || domain::paths_equal(root, path);
+  auto remaining = state.with_data([&](StoredData& stored) -> std::expected<std::vector<std::string>, std::string> {
+    auto saved = stored.change_and_save([&](store::AppData& data) {
+      std::erase_if(data.scan_roots, [&](const std::string& root) {
+        return domain::paths_equal(root, target) || domain::paths_equal(root, path);
+      });
     });
-    if (auto saved = save_data(state); !saved) {
-      state.data.scan_roots = previous;
-      return std::unexpected(saved.error());
-    }
-    remaining = state.data.scan_roots;
-  }
-  {
-    std::lock_guard lock(state.scan_mutex);
-    ScanState& scan = state.scan;
-    const std::size_t removed = std::erase_if(scan.items, [&](const auto& entry) {
-      const domain::ScanItem& item = entry.second;
-      return item.category == domain::ScanCategory::NodeModules && !reclaim::is_under_any(item.path, remaining);
+    if (!saved) return std::unexpected(saved.error());
+    return stored.data.scan_roots;
+  });
+  if (!remaining) return std::unexpected(remaining.error());
+  state.with_scan([&remaining](ScanState& scan) {
+    scan.drop_items_if([&remaining](const domain::ScanItem& item) {
+      return item.category == domain::ScanCategory::NodeModules && !domain::is_under_any(item.path, *remaining);
     });
-    if (removed > 0 && scan.summary) {
-      scan.summary = domain::recompute_summary_from_items(scan.items, *scan.summary);
-    }
-  }
+  });
   return get_settings(state);
 }
 
 std::expected<void, std::string> set_preferences(AppState& state, domain::Preferences preferences) {
   if (!is_known_theme(preferences.theme)) preferences.theme = "system";
-  std::lock_guard lock(state.data_mutex);
-  const std::string previous = state.data.preferences.theme;
-  state.data.preferences.theme = preferences.theme;
-  if (auto saved = save_data(state); !saved) {
-    state.data.preferences.theme = previous;
-    return std::unexpected(saved.error());
-  }
-  return {};
+  return state.with_data([&preferences](StoredData& stored) {
+    return stored.change_and_save([&preferences](store::AppData& data) { data.preferences.theme = preferences.theme; });
+  });
 }
 
 }  // namespace quillbay::app

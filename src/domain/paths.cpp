@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "domain/file_system.h"
+
 namespace quillbay::domain {
 
 std::vector<std::string_view> path_components(std::string_view path) {
@@ -52,6 +54,13 @@ std::optional<std::string> parent_path(std::string_view path) {
   std::string parent(parts.front());
   for (std::size_t i = 1; i + 1 < parts.size(); ++i) parent = join_path(parent, parts[i]);
   return parent;
+}
+
+bool is_under_any(const std::string& path, const std::vector<std::string>& roots) {
+  const std::string canonical_path = canonicalize(path).value_or(path);
+  return std::any_of(roots.begin(), roots.end(), [&canonical_path](const std::string& root) {
+    return path_is_within(canonical_path, canonicalize(root).value_or(root));
+  });
 }
 
 }  // namespace quillbay::domain

@@ -34,4 +34,8 @@ std::string join_path(std::string_view base, std::string_view name);
 std::string_view last_component(std::string_view path);
 std::optional<std::string> parent_path(std::string_view path);
 
+// Whether `path` lies inside (or equals) one of `roots`, comparing
+// canonical forms where they can be had and the given forms otherwise.
+bool is_under_any(const std::string& path, const std::vector<std::string>& roots);
+
 }  // namespace quillbay::domain

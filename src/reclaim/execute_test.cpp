@@ -84,22 +84,22 @@ TEST(ProgressSlot, AnUnusableSlotReadsAsEmptyAndIsNotWritten) {
   EXPECT_FALSE(slot.unusable());
 }
 
-TEST(HoldReclaiming, TheFlagFallsWithTheLastHold) {
-  auto flag = std::make_shared<std::atomic<bool>>(false);
-  auto holders = std::make_shared<std::atomic<std::uint64_t>>(0);
+TEST(HoldReclaiming, OneHoldAtATimeReleasedOnlyByItsLastOwner) {
+  auto activity = std::make_shared<ReclaimActivity>();
+  EXPECT_FALSE(activity->in_progress());
   {
-    auto first = HoldReclaiming::acquire(flag, holders);
+    auto first = HoldReclaiming::acquire(activity);
     ASSERT_TRUE(first.has_value());
-    EXPECT_FALSE(HoldReclaiming::acquire(flag, holders).has_value());
+    EXPECT_TRUE(activity->in_progress());
+    EXPECT_FALSE(HoldReclaiming::acquire(activity).has_value());
     {
-      const HoldReclaiming worker = HoldReclaiming::join(flag, holders);
-      EXPECT_EQ(holders->load(), 2u);
+      const HoldReclaiming moved = std::move(*first);
+      first.reset();  // the moved-from hold releases nothing
+      EXPECT_TRUE(activity->in_progress());
     }
-    EXPECT_TRUE(flag->load());
-    EXPECT_EQ(holders->load(), 1u);
+    EXPECT_FALSE(activity->in_progress());
   }
-  EXPECT_FALSE(flag->load());
-  EXPECT_EQ(holders->load(), 0u);
+  EXPECT_TRUE(HoldReclaiming::acquire(activity).has_value());
 }
 
 }  // namespace

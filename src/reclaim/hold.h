@@ -1,37 +1,42 @@
-// A reclaim hold: while any exists, the reclaim-in-progress flag stays
-// raised and no scan or second reclaim may start.
+// Whether a reclaim is under way, and the holds that keep it so.
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace quillbay::reclaim {
 
+// The reclaim-in-progress flag, shared by the state and the hold: a reclaim
+// is in progress exactly while its hold exists. Moving a hold moves it.
+class ReclaimActivity {
+ public:
+  [[nodiscard]] bool in_progress() const { return held_.load(std::memory_order_acquire); }
+
+ private:
+  friend class HoldReclaiming;
+  std::atomic<bool> held_{false};
+};
+
+// The hold of one reclaim: while it exists, no scan or second reclaim may
+// start.
 class HoldReclaiming {
  public:
-  using Flag = std::shared_ptr<std::atomic<bool>>;
-  using Count = std::shared_ptr<std::atomic<std::uint64_t>>;
+  // The hold of a new reclaim, or nothing when a reclaim is already in
+  // progress.
+  static std::optional<HoldReclaiming> acquire(std::shared_ptr<ReclaimActivity> activity);
 
-  // The first hold of a reclaim: raises the flag, or gives nothing when it
-  // was already raised.
-  static std::optional<HoldReclaiming> acquire(Flag flag, Count holders);
-  // A further hold on a reclaim already under way (the worker's own).
-  static HoldReclaiming join(Flag flag, Count holders);
-
-  HoldReclaiming(HoldReclaiming&& other) noexcept;
+  HoldReclaiming(HoldReclaiming&& other) noexcept = default;
   HoldReclaiming& operator=(HoldReclaiming&&) = delete;
   HoldReclaiming(const HoldReclaiming&) = delete;
   HoldReclaiming& operator=(const HoldReclaiming&) = delete;
-  // Releasing the last hold lowers the flag.
+  // Releasing the hold ends the reclaim.
   ~HoldReclaiming();
 
  private:
-  HoldReclaiming(Flag flag, Count holders);
+  explicit HoldReclaiming(std::shared_ptr<ReclaimActivity> activity) : activity_(std::move(activity)) {}
 
-  Flag flag_;
-  Count holders_;
+  std::shared_ptr<ReclaimActivity> activity_;
 };
 
 }  // namespace quillbay::reclaim

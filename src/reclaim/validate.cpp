@@ -34,7 +34,7 @@ std::expected<void, std::string> check_category(const ScanItem& item, const std:
     if (::lstat(domain::join_path(*parent, "package.json").c_str(), &manifest) != 0 || !S_ISREG(manifest.st_mode)) {
       return std::unexpected("The owning project no longer has a package.json; not removing.");
     }
-    if (!is_under_any(canonical, scan_roots)) {
+    if (!domain::is_under_any(canonical, scan_roots)) {
       return std::unexpected("The item is no longer inside a configured scan folder.");
     }
     return {};
@@ -113,13 +113,6 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
     return std::unexpected("Refusing to remove a filesystem root.");
   }
   return ValidatedTarget{*canonical, domain::device_number(resolved), static_cast<std::uint64_t>(first.st_ino)};
-}
-
-bool is_under_any(const std::string& path, const std::vector<std::string>& roots) {
-  for (const std::string& root : roots) {
-    if (domain::path_is_within(canonical_or_given(path), canonical_or_given(root))) return true;
-  }
-  return false;
 }
 
 }  // namespace quillbay::reclaim

@@ -26,8 +26,4 @@ struct ValidatedTarget {
                                                                           const std::string& home,
                                                                           const std::vector<std::string>& scan_roots);
 
-// Whether `path` lies inside (or equals) one of `roots`, comparing
-// canonical forms where they can be had and the given forms otherwise.
-bool is_under_any(const std::string& path, const std::vector<std::string>& roots);
-
 }  // namespace quillbay::reclaim

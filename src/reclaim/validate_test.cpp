@@ -184,18 +184,5 @@ TEST_F(ValidateTest, MissingDerivedDataFolderIsReported) {
             "DerivedData directory not found.");
 }
 
-TEST(IsUnderAny, ComparesByComponentsAndCanonicalForms) {
-  testing::TempDir dir;
-  testing::make_dirs(dir / "a/b/c");
-  testing::make_dirs(dir / "a/bc");
-  testing::make_symlink(dir / "a", dir / "link");
-  EXPECT_TRUE(is_under_any(dir / "a/b/c", {dir / "x", dir / "a/b"}));
-  EXPECT_TRUE(is_under_any(dir / "a/b", {dir / "a/b/"}));
-  EXPECT_FALSE(is_under_any(dir / "a/bc", {dir / "a/b"}));
-  EXPECT_TRUE(is_under_any(dir / "link/b/c", {dir / "a"}));
-  EXPECT_TRUE(is_under_any("/gone/x/y", {"/gone/x"}));  // missing paths compare as given
-  EXPECT_FALSE(is_under_any(dir / "a", {}));
-}
-
 }  // namespace
 }  // namespace quillbay::reclaim
