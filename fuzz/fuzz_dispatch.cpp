@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/seams.h"
 #include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/paths.h"

@@ -6,6 +6,7 @@
 #include "app/event_relay.h"
 #include "app/reclaim_commands.h"
 #include "app/scan_commands.h"
+#include "app/seams.h"
 #include "app/settings_commands.h"
 #include "app/thread_pool.h"
 #include "scanners/docker.h"
@@ -116,6 +117,9 @@ struct Application::Impl {
   std::map<std::string, Command, std::less<>> commands;
   ThreadPool pool;  // last: its threads stop before the rest goes away
 };
+
+Application::Application(StartupPaths paths, PlatformServices services, domain::EventSink& events)
+    : Application(std::move(paths), services, events, Seams{}) {}
 
 Application::Application(StartupPaths paths, PlatformServices services, domain::EventSink& events, Seams seams)
     : impl_(std::make_unique<Impl>(std::move(paths), services, events, std::move(seams))) {}

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "app/command_table.h"
-#include "app/seams.h"
 #include "domain/event_sink.h"
 #include "domain/records.h"
 #include "platform/services.h"
@@ -33,12 +32,17 @@ struct PlatformServices {
   platform::ProcessRunner& process_runner;
 };
 
+// Steps tests may replace; see app/seams.h.
+struct Seams;
+
 class Application {
  public:
   // Loads the data file (never fails: an unusable file is set aside) and
   // builds the state. `events` receives "scan://progress" and
   // "scan://complete" from the scan thread and must outlive every scan.
-  Application(StartupPaths paths, PlatformServices services, domain::EventSink& events, Seams seams = {});
+  Application(StartupPaths paths, PlatformServices services, domain::EventSink& events);
+  // The same with some steps replaced by tests.
+  Application(StartupPaths paths, PlatformServices services, domain::EventSink& events, Seams seams);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;

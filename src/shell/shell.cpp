@@ -9,10 +9,7 @@
 #include <utility>
 
 #include "app/application.h"
-#include "platform/app_dirs.h"
-#include "platform/linux/file_manager_reveal.h"
-#include "platform/linux/freedesktop_trash.h"
-#include "platform/linux/process_runner.h"
+#include "platform/system_services.h"
 #include "shell/bridge.h"
 #include "shell/gtk_folder_picker.h"
 #include "shell/main_window.h"
@@ -74,11 +71,9 @@ struct Shell {
 
   GtkFolderPicker folder_picker;
   FolderPickerForPage picker_for_page{folder_picker, automation};
-  platform::FileManagerReveal reveal;
-  std::unique_ptr<platform::FreedesktopTrash> trash;  // made once the folders are known
-  platform::LinuxProcessRunner process_runner;
-  PageEvents events;  // declared before the application, whose scans emit into it
-  Bridge bridge;      // the command handler; commands reach the application
+  std::optional<platform::SystemServices> system;  // made once the folders are known
+  PageEvents events;                               // declared before the application, whose scans emit into it
+  Bridge bridge;                                   // the command handler; commands reach the application
 
   std::unique_ptr<app::Application> application;
   WebKitWebContext* context = nullptr;
@@ -86,11 +81,12 @@ struct Shell {
 };
 
 std::expected<void, std::string> Shell::set_up() {
-  auto paths = platform::resolve_app_paths(QUILLBAY_APP_ID);
-  if (!paths) return std::unexpected(paths.error());
-  trash = std::make_unique<platform::FreedesktopTrash>(paths->home, paths->user_data);
-  application = std::make_unique<app::Application>(app::StartupPaths{paths->data_file, paths->home},
-                                                   app::PlatformServices{*trash, reveal, process_runner}, events);
+  auto made = platform::make_system_services(QUILLBAY_APP_ID);
+  if (!made) return std::unexpected(made.error());
+  system = std::move(*made);
+  application = std::make_unique<app::Application>(
+      app::StartupPaths{system->paths.data_file, system->paths.home},
+      app::PlatformServices{*system->trash, *system->reveal, *system->process_runner}, events);
   open_window();
   return {};
 }

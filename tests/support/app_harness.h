@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/seams.h"
 #include "support/temp_dir.h"
 
 namespace quillbay::testing {
