@@ -80,12 +80,20 @@ std::expected<CommandCall, std::string> read_command(std::string_view message) {
   return CommandCall{name->get<std::string>(), args != parsed->end() ? *args : Json(nullptr)};
 }
 
-std::expected<std::string, std::string> read_shell_action(std::string_view message) {
+std::expected<ShellRequest, std::string> read_shell_request(std::string_view message) {
   auto parsed = parse_object(message, kUnreadableRequest);
   if (!parsed) return std::unexpected(parsed.error());
   const auto action = parsed->find("action");
   if (action == parsed->end() || !action->is_string()) return std::unexpected(kUnreadableRequest);
-  return action->get<std::string>();
+  ShellRequest request{action->get<std::string>(), {}};
+  if (request.action != "setTheme") return request;
+  const auto theme = parsed->find("theme");
+  if (theme == parsed->end() || !theme->is_string()) return std::unexpected(kUnreadableRequest);
+  request.theme = theme->get<std::string>();
+  if (request.theme != "light" && request.theme != "dark" && request.theme != "system") {
+    return std::unexpected(kUnreadableRequest);
+  }
+  return request;
 }
 
 std::expected<std::string, std::string> reply_text(const app::CommandResult& result) {
@@ -97,8 +105,8 @@ std::expected<std::string, std::string> reply_text(const app::CommandResult& res
   }
 }
 
-Bridge::Bridge(CommandHandler commands, platform::FolderPicker& folder_picker)
-    : commands_(std::move(commands)), folder_picker_(folder_picker) {}
+Bridge::Bridge(CommandHandler commands, platform::FolderPicker& folder_picker, FrameTheme& frame_theme)
+    : commands_(std::move(commands)), folder_picker_(folder_picker), frame_theme_(frame_theme) {}
 
 void Bridge::attach(WebKitWebView* view, GtkWindow* window) {
   view_ = view;
@@ -144,13 +152,17 @@ gboolean Bridge::on_shell_request(WebKitUserContentManager*, JSCValue* message, 
     answer(std::unexpected(kForeignPageMessage));
     return TRUE;
   }
-  const auto action = read_shell_action(message_json(message));
-  if (action && *action == "pickFolder") {
+  const auto request = read_shell_request(message_json(message));
+  const std::string_view action = request ? std::string_view(request->action) : std::string_view();
+  if (action == "pickFolder") {
     bridge.folder_picker_.pick_folder([answer = std::move(answer)](std::optional<std::string> path) {
       answer(path ? Json(std::move(*path)) : Json(nullptr));
     });
-  } else if (action && *action == "startDrag") {
+  } else if (action == "startDrag") {
     bridge.start_window_drag();
+    answer(Json(nullptr));
+  } else if (action == "setTheme") {
+    bridge.frame_theme_.follow(request->theme);
     answer(Json(nullptr));
   } else {
     answer(std::unexpected(kUnreadableRequest));

@@ -3,7 +3,8 @@
 // "quillbay" carries commands: the page posts {cmd, args} and its promise
 // resolves with the JSON text of the result, or is rejected with the
 // command's message unchanged. "quillbayShell" carries requests to the
-// window itself: {action: "pickFolder"} and {action: "startDrag"}. The
+// window itself: {action: "pickFolder"}, {action: "startDrag"} and
+// {action: "setTheme", theme: "light" | "dark" | "system"}. The
 // bridge knows no command: it hands each one to the command handler and
 // passes the answer back. Only the page's own origin is answered.
 #pragma once
@@ -19,6 +20,7 @@
 #include "app/application.h"
 #include "domain/records.h"
 #include "platform/folder_picker.h"
+#include "shell/window_theme.h"
 
 namespace quillbay::shell {
 
@@ -35,8 +37,14 @@ struct CommandCall {
 // Reads the JSON text of a message posted to "quillbay".
 [[nodiscard]] std::expected<CommandCall, std::string> read_command(std::string_view message);
 
-// Reads the action of a message posted to "quillbayShell".
-[[nodiscard]] std::expected<std::string, std::string> read_shell_action(std::string_view message);
+struct ShellRequest {
+  std::string action;
+  std::string theme;  // "setTheme" only: "light", "dark" or "system"
+};
+
+// Reads a message posted to "quillbayShell". A "setTheme" without one of
+// the three themes is refused.
+[[nodiscard]] std::expected<ShellRequest, std::string> read_shell_request(std::string_view message);
 
 // The text the page's promise resolves with: the result as JSON text, or
 // the message when the result cannot be written as JSON.
@@ -45,7 +53,7 @@ struct CommandCall {
 // Lives as long as the process's GTK application; used on the main thread.
 class Bridge {
  public:
-  Bridge(CommandHandler commands, platform::FolderPicker& folder_picker);
+  Bridge(CommandHandler commands, platform::FolderPicker& folder_picker, FrameTheme& frame_theme);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -63,6 +71,7 @@ class Bridge {
 
   CommandHandler commands_;
   platform::FolderPicker& folder_picker_;
+  FrameTheme& frame_theme_;
   WebKitWebView* view_ = nullptr;
   GtkWindow* window_ = nullptr;
 };

@@ -32,11 +32,38 @@ TEST(Bridge, RefusesMessagesThatAreNotCommands) {
   }
 }
 
-TEST(Bridge, ReadsShellActions) {
-  EXPECT_EQ(read_shell_action(R"({"action":"pickFolder"})").value_or(""), "pickFolder");
-  EXPECT_EQ(read_shell_action(R"({"action":"startDrag","x":1})").value_or(""), "startDrag");
-  for (const char* message : {"", "{}", R"({"action":1})", R"("pickFolder")"}) {
-    EXPECT_FALSE(read_shell_action(message)) << message;
+TEST(Bridge, ReadsShellRequests) {
+  struct Case {
+    const char* message;
+    const char* action;
+    const char* theme;
+  };
+  const Case read[] = {
+      {R"({"action":"pickFolder"})", "pickFolder", ""},
+      {R"({"action":"startDrag","x":1})", "startDrag", ""},
+      {R"({"action":"setTheme","theme":"dark"})", "setTheme", "dark"},
+      {R"({"action":"setTheme","theme":"light"})", "setTheme", "light"},
+      {R"({"action":"setTheme","theme":"system"})", "setTheme", "system"},
+  };
+  for (const Case& c : read) {
+    const auto request = read_shell_request(c.message);
+    ASSERT_TRUE(request) << c.message;
+    EXPECT_EQ(request->action, c.action) << c.message;
+    EXPECT_EQ(request->theme, c.theme) << c.message;
+  }
+  for (const char* message : {"", "{}", R"({"action":1})", R"("pickFolder")", R"({"action":"setTheme"})",
+                              R"({"action":"setTheme","theme":"sepia"})", R"({"action":"setTheme","theme":true})"}) {
+    const auto request = read_shell_request(message);
+    ASSERT_FALSE(request) << message;
+    EXPECT_EQ(request.error(), "The page asked the window for something it cannot do.") << message;
+  }
+}
+
+TEST(Bridge, FrameFollowsLightAndDarkAndKeepsTheDesktopsChoiceForSystem) {
+  for (const bool desktop : {false, true}) {
+    EXPECT_TRUE(frame_prefers_dark("dark", desktop));
+    EXPECT_FALSE(frame_prefers_dark("light", desktop));
+    EXPECT_EQ(frame_prefers_dark("system", desktop), desktop);
   }
 }
 

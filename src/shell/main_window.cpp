@@ -1,6 +1,9 @@
 #include "shell/main_window.h"
 
+#include <string>
+
 #include "shell/page_files.h"
+#include "shell/window_buttons.h"
 
 namespace quillbay::shell {
 namespace {
@@ -10,7 +13,11 @@ constexpr int kWidth = 1120;
 constexpr int kHeight = 740;
 constexpr int kMinimumWidth = 920;
 constexpr int kMinimumHeight = 600;
-constexpr char kButtonLayout[] = "close,minimize,maximize:";
+constexpr char kDecorationLayout[] = "gtk-decoration-layout";
+constexpr char kButtonsKey[] = "quillbay-window-buttons";
+constexpr char kIconPng[] = QUILLBAY_ICON_RESOURCE_PREFIX "/quillbay-48.png";
+constexpr char kIconSvg[] = QUILLBAY_ICON_RESOURCE_PREFIX "/quillbay.svg";
+constexpr int kIconSizes[] = {32, 64, 128, 256};
 constexpr char kTitleBarStyle[] =
     "headerbar.quillbay-buttons { background: transparent; border: none; box-shadow: none; "
     "min-height: 0; padding: 6px 10px; }";
@@ -37,14 +44,14 @@ gboolean refuse_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebK
   return TRUE;
 }
 
-// The window buttons alone, on a transparent bar that covers only them.
-GtkWidget* window_buttons() {
+// One side's window buttons, on a transparent bar that covers only them.
+GtkWidget* window_buttons_bar(GtkAlign side) {
   GtkWidget* bar = gtk_header_bar_new();
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-  gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), kButtonLayout);
   gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
-  gtk_widget_set_halign(bar, GTK_ALIGN_START);
+  gtk_widget_set_halign(bar, side);
   gtk_widget_set_valign(bar, GTK_ALIGN_START);
+  gtk_widget_set_no_show_all(bar, TRUE);
 
   GtkStyleContext* style = gtk_widget_get_style_context(bar);
   gtk_style_context_add_class(style, "quillbay-buttons");
@@ -53,6 +60,73 @@ GtkWidget* window_buttons() {
   gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
   return bar;
+}
+
+// The buttons at each end of the window, placed as the desktop lays them
+// out; the page learns the sides from data-window-buttons on its root.
+struct WindowButtons {
+  GtkWidget* start;  // owned by the window, as are the others
+  GtkWidget* end;
+  WebKitWebView* view;
+};
+
+void show_side(GtkWidget* bar, const std::string& layout) {
+  gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), layout.c_str());
+  gtk_widget_set_visible(bar, !layout.empty());
+}
+
+std::string sides_script(std::string_view sides) {
+  return "document.documentElement.dataset.windowButtons = '" + std::string(sides) + "';";
+}
+
+// Lays the buttons out from the desktop's setting now; the page gets the
+// sides before its first script and again whenever the setting changes.
+void lay_out_buttons(GtkSettings* settings, GParamSpec*, gpointer window) {
+  const auto* buttons = static_cast<WindowButtons*>(g_object_get_data(G_OBJECT(window), kButtonsKey));
+  gchar* desktop_layout = nullptr;
+  g_object_get(settings, kDecorationLayout, &desktop_layout, nullptr);
+  const auto layout = split_decoration_layout(desktop_layout != nullptr ? desktop_layout : "");
+  g_free(desktop_layout);
+  show_side(buttons->start, layout.start);
+  show_side(buttons->end, layout.end);
+
+  const std::string script = sides_script(button_sides(layout));
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(buttons->view);
+  webkit_user_content_manager_remove_all_scripts(manager);
+  WebKitUserScript* at_start = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, at_start);
+  webkit_user_script_unref(at_start);
+  webkit_web_view_evaluate_javascript(buttons->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void add_window_buttons(GtkWindow* window, GtkOverlay* overlay, WebKitWebView* view) {
+  auto* buttons = new WindowButtons{window_buttons_bar(GTK_ALIGN_START), window_buttons_bar(GTK_ALIGN_END), view};
+  gtk_overlay_add_overlay(overlay, buttons->start);
+  gtk_overlay_add_overlay(overlay, buttons->end);
+  g_object_set_data_full(G_OBJECT(window), kButtonsKey, buttons,
+                         [](gpointer data) { delete static_cast<WindowButtons*>(data); });
+  GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window));
+  // Disconnected when the window goes.
+  g_signal_connect_object(settings, "notify::gtk-decoration-layout", G_CALLBACK(lay_out_buttons), window,
+                          G_CONNECT_DEFAULT);
+  lay_out_buttons(settings, nullptr, window);
+}
+
+// The window's icon from the copy compiled into the program, so it has one
+// wherever it runs from. The drawing is used at several sizes when this
+// GTK can read it; the 48-pixel picture always.
+void set_window_icon(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (const int size : kIconSizes) {
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource_at_scale(kIconSvg, size, size, TRUE, nullptr)) {
+      icons = g_list_append(icons, icon);
+    }
+  }
+  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(kIconPng, nullptr)) icons = g_list_append(icons, icon);
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
 }
 
 WebKitWebView* page_view(WebKitWebContext* context, bool controlled_by_automation) {
@@ -73,6 +147,7 @@ MainWindow create_main_window(GtkApplication* application, WebKitWebContext* con
   GtkWidget* window = gtk_application_window_new(application);
   gtk_window_set_title(GTK_WINDOW(window), kTitle);
   gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  set_window_icon(GTK_WINDOW(window));
 
   // A title bar that is never shown keeps client-side decorations (shadow,
   // resize edges) without taking room from the page.
@@ -83,8 +158,8 @@ MainWindow create_main_window(GtkApplication* application, WebKitWebContext* con
   // On the content, not the window, whose request would include the frame.
   gtk_widget_set_size_request(overlay, kMinimumWidth, kMinimumHeight);
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons());
   gtk_container_add(GTK_CONTAINER(window), overlay);
+  add_window_buttons(GTK_WINDOW(window), GTK_OVERLAY(overlay), view);
   gtk_widget_show(GTK_WIDGET(view));
   gtk_widget_show_all(overlay);
   return {GTK_WINDOW(window), view};

@@ -1,5 +1,5 @@
 // The application's one window: the page fills it, and the window buttons
-// float over its top-left corner, above the page's sidebar.
+// float over its top corners, on the sides the desktop puts them.
 #pragma once
 
 #include <gtk/gtk.h>

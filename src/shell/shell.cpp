@@ -15,6 +15,7 @@
 #include "shell/main_window.h"
 #include "shell/page_events.h"
 #include "shell/page_files.h"
+#include "shell/window_theme.h"
 
 namespace quillbay::shell {
 namespace {
@@ -55,7 +56,7 @@ struct Shell {
         folder_picker(gtk_application),
         bridge([this](std::string_view name, const domain::Json& args,
                       app::Reply reply) { application->dispatch(name, args, std::move(reply)); },
-               picker_for_page) {}
+               picker_for_page, frame_theme) {}
 
   ~Shell() {
     if (window.window != nullptr) gtk_widget_destroy(GTK_WIDGET(window.window));
@@ -73,7 +74,8 @@ struct Shell {
   FolderPickerForPage picker_for_page{folder_picker, automation};
   std::optional<platform::SystemServices> system;  // made once the folders are known
   PageEvents events;                               // declared before the application, whose scans emit into it
-  Bridge bridge;                                   // the command handler; commands reach the application
+  FrameTheme frame_theme;
+  Bridge bridge;  // the command handler; commands reach the application
 
   std::unique_ptr<app::Application> application;
   WebKitWebContext* context = nullptr;

@@ -114,4 +114,11 @@ describe('shell requests', () => {
     expect(shell).toHaveBeenCalledWith({ action: 'startDrag' });
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
+
+  it('setWindowTheme names the theme to the window and swallows its failure', async () => {
+    const { host, shell } = hostWith(() => Promise.reject(new Error('no window')));
+    createBridge(host).setWindowTheme('dark');
+    expect(shell).toHaveBeenCalledWith({ action: 'setTheme', theme: 'dark' });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
 });

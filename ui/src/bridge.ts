@@ -22,6 +22,8 @@ export interface WindowBridge {
   listen(event: string, handler: EventHandler): Promise<() => void>;
   pickFolder(): Promise<string | null>;
   startWindowDrag(): void;
+  /** Tells the window frame the page's theme: "light", "dark" or "system". */
+  setWindowTheme(theme: string): void;
 }
 
 /** The text of a rejected native call: the shell rejects with a string or an Error. */
@@ -60,6 +62,17 @@ export function createBridge(host: BridgeHost): WindowBridge {
       throw rejectionText(reason);
     }
     return parseReply(reply);
+  }
+
+  /** A window request whose answer nobody waits for; one that fails changes nothing. */
+  function notifyShell(message: object): void {
+    const target = messageHandler('quillbayShell');
+    if (!target) return;
+    try {
+      target.postMessage(message).catch(() => undefined);
+    } catch {
+      // The window stays as it is.
+    }
   }
 
   function dispatch(name: string, payload: unknown): void {
@@ -103,13 +116,11 @@ export function createBridge(host: BridgeHost): WindowBridge {
     },
 
     startWindowDrag(): void {
-      const target = messageHandler('quillbayShell');
-      if (!target) return;
-      try {
-        target.postMessage({ action: 'startDrag' }).catch(() => undefined);
-      } catch {
-        // A window move that cannot start leaves the window where it is.
-      }
+      notifyShell({ action: 'startDrag' });
+    },
+
+    setWindowTheme(theme: string): void {
+      notifyShell({ action: 'setTheme', theme });
     },
   };
 }
@@ -120,3 +131,4 @@ export const invoke: WindowBridge['invoke'] = (name, args) => pageBridge.invoke(
 export const listen: WindowBridge['listen'] = (event, handler) => pageBridge.listen(event, handler);
 export const pickFolder: WindowBridge['pickFolder'] = () => pageBridge.pickFolder();
 export const startWindowDrag: WindowBridge['startWindowDrag'] = () => pageBridge.startWindowDrag();
+export const setWindowTheme: WindowBridge['setWindowTheme'] = (theme) => pageBridge.setWindowTheme(theme);

@@ -143,7 +143,7 @@ constexpr const char* kDbusRunSession = "/usr/bin/dbus-run-session";
 
 // Neither without a session bus nor with a bus where no file manager owns
 // the name may the reveal wait long; with no application for folders
-// either, it ends with GIO's message.
+// either, the message names the item and the folder to open instead.
 TEST(FileManagerReveal, WithoutAFileManagerFailsQuicklyWithAMessage) {
   struct Case {
     const char* name;
@@ -165,9 +165,37 @@ TEST(FileManagerReveal, WithoutAFileManagerFailsQuicklyWithAMessage) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
 
     ASSERT_TRUE(answer.has_value()) << c.name << ": " << answer.error();
-    EXPECT_EQ(*answer, "error: No application is registered as handling this file") << c.name;
+    EXPECT_EQ(*answer,
+              "error: Could not show node_modules in Files: no file manager is available. Open its folder "
+              "yourself: " +
+                  dir / "projects/app")
+        << c.name;
     EXPECT_LT(elapsed, 5s) << c.name;
   }
+}
+
+// With no file manager on the bus, the folder opens in the desktop's
+// application for folders.
+TEST(FileManagerReveal, WithoutAFileManagerOpensTheFolderInTheApplicationForFolders) {
+  support::TempDir dir;
+  support::make_dirs(dir / "projects/app/node_modules");
+  auto environment = bare_desktop(dir);
+  support::make_dirs(dir / "data-dirs/applications");
+  support::write_file(
+      dir / "data-dirs/applications/folders.desktop",
+      "[Desktop Entry]\nType=Application\nName=Folders\nExec=/bin/true %U\nMimeType=inode/directory;\n");
+  support::write_file(dir / "config/mimeapps.list", "[Default Applications]\ninode/directory=folders.desktop\n");
+
+  const auto answer = testing::run_helper(
+      {.action = "reveal", .argument = dir / "projects/app/node_modules", .environment = environment}, 30s);
+
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, "revealed");
+}
+
+TEST(FileManagerReveal, FailuresNameTheItemAndWhatFailed) {
+  EXPECT_EQ(reveal_failure("node_modules", "Failed to execute child process “nautilus”"),
+            "Could not show node_modules in Files: Failed to execute child process “nautilus”");
 }
 
 TEST(FileManagerReveal, AsksTheFileManagerOnTheSessionBusToShowTheItem) {

@@ -26,7 +26,7 @@ export function renderPage(ui: ComponentChild, options: PageOptions = {}) {
       return () => clearTimeout(timer);
     },
   });
-  const shell = { startWindowDrag: vi.fn() };
+  const shell = { startWindowDrag: vi.fn(), setWindowTheme: vi.fn() };
   const view = render(<AppContext.Provider value={{ store, shell }}>{ui}</AppContext.Provider>);
   return { ...view, store, bridge, shell };
 }

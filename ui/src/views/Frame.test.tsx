@@ -168,22 +168,26 @@ describe('banners', () => {
 
 describe('theme', () => {
   it.each([
-    ['dark', 'dark'],
-    ['light', 'light'],
-    ['system', null],
-    ['purple', null],
-  ])('applies the stored theme %s to the document root', (theme, attribute) => {
+    ['dark', 'dark', 'dark'],
+    ['light', 'light', 'light'],
+    ['system', null, 'system'],
+    ['purple', null, 'system'],
+  ])('applies the stored theme %s to the document root and the window frame', (theme, attribute, frame) => {
     document.documentElement.setAttribute('data-theme', 'light');
-    renderPage(<Frame />, { initial: { settings: settings({ preferences: { theme } }) } });
+    const { shell } = renderPage(<Frame />, { initial: { settings: settings({ preferences: { theme } }) } });
     expect(document.documentElement.getAttribute('data-theme')).toBe(attribute);
+    expect(shell.setWindowTheme).toHaveBeenLastCalledWith(frame);
   });
 
-  it('follows a change of theme', async () => {
+  it('follows a change of theme, the window frame too', async () => {
     const bridge = quietBridge().on('set_preferences', () => null);
-    renderPage(<Frame />, { bridge, initial: { settings: settings() } });
+    const { shell } = renderPage(<Frame />, { bridge, initial: { settings: settings() } });
     fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
     fireEvent.click(screen.getByRole('radio', { name: 'Dark' }));
     expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
+    expect(shell.setWindowTheme).toHaveBeenLastCalledWith('dark');
+    fireEvent.click(screen.getByRole('radio', { name: 'System' }));
+    expect(shell.setWindowTheme).toHaveBeenLastCalledWith('system');
   });
 });
 

@@ -94,7 +94,7 @@ function ScanBox({ now, onScan }: { now: number; onScan: () => void }) {
 }
 
 export function Frame() {
-  const { store } = useServices();
+  const { store, shell } = useServices();
   const state = usePageState();
   const [view, setView] = useState<ViewName>('storage');
   const [sheetOpen, setSheetOpen] = useState(false);
@@ -109,7 +109,11 @@ export function Frame() {
   const now = Date.now();
 
   const theme = state.settings?.preferences.theme;
-  useEffect(() => applyTheme(theme), [theme]);
+  useEffect(() => {
+    applyTheme(theme);
+    // The title bar's buttons follow too, so they stay readable over the page.
+    shell.setWindowTheme(theme === 'light' || theme === 'dark' ? theme : 'system');
+  }, [theme, shell]);
 
   const chosen = useMemo(() => selectedEligible(state.results, state.selection), [state.results, state.selection]);
   const sheetShown = sheetOpen && chosen.length > 0 && !state.scanning;

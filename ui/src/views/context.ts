@@ -5,6 +5,7 @@ import type { PageState, PageStore } from '../state/store';
 /** Window services that are not commands; kept apart from the store so views never see the bridge. */
 export interface Shell {
   startWindowDrag(): void;
+  setWindowTheme(theme: string): void;
 }
 
 export interface AppServices {
