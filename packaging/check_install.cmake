@@ -10,6 +10,11 @@ endif()
 
 set(expected
   bin/quillbay
+  bin/quillbay-headless
+  share/man/man1/quillbay.1.gz
+  share/man/man1/quillbay-headless.1.gz
+  share/doc/quillbay/copyright
+  share/doc/quillbay/changelog.Debian.gz
   share/applications/${APP_ID}.desktop
   share/metainfo/${APP_ID}.metainfo.xml
   share/icons/hicolor/scalable/apps/${APP_ID}.svg

@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev googletest libgtest-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 imagemagick
-  appstream desktop-file-utils dpkg-dev file
+  appstream desktop-file-utils dpkg-dev file lintian
   nodejs npm
 )
 if (($#)); then

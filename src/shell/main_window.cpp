@@ -2,6 +2,10 @@
 
 #include <string>
 
+extern "C" {
+#include "icon_resources.h"  // generated from packaging/icons
+}
+
 #include "shell/page_files.h"
 #include "shell/window_buttons.h"
 
@@ -17,7 +21,8 @@ constexpr char kDecorationLayout[] = "gtk-decoration-layout";
 constexpr char kButtonsKey[] = "quillbay-window-buttons";
 constexpr char kIconPng[] = QUILLBAY_ICON_RESOURCE_PREFIX "/quillbay-48.png";
 constexpr char kIconSvg[] = QUILLBAY_ICON_RESOURCE_PREFIX "/quillbay.svg";
-constexpr int kIconSizes[] = {32, 64, 128, 256};
+// Larger pictures would not fit in the window's X property.
+constexpr int kIconSizes[] = {32, 64, 128};
 constexpr char kTitleBarStyle[] =
     "headerbar.quillbay-buttons { background: transparent; border: none; box-shadow: none; "
     "min-height: 0; padding: 6px 10px; }";
@@ -114,17 +119,27 @@ void add_window_buttons(GtkWindow* window, GtkOverlay* overlay, WebKitWebView* v
   lay_out_buttons(settings, nullptr, window);
 }
 
+// One picture of the compiled-in icon, at `size` pixels or, when `size` is
+// 0, as drawn; null when this GTK cannot read it.
+GdkPixbuf* icon_picture(const char* path, int size) {
+  GInputStream* stream =
+      g_resource_open_stream(quillbay_icon_get_resource(), path, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (stream == nullptr) return nullptr;
+  GdkPixbuf* picture = size > 0 ? gdk_pixbuf_new_from_stream_at_scale(stream, size, size, TRUE, nullptr, nullptr)
+                                : gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+  g_object_unref(stream);
+  return picture;
+}
+
 // The window's icon from the copy compiled into the program, so it has one
-// wherever it runs from. The drawing is used at several sizes when this
-// GTK can read it; the 48-pixel picture always.
+// wherever it runs from: the 48-pixel picture always, and the drawing at
+// other sizes when this GTK can read it.
 void set_window_icon(GtkWindow* window) {
   GList* icons = nullptr;
+  if (GdkPixbuf* icon = icon_picture(kIconPng, 0)) icons = g_list_append(icons, icon);
   for (const int size : kIconSizes) {
-    if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource_at_scale(kIconSvg, size, size, TRUE, nullptr)) {
-      icons = g_list_append(icons, icon);
-    }
+    if (GdkPixbuf* icon = icon_picture(kIconSvg, size)) icons = g_list_append(icons, icon);
   }
-  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(kIconPng, nullptr)) icons = g_list_append(icons, icon);
   gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
 }

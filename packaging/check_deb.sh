@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the .deb from a finished build and checks it as Debian would:
+# lintian reports no errors, the binaries are stripped, and the copyright
+# file, the Debian changelog and both man pages are in it.
+# Run as: packaging/check_deb.sh <build folder>
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+if ! command -v lintian >/dev/null; then
+  echo "check_deb: lintian is not installed (scripts/setup-deps.sh installs it)" >&2
+  exit 1
+fi
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+(cd "$build" && cpack -G DEB -B "$scratch" >/dev/null)
+deb=("$scratch"/quillbay_*.deb)
+[[ -f ${deb[0]} ]] || { echo "check_deb: cpack made no .deb" >&2; exit 1; }
+
+failed=0
+fail() {
+  echo "check_deb: $*" >&2
+  failed=1
+}
+
+# Warnings are printed for the reader; errors fail the check.
+lintian --fail-on error --no-tag-display-limit "${deb[0]}" || fail "lintian reports errors"
+
+dpkg-deb -x "${deb[0]}" "$scratch/root"
+for binary in usr/bin/quillbay usr/bin/quillbay-headless; do
+  description="$(file -b "$scratch/root/$binary")"
+  [[ $description == *", stripped"* ]] || fail "$binary is not stripped: $description"
+done
+for doc in usr/share/doc/quillbay/copyright usr/share/doc/quillbay/changelog.Debian.gz \
+  usr/share/man/man1/quillbay.1.gz usr/share/man/man1/quillbay-headless.1.gz; do
+  [[ -s $scratch/root/$doc ]] || fail "missing from the package: $doc"
+done
+for compressed in "$scratch"/root/usr/share/man/man1/*.gz "$scratch/root/usr/share/doc/quillbay/changelog.Debian.gz"; do
+  gzip -t "$compressed" || fail "not a gzip file: $compressed"
+done
+grep -q '^License: Expat' "$scratch/root/usr/share/doc/quillbay/copyright" || fail "the copyright file names no licence"
+
+fields="$(dpkg-deb -f "${deb[0]}" Maintainer Description)"
+[[ $fields =~ Maintainer:\ .+\ \<[^@\>]+@[^\>]+\> ]] || fail "the Maintainer field has no name and address: $fields"
+(($(dpkg-deb -f "${deb[0]}" Description | wc -l) > 2)) || fail "the description has no extended part"
+
+((failed == 0)) && echo "check_deb: ${deb[0]##*/} passes"
+exit "$failed"
