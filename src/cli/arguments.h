@@ -1,0 +1,67 @@
+// The command line's words: which command, with which options. Parsing
+// only reads the words; it touches nothing.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cli/selection.h"
+
+namespace quillbay::cli {
+
+// `--help` (or `help [COMMAND]`, or no command at all): the text of
+// `command`, empty for the overview.
+struct HelpRequest {
+  std::string command;
+};
+
+struct ScanArgs {
+  std::vector<std::string> roots;  // empty: the configured scan roots
+  bool json = false;
+  SortKey sort = SortKey::Size;
+  ItemFilter filter;
+};
+
+struct CleanArgs {
+  ItemFilter filter;
+  std::vector<std::string> names;  // ids, item folders or project folders
+  bool dry_run = false;
+  bool yes = false;
+};
+
+struct HistoryArgs {
+  bool json = false;
+};
+
+struct RootsArgs {
+  enum class Action { List, Add, Remove };
+  Action action = Action::List;
+  std::vector<std::string> paths;
+  bool json = false;
+};
+
+struct DockerArgs {
+  bool json = false;
+};
+
+using Invocation = std::variant<HelpRequest, ScanArgs, CleanArgs, HistoryArgs, RootsArgs, DockerArgs>;
+
+// A usage error: the message and the command it concerns (empty when no
+// command could be read), for pointing at its help.
+struct UsageError {
+  std::string command;
+  std::string message;
+};
+
+// Reads the words after the program's name.
+[[nodiscard]] std::expected<Invocation, UsageError> parse_arguments(const std::vector<std::string>& words);
+
+// A duration such as "30d", "12h" or "2w" in milliseconds; a positive
+// whole number followed by h (hours), d (days) or w (weeks).
+[[nodiscard]] std::expected<std::uint64_t, std::string> parse_age(std::string_view text);
+
+}  // namespace quillbay::cli

@@ -1,0 +1,128 @@
+#include <algorithm>
+
+#include "app/reclaim_commands.h"
+#include "cli/commands.h"
+#include "cli/format.h"
+#include "cli/item_table.h"
+#include "cli/table.h"
+
+namespace quillbay::cli {
+namespace {
+
+struct Tally {
+  std::uint64_t moved = 0;
+  std::uint64_t failed = 0;
+  std::uint64_t bytes = 0;
+};
+
+bool confirmed(Context& context, const std::string& question) {
+  context.err << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(context.in, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+void print_record(Context& context, const Json& record, Tally& tally) {
+  const bool colours = context.terminal.colours();
+  const std::string path = shorten_home(record.value("path", std::string()), context.home);
+  const auto bytes = record.value("sizeBytes", std::uint64_t{0});
+  if (record.value("success", false)) {
+    ++tally.moved;
+    tally.bytes += bytes;
+    context.out << paint("Moved", Colour::Green, colours) << "   " << path << " (" << format_bytes(bytes) << ")\n";
+  } else {
+    ++tally.failed;
+    context.out << paint("Failed", Colour::Red, colours) << "  " << path << ": "
+                << record.value("error", std::string("unknown reason")) << '\n';
+  }
+}
+
+// Reclaims in batches the command accepts, printing each item's outcome.
+Tally reclaim(Context& context, const std::vector<Json>& items) {
+  Tally tally;
+  for (std::size_t start = 0; start < items.size(); start += app::kMaxReclaimItems) {
+    const std::size_t end = std::min(items.size(), start + app::kMaxReclaimItems);
+    Json ids = Json::array();
+    for (std::size_t i = start; i < end; ++i) ids.push_back(items[i]["id"]);
+    const auto outcome = call(context.application, "reclaim_items", Json{{"itemIds", ids}});
+    if (!outcome) {
+      tally.failed += end - start;
+      report_error(context, "clean", outcome.error());
+      continue;
+    }
+    for (const Json& record : (*outcome)["records"]) print_record(context, record, tally);
+  }
+  return tally;
+}
+
+// The items to move: the named ones (or all) that pass the filter and
+// that the window would let the user select. Named items that cannot be
+// moved are reported and counted in `skipped`.
+std::expected<std::vector<Json>, std::string> choose(const CleanArgs& args, Context& context, const Json& all,
+                                                     std::uint64_t& skipped) {
+  std::vector<Json> candidates;
+  if (args.names.empty()) {
+    candidates.assign(all.begin(), all.end());
+  } else {
+    auto named = find_named(all, args.names, context.working_folder);
+    if (!named) return std::unexpected(named.error());
+    candidates = std::move(*named);
+  }
+  std::vector<Json> chosen;
+  for (const Json& item : candidates) {
+    if (!matches(item, args.filter, context.now_ms)) continue;
+    if (is_selectable(item)) {
+      chosen.push_back(item);
+    } else if (!args.names.empty()) {
+      ++skipped;
+      report_error(context, "clean",
+                   shorten_home(item.value("path", std::string()), context.home) +
+                       " cannot be moved: " + item.value("explanation", std::string()));
+    }
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int run_clean_command(const CleanArgs& args, Context& context) {
+  auto results = scan_with_progress(context);
+  if (!results) {
+    report_error(context, "clean", results.error());
+    return kExitFailed;
+  }
+  std::uint64_t skipped = 0;
+  auto chosen = choose(args, context, (*results)["items"], skipped);
+  if (!chosen) {
+    report_error(context, "clean", chosen.error());
+    return kExitUsage;
+  }
+  const int settled = skipped > 0 ? kExitFailed : kExitOk;
+  if (chosen->empty()) {
+    context.out << "Nothing to move.\n";
+    return settled;
+  }
+  const std::string what = count_of(chosen->size(), "item", "items") + " (" + format_bytes(total_bytes(*chosen)) + ")";
+  context.out << (args.dry_run ? "Would move " + what + " to the Trash:\n" : "To move to the Trash: " + what + "\n")
+              << item_table(*chosen, context.home, context.now_ms, context.terminal.colours()) << '\n';
+  if (args.dry_run) {
+    context.out << "Dry run: nothing was moved.\n";
+    return settled;
+  }
+  if (!args.yes) {
+    if (!context.terminal.stdin_is_terminal) {
+      report_error(context, "clean", "nothing was moved: confirm with --yes when not on a terminal");
+      return kExitUsage;
+    }
+    if (!confirmed(context, "Move " + what + " to the Trash?")) {
+      context.out << "Nothing was moved.\n";
+      return kExitFailed;
+    }
+  }
+  const Tally tally = reclaim(context, *chosen);
+  context.out << "\nMoved " << tally.moved << " of " << count_of(chosen->size(), "item", "items") << " to the Trash, "
+              << format_bytes(tally.bytes) << " reclaimed.\n";
+  return tally.failed > 0 || tally.moved < chosen->size() ? kExitFailed : settled;
+}
+
+}  // namespace quillbay::cli

@@ -1,0 +1,61 @@
+// The command line's commands. Each runs the core's commands through the
+// application's command table and only decides what to show; none holds
+// logic of the core.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "app/application.h"
+#include "cli/arguments.h"
+#include "cli/session.h"
+
+namespace quillbay::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // the command ran, but not everything succeeded
+inline constexpr int kExitUsage = 2;
+
+// What the program learnt about where it writes.
+struct Terminal {
+  bool stdin_is_terminal = false;
+  bool stdout_is_terminal = false;
+  bool stderr_is_terminal = false;
+  bool no_color = false;   // NO_COLOR is set to a non-empty text
+  std::size_t width = 80;  // columns of standard error's terminal
+  bool colours() const { return stdout_is_terminal && !no_color; }
+};
+
+struct Context {
+  app::Application& application;
+  ScanEvents& events;
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  Terminal terminal;
+  std::string home;
+  std::string working_folder;
+  // The clock for "older than" and "last used".
+  std::uint64_t now_ms = 0;
+};
+
+// With folders in `args.roots`, they replace the scan roots and the change is
+// saved. REQUIRES then: the application runs on a scratch copy of the data
+// file, so the user's own roots stay as they were.
+int run_scan_command(const ScanArgs& args, Context& context);
+int run_clean_command(const CleanArgs& args, Context& context);
+int run_history_command(const HistoryArgs& args, Context& context);
+int run_roots_command(const RootsArgs& args, Context& context);
+int run_docker_command(const DockerArgs& args, Context& context);
+
+// Writes "quillbay-cli <command>: <message>" to standard error.
+void report_error(Context& context, std::string_view command, std::string_view message);
+
+// Scans the configured roots, drawing the progress line on standard error
+// when that is a terminal. The answer of get_scan_results, or the message
+// of a scan that could not start or failed.
+[[nodiscard]] app::CommandResult scan_with_progress(Context& context);
+
+}  // namespace quillbay::cli

@@ -1,0 +1,43 @@
+#include "cli/commands.h"
+#include "cli/format.h"
+#include "cli/table.h"
+
+namespace quillbay::cli {
+
+int run_docker_command(const DockerArgs& args, Context& context) {
+  const auto usage = call(context.application, "get_docker_usage");
+  if (!usage) {
+    report_error(context, "docker", usage.error());
+    return kExitFailed;
+  }
+  if (args.json) {
+    context.out << usage->dump(2) << '\n';
+    return kExitOk;
+  }
+  if (!usage->value("running", false)) {
+    report_error(context, "docker", usage->value("error", std::string("Docker is not available.")));
+    return kExitFailed;
+  }
+  Table table({{"TYPE"},
+               {"TOTAL", Align::Right},
+               {"ACTIVE", Align::Right},
+               {"SIZE", Align::Right},
+               {"RECLAIMABLE", Align::Right}});
+  std::uint64_t size = 0;
+  std::uint64_t reclaimable = 0;
+  for (const Json& row : (*usage)["categories"]) {
+    size += row.value("sizeBytes", std::uint64_t{0});
+    reclaimable += row.value("reclaimableBytes", std::uint64_t{0});
+    table.add_row({{row.value("label", std::string())},
+                   {std::to_string(row.value("totalCount", std::uint64_t{0}))},
+                   {std::to_string(row.value("activeCount", std::uint64_t{0}))},
+                   {format_bytes(row.value("sizeBytes", std::uint64_t{0}))},
+                   {format_bytes(row.value("reclaimableBytes", std::uint64_t{0}))}});
+  }
+  table.add_row({{"All", Colour::Bold}, {""}, {""}, {format_bytes(size)}, {format_bytes(reclaimable)}});
+  context.out << table.render(context.terminal.colours())
+              << "Docker manages this space itself: reclaim it with Docker's own commands.\n";
+  return kExitOk;
+}
+
+}  // namespace quillbay::cli

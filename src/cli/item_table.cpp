@@ -1,0 +1,84 @@
+#include "cli/item_table.h"
+
+#include <array>
+#include <optional>
+
+#include "cli/format.h"
+#include "cli/selection.h"
+#include "cli/table.h"
+
+namespace quillbay::cli {
+namespace {
+
+struct SafetyWords {
+  std::string_view level;
+  const char* label;  // in the item table
+  const char* total;  // in the totals
+  Colour colour;
+};
+
+constexpr std::array<SafetyWords, 3> kSafety = {{
+    {"safeToRegenerate", "safe", "Safe to reclaim", Colour::Green},
+    {"reviewRecommended", "review", "Needs review", Colour::Yellow},
+    {"highRisk", "high risk", "High risk", Colour::Red},
+}};
+
+const SafetyWords* safety_of(const domain::Json& item) {
+  const std::string level = item.value("safety", std::string());
+  for (const auto& words : kSafety) {
+    if (words.level == level) return &words;
+  }
+  return nullptr;
+}
+
+std::uint64_t size_of(const domain::Json& item) { return item.value("sizeBytes", std::uint64_t{0}); }
+
+std::optional<std::uint64_t> last_used(const domain::Json& item) {
+  const auto found = item.find("lastModifiedMs");
+  if (found == item.end() || !found->is_number_unsigned()) return std::nullopt;
+  return found->get<std::uint64_t>();
+}
+
+}  // namespace
+
+std::uint64_t total_bytes(const std::vector<domain::Json>& items) {
+  std::uint64_t total = 0;
+  for (const auto& item : items) total += size_of(item);
+  return total;
+}
+
+std::string item_table(const std::vector<domain::Json>& items, const std::string& home, std::uint64_t now_ms,
+                       bool colours) {
+  Table table({{"KIND"}, {"NAME"}, {"PATH"}, {"SIZE", Align::Right}, {"LAST USED"}, {"SAFETY"}, {"ID"}});
+  for (const auto& item : items) {
+    const SafetyWords* safety = safety_of(item);
+    table.add_row({
+        {kind_label(item)},
+        {item.value("name", std::string())},
+        {shorten_home(item.value("path", std::string()), home)},
+        {format_bytes(size_of(item))},
+        {format_relative(last_used(item), now_ms)},
+        {safety ? safety->label : item.value("safety", std::string()), safety ? safety->colour : Colour::None},
+        {item.value("id", std::string()), Colour::Dim},
+    });
+  }
+  return table.render(colours);
+}
+
+std::string safety_totals(const std::vector<domain::Json>& items, bool colours) {
+  Table table({{"TOTAL"}, {"ITEMS", Align::Right}, {"SIZE", Align::Right}});
+  for (const auto& words : kSafety) {
+    std::uint64_t count = 0;
+    std::uint64_t bytes = 0;
+    for (const auto& item : items) {
+      if (safety_of(item) != &words) continue;
+      ++count;
+      bytes += size_of(item);
+    }
+    table.add_row({{words.total, words.colour}, {std::to_string(count)}, {format_bytes(bytes)}});
+  }
+  table.add_row({{"All", Colour::Bold}, {std::to_string(items.size())}, {format_bytes(total_bytes(items))}});
+  return table.render(colours);
+}
+
+}  // namespace quillbay::cli

@@ -1,0 +1,129 @@
+// quillbay-cli: Quillbay's commands for people at a terminal, on the same
+// core and data file as the window.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <variant>
+
+#include "app/application.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/help.h"
+#include "domain/file_system.h"
+#include "platform/app_dirs.h"
+#include "platform/linux/file_manager_reveal.h"
+#include "platform/linux/freedesktop_trash.h"
+#include "platform/linux/process_runner.h"
+#include "store/store.h"
+
+namespace {
+
+using namespace quillbay;
+
+int usage_error(const cli::UsageError& error) {
+  const std::string program = error.command.empty() ? "quillbay-cli" : "quillbay-cli " + error.command;
+  std::cerr << program << ": " << error.message << "\nTry \"" << program << " --help\".\n";
+  return cli::kExitUsage;
+}
+
+cli::Terminal terminal_facts() {
+  cli::Terminal terminal;
+  terminal.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  terminal.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  terminal.stderr_is_terminal = ::isatty(STDERR_FILENO) == 1;
+  const char* no_color = std::getenv("NO_COLOR");
+  terminal.no_color = no_color != nullptr && *no_color != '\0';
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) terminal.width = size.ws_col;
+  return terminal;
+}
+
+// A folder of its own for a scan of given folders: the data file is copied
+// there, so the user's scan roots and data file stay as they were.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/quillbay-cli-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The copy of `data_file` (none when it does not exist), or the message.
+  std::expected<std::string, std::string> copy_of(const std::string& data_file) const {
+    if (path_.empty()) return std::unexpected("cannot create a temporary folder");
+    const std::string copy = path_ + "/" + store::kDataFileName;
+    std::error_code error;
+    if (std::filesystem::exists(data_file, error)) std::filesystem::copy_file(data_file, copy, error);
+    if (error) return std::unexpected("cannot copy the data file: " + error.message());
+    return copy;
+  }
+
+ private:
+  std::string path_;
+};
+
+int run(const cli::Invocation& invocation, const platform::AppPaths& paths, const std::string& data_file) {
+  platform::FreedesktopTrash trash(paths.home, paths.user_data);
+  platform::FileManagerReveal reveal;
+  platform::LinuxProcessRunner runner;
+  cli::ScanEvents events;
+  app::Application application({data_file, paths.home}, {trash, reveal, runner}, events);
+  std::error_code no_folder;
+  cli::Context context{application,     events,           std::cin,   std::cout,
+                       std::cerr,       terminal_facts(), paths.home, std::filesystem::current_path(no_folder).string(),
+                       domain::now_ms()};
+  return std::visit(
+      [&context](const auto& args) -> int {
+        using Args = std::decay_t<decltype(args)>;
+        if constexpr (std::is_same_v<Args, cli::ScanArgs>)
+          return cli::run_scan_command(args, context);
+        else if constexpr (std::is_same_v<Args, cli::CleanArgs>)
+          return cli::run_clean_command(args, context);
+        else if constexpr (std::is_same_v<Args, cli::HistoryArgs>)
+          return cli::run_history_command(args, context);
+        else if constexpr (std::is_same_v<Args, cli::RootsArgs>)
+          return cli::run_roots_command(args, context);
+        else if constexpr (std::is_same_v<Args, cli::DockerArgs>)
+          return cli::run_docker_command(args, context);
+        else
+          return cli::kExitUsage;
+      },
+      invocation);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  const auto invocation = cli::parse_arguments(words);
+  if (!invocation) return usage_error(invocation.error());
+  if (const auto* help = std::get_if<cli::HelpRequest>(&*invocation)) {
+    const auto text = cli::help_text(help->command);
+    if (!text) return usage_error({"", "unknown command \"" + help->command + "\""});
+    std::cout << *text;
+    return cli::kExitOk;
+  }
+  const auto paths = platform::resolve_app_paths(QUILLBAY_APP_ID);
+  if (!paths) {
+    std::cerr << "quillbay-cli: cannot start: " << paths.error() << '\n';
+    return cli::kExitFailed;
+  }
+  const auto* scan = std::get_if<cli::ScanArgs>(&*invocation);
+  if (scan == nullptr || scan->roots.empty()) return run(*invocation, *paths, paths->data_file);
+  const ScratchFolder scratch;
+  const auto copy = scratch.copy_of(paths->data_file);
+  if (!copy) {
+    std::cerr << "quillbay-cli scan: " << copy.error() << '\n';
+    return cli::kExitFailed;
+  }
+  return run(*invocation, *paths, *copy);
+}

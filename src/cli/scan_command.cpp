@@ -1,0 +1,94 @@
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/format.h"
+#include "cli/item_table.h"
+#include "cli/progress_line.h"
+#include "domain/paths.h"
+
+namespace quillbay::cli {
+namespace {
+
+std::string scan_notes(const Json& results) {
+  std::string notes;
+  const std::string status = results.value("status", std::string());
+  if (status == "cancelled") notes += "The scan was cancelled; the list is incomplete.\n";
+  const Json& summary = results["summary"];
+  const auto unreadable = summary.is_object() ? summary.value("inaccessibleCount", std::uint64_t{0}) : 0;
+  if (unreadable > 0) {
+    notes += count_of(unreadable, "place", "places") + " could not be read; sizes there are lower bounds.\n";
+  }
+  return notes;
+}
+
+// Makes `roots` the only scan roots, each checked as the window checks a
+// chosen folder. The change is saved: see run_scan_command.
+std::expected<void, std::string> use_only_roots(Context& context, const std::vector<std::string>& roots) {
+  const auto settings = call(context.application, "get_settings");
+  if (!settings) return std::unexpected(settings.error());
+  for (const Json& root : (*settings)["scanRoots"]) {
+    if (auto removed = call(context.application, "remove_scan_root", Json{{"path", root}}); !removed) {
+      return std::unexpected(removed.error());
+    }
+  }
+  for (const std::string& root : roots) {
+    const std::string path = domain::is_absolute_path(root) ? root : domain::join_path(context.working_folder, root);
+    if (auto added = call(context.application, "add_scan_root", Json{{"path", path}}); !added) {
+      return std::unexpected(root + ": " + added.error());
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void report_error(Context& context, std::string_view command, std::string_view message) {
+  context.err << "quillbay-cli " << command << ": " << message << '\n';
+}
+
+app::CommandResult scan_with_progress(Context& context) {
+  std::shared_ptr<ProgressLine> line;
+  if (context.terminal.stderr_is_terminal) {
+    line = std::make_shared<ProgressLine>(context.terminal.width);
+    context.events.on_progress([line, &err = context.err](const Json& progress) {
+      if (auto text = line->update(progress, ProgressLine::Clock::now())) err << *text << std::flush;
+    });
+  }
+  auto results = scan_and_wait(context.application, context.events);
+  if (line) context.err << line->clear() << std::flush;
+  if (results && results->value("status", std::string()) == "failed") {
+    return std::unexpected("The scan failed.");
+  }
+  return results;
+}
+
+int run_scan_command(const ScanArgs& args, Context& context) {
+  if (!args.roots.empty()) {
+    if (auto used = use_only_roots(context, args.roots); !used) {
+      report_error(context, "scan", used.error());
+      return kExitUsage;
+    }
+  }
+  auto results = scan_with_progress(context);
+  if (!results) {
+    report_error(context, "scan", results.error());
+    return kExitFailed;
+  }
+  std::vector<Json> items = filter_items((*results)["items"], args.filter, context.now_ms);
+  sort_items(items, args.sort);
+  if (args.json) {
+    (*results)["items"] = Json(items);
+    context.out << results->dump(2) << '\n';
+    return kExitOk;
+  }
+  const bool colours = context.terminal.colours();
+  if (items.empty()) {
+    context.out << "No items found.\n";
+  } else {
+    context.out << item_table(items, context.home, context.now_ms, colours) << '\n' << safety_totals(items, colours);
+  }
+  context.err << scan_notes(*results);
+  return kExitOk;
+}
+
+}  // namespace quillbay::cli

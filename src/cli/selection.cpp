@@ -1,0 +1,144 @@
+#include "cli/selection.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "domain/paths.h"
+
+namespace quillbay::cli {
+namespace {
+
+struct CategoryName {
+  std::string_view category;
+  std::string_view short_name;
+};
+
+constexpr std::array<CategoryName, 6> kCategoryNames = {{
+    {"nodeModules", "node"},
+    {"xcodeDerivedData", "xcode-derived"},
+    {"xcodeArchives", "xcode-archive"},
+    {"buildOutput", "build-output"},
+    {"toolCache", "tool-cache"},
+    {"docker", "docker"},
+}};
+
+std::string text_member(const Json& item, const char* name) {
+  const auto found = item.find(name);
+  return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::optional<std::uint64_t> number_member(const Json& item, const char* name) {
+  const auto found = item.find(name);
+  if (found == item.end() || !found->is_number_unsigned()) return std::nullopt;
+  return found->get<std::uint64_t>();
+}
+
+bool bool_member(const Json& item, const char* name) {
+  const auto found = item.find(name);
+  return found != item.end() && found->is_boolean() && found->get<bool>();
+}
+
+std::string absolute_from(std::string_view name, std::string_view working_folder) {
+  if (domain::is_absolute_path(name)) return std::string(name);
+  return domain::join_path(working_folder, name);
+}
+
+bool names_item(const Json& item, const std::string& name, std::string_view working_folder) {
+  if (text_member(item, "id") == name) return true;
+  const std::string path = absolute_from(name, working_folder);
+  if (domain::has_parent_reference(path)) return false;
+  if (domain::paths_equal(text_member(item, "path"), path)) return true;
+  const std::string project = text_member(item, "projectPath");
+  return !project.empty() && domain::paths_equal(project, path);
+}
+
+}  // namespace
+
+std::string category_short_name(std::string_view category) {
+  for (const auto& entry : kCategoryNames) {
+    if (entry.category == category) return std::string(entry.short_name);
+  }
+  return std::string(category);
+}
+
+std::string kind_label(const Json& item) {
+  const std::string kind = text_member(item, "kind");
+  return kind.empty() ? category_short_name(text_member(item, "category")) : kind;
+}
+
+bool matches_kind(const Json& item, std::string_view kind) {
+  const std::string category = text_member(item, "category");
+  return kind == text_member(item, "kind") || kind == category || kind == category_short_name(category);
+}
+
+bool matches(const Json& item, const ItemFilter& filter, std::uint64_t now_ms) {
+  if (filter.safe_only && text_member(item, "safety") != "safeToRegenerate") return false;
+  if (!filter.kinds.empty() && std::none_of(filter.kinds.begin(), filter.kinds.end(),
+                                            [&item](const std::string& kind) { return matches_kind(item, kind); })) {
+    return false;
+  }
+  if (filter.older_than_ms) {
+    const auto last_used = number_member(item, "lastModifiedMs");
+    if (!last_used || *last_used > now_ms || now_ms - *last_used < *filter.older_than_ms) return false;
+  }
+  return true;
+}
+
+std::vector<Json> filter_items(const Json& items, const ItemFilter& filter, std::uint64_t now_ms) {
+  std::vector<Json> kept;
+  for (const Json& item : items) {
+    if (matches(item, filter, now_ms)) kept.push_back(item);
+  }
+  return kept;
+}
+
+void sort_items(std::vector<Json>& items, SortKey key) {
+  const auto size = [](const Json& item) { return number_member(item, "sizeBytes").value_or(0); };
+  switch (key) {
+    case SortKey::Size:
+      std::stable_sort(items.begin(), items.end(), [&](const Json& a, const Json& b) { return size(a) > size(b); });
+      break;
+    case SortKey::Age:
+      std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
+        const auto ta = number_member(a, "lastModifiedMs");
+        const auto tb = number_member(b, "lastModifiedMs");
+        if (ta && tb) return *ta < *tb;
+        return ta.has_value() && !tb.has_value();
+      });
+      break;
+    case SortKey::Name:
+      std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
+        const auto ka = std::make_pair(text_member(a, "name"), text_member(a, "path"));
+        const auto kb = std::make_pair(text_member(b, "name"), text_member(b, "path"));
+        return ka < kb;
+      });
+      break;
+  }
+}
+
+std::expected<std::vector<Json>, std::string> find_named(const Json& items, const std::vector<std::string>& names,
+                                                         std::string_view working_folder) {
+  std::set<std::size_t> chosen;
+  for (const std::string& name : names) {
+    bool found = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (names_item(items[i], name, working_folder)) {
+        chosen.insert(i);
+        found = true;
+      }
+    }
+    if (!found) {
+      return std::unexpected("\"" + name +
+                             "\" is not an item of the scan: give an item's id, its folder or its "
+                             "project folder.");
+    }
+  }
+  std::vector<Json> named;
+  for (const std::size_t i : chosen) named.push_back(items[i]);
+  return named;
+}
+
+bool is_selectable(const Json& item) { return bool_member(item, "eligible") && bool_member(item, "cleanupSupported"); }
+
+}  // namespace quillbay::cli
