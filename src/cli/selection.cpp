@@ -44,13 +44,25 @@ std::string absolute_from(std::string_view name, std::string_view working_folder
   return domain::join_path(working_folder, name);
 }
 
-bool names_item(const Json& item, const std::string& name, std::string_view working_folder) {
-  if (text_member(item, "id") == name) return true;
-  const std::string path = absolute_from(name, working_folder);
-  if (domain::has_parent_reference(path)) return false;
+bool is_item_folder(const Json& item, const std::string& path) {
   if (domain::paths_equal(text_member(item, "path"), path)) return true;
   const std::string project = text_member(item, "projectPath");
   return !project.empty() && domain::paths_equal(project, path);
+}
+
+// The indexes of the items with the id `name`, else of those whose folder
+// or project folder it is.
+std::vector<std::size_t> named_by(const Json& items, const std::string& name, std::string_view working_folder) {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (text_member(items[i], "id") == name) found.push_back(i);
+  }
+  const std::string path = absolute_from(name, working_folder);
+  if (!found.empty() || domain::has_parent_reference(path)) return found;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (is_item_folder(items[i], path)) found.push_back(i);
+  }
+  return found;
 }
 
 }  // namespace
@@ -121,18 +133,13 @@ std::expected<std::vector<Json>, std::string> find_named(const Json& items, cons
                                                          std::string_view working_folder) {
   std::set<std::size_t> chosen;
   for (const std::string& name : names) {
-    bool found = false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (names_item(items[i], name, working_folder)) {
-        chosen.insert(i);
-        found = true;
-      }
-    }
-    if (!found) {
+    const auto found = named_by(items, name, working_folder);
+    if (found.empty()) {
       return std::unexpected("\"" + name +
                              "\" is not an item of the scan: give an item's id, its folder or its "
                              "project folder.");
     }
+    chosen.insert(found.begin(), found.end());
   }
   std::vector<Json> named;
   for (const std::size_t i : chosen) named.push_back(items[i]);

@@ -1,0 +1,103 @@
+#include "cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace quillbay::cli {
+namespace {
+
+constexpr std::uint64_t kHour = 60ull * 60 * 1000;
+
+template <typename Args>
+Args parsed_as(const std::vector<std::string>& words) {
+  const auto parsed = parse_arguments(words);
+  if (!parsed) {
+    ADD_FAILURE() << parsed.error().message;
+    return {};
+  }
+  const Args* args = std::get_if<Args>(&*parsed);
+  EXPECT_NE(args, nullptr);
+  return args ? *args : Args{};
+}
+
+TEST(CliArguments, Ages) {
+  EXPECT_EQ(parse_age("12h"), 12 * kHour);
+  EXPECT_EQ(parse_age("30d"), 30 * 24 * kHour);
+  EXPECT_EQ(parse_age("2w"), 14 * 24 * kHour);
+  for (const char* bad :
+       {"", "d", "30", "0d", "-1d", "1.5d", "30x", "3 d", "99999999999999999999d", "999999999999999w"}) {
+    EXPECT_FALSE(parse_age(bad).has_value()) << bad;
+  }
+}
+
+TEST(CliArguments, Scan) {
+  const auto args = parsed_as<ScanArgs>({"scan", "a", "--kind", "node,cargo", "--older-than=30d", "--json", "b",
+                                         "--sort", "age", "--kind=tool-cache", "--", "--c"});
+  EXPECT_EQ(args.roots, (std::vector<std::string>{"a", "b", "--c"}));
+  EXPECT_EQ(args.filter.kinds, (std::vector<std::string>{"node", "cargo", "tool-cache"}));
+  EXPECT_EQ(args.filter.older_than_ms, 30 * 24 * kHour);
+  EXPECT_TRUE(args.json);
+  EXPECT_EQ(args.sort, SortKey::Age);
+  EXPECT_FALSE(args.filter.safe_only);
+}
+
+TEST(CliArguments, Clean) {
+  const auto args = parsed_as<CleanArgs>({"clean", "--safe", "-n", "-y", "0123456789abcdef", "./x"});
+  EXPECT_TRUE(args.filter.safe_only);
+  EXPECT_TRUE(args.dry_run);
+  EXPECT_TRUE(args.yes);
+  EXPECT_EQ(args.names, (std::vector<std::string>{"0123456789abcdef", "./x"}));
+  EXPECT_FALSE(parsed_as<CleanArgs>({"clean", "--kind", "node"}).yes);
+}
+
+TEST(CliArguments, Roots) {
+  EXPECT_EQ(parsed_as<RootsArgs>({"roots"}).action, RootsArgs::Action::List);
+  EXPECT_TRUE(parsed_as<RootsArgs>({"roots", "list", "--json"}).json);
+  const auto added = parsed_as<RootsArgs>({"roots", "add", "a", "b"});
+  EXPECT_EQ(added.action, RootsArgs::Action::Add);
+  EXPECT_EQ(added.paths, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(parsed_as<RootsArgs>({"roots", "remove", "a"}).action, RootsArgs::Action::Remove);
+}
+
+TEST(CliArguments, HelpForEveryCommand) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, ""},
+      {{"--help"}, ""},
+      {{"help"}, ""},
+      {{"help", "clean"}, "clean"},
+      {{"scan", "--help"}, "scan"},
+      {{"clean", "-h"}, "clean"},
+      {{"roots", "add", "--help"}, "roots"},
+      {{"history", "--help"}, "history"},
+      {{"docker", "-h"}, "docker"},
+  };
+  for (const auto& [words, command] : cases) EXPECT_EQ(parsed_as<HelpRequest>(words).command, command);
+}
+
+TEST(CliArguments, UsageErrorsNameTheCommand) {
+  const std::vector<std::tuple<std::vector<std::string>, std::string, std::string>> cases = {
+      {{"frobnicate"}, "", "unknown command \"frobnicate\""},
+      {{"scan", "--bogus"}, "scan", "unknown option \"--bogus\""},
+      {{"scan", "--sort", "colour"}, "scan", "--sort takes size, age or name"},
+      {{"scan", "--older-than"}, "scan", "--older-than needs a value"},
+      {{"scan", "--kind", "node,,cargo"}, "scan", "--kind needs"},
+      {{"scan", "--json=yes"}, "scan", "--json takes no value"},
+      {{"clean"}, "clean", "say what to move"},
+      {{"clean", "--dry-run"}, "clean", "say what to move"},
+      {{"clean", "--safe", "--older-than", "1y"}, "clean", "--older-than takes"},
+      {{"history", "extra"}, "history", "unexpected argument \"extra\""},
+      {{"roots", "add"}, "roots", "roots add needs at least one folder"},
+      {{"roots", "rename", "a"}, "roots", "roots takes add, remove or list"},
+      {{"roots", "list", "a"}, "roots", "unexpected argument \"a\""},
+      {{"docker", "--yes"}, "docker", "unknown option \"--yes\""},
+      {{"help", "a", "b"}, "", "help takes at most one command"},
+  };
+  for (const auto& [words, command, message] : cases) {
+    const auto parsed = parse_arguments(words);
+    ASSERT_FALSE(parsed.has_value()) << message;
+    EXPECT_EQ(parsed.error().command, command);
+    EXPECT_NE(parsed.error().message.find(message), std::string::npos) << parsed.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace quillbay::cli

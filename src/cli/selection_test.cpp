@@ -1,0 +1,110 @@
+#include "cli/selection.h"
+
+#include <gtest/gtest.h>
+
+namespace quillbay::cli {
+namespace {
+
+constexpr std::uint64_t kDayMs = 24ull * 60 * 60 * 1000;
+constexpr std::uint64_t kNow = 1000 * kDayMs;
+
+Json item(std::string id, std::string category, std::uint64_t size, std::optional<std::uint64_t> age_days,
+          std::string safety = "safeToRegenerate") {
+  Json json = {{"id", id},
+               {"name", "name-" + id},
+               {"category", std::move(category)},
+               {"path", "/p/" + id + "/out"},
+               {"projectPath", "/p/" + id},
+               {"sizeBytes", size}};
+  if (age_days) json["lastModifiedMs"] = kNow - *age_days * kDayMs;
+  json["safety"] = std::move(safety);
+  json["cleanupSupported"] = true;
+  json["eligible"] = true;
+  return json;
+}
+
+std::vector<std::string> ids(const std::vector<Json>& items) {
+  std::vector<std::string> out;
+  for (const Json& each : items) out.push_back(each["id"].get<std::string>());
+  return out;
+}
+
+Json sample() {
+  Json cargo = item("c", "buildOutput", 300, 40);
+  cargo["kind"] = "cargo";
+  return Json::array({item("n", "nodeModules", 500, 10), item("d", "xcodeDerivedData", 400, std::nullopt), cargo,
+                      item("a", "xcodeArchives", 100, 400, "highRisk"),
+                      item("r", "toolCache", 50, 31, "reviewRecommended")});
+}
+
+TEST(CliSelection, FiltersByKindAgeAndSafety) {
+  struct Case {
+    const char* what;
+    ItemFilter filter;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"no filter", {}, {"n", "d", "c", "a", "r"}},
+      {"short category name", {{"node"}, {}, false}, {"n"}},
+      {"category's own name", {{"xcodeDerivedData"}, {}, false}, {"d"}},
+      {"item's kind", {{"cargo"}, {}, false}, {"c"}},
+      {"category of an item with a kind", {{"build-output"}, {}, false}, {"c"}},
+      {"several kinds", {{"xcode-archive", "tool-cache"}, {}, false}, {"a", "r"}},
+      {"unknown kind", {{"gradle"}, {}, false}, {}},
+      {"older than 30 days; no time is never old", {{}, 30 * kDayMs, false}, {"c", "a", "r"}},
+      {"exactly as old counts", {{}, 40 * kDayMs, false}, {"c", "a"}},
+      {"safe only", {{}, {}, true}, {"n", "d", "c"}},
+      {"all together", {{"cargo", "node", "tool-cache"}, 20 * kDayMs, true}, {"c"}},
+  };
+  const Json items = sample();
+  for (const Case& c : cases) EXPECT_EQ(ids(filter_items(items, c.filter, kNow)), c.expected) << c.what;
+}
+
+TEST(CliSelection, ShowsTheKindElseTheCategorysShortName) {
+  const Json items = sample();
+  EXPECT_EQ(kind_label(items[0]), "node");
+  EXPECT_EQ(kind_label(items[1]), "xcode-derived");
+  EXPECT_EQ(kind_label(items[2]), "cargo");
+  EXPECT_EQ(kind_label(items[3]), "xcode-archive");
+  EXPECT_EQ(category_short_name("somethingNew"), "somethingNew");
+}
+
+TEST(CliSelection, SortsStably) {
+  const Json all = sample();
+  std::vector<Json> items(all.begin(), all.end());
+  items.push_back(item("m", "nodeModules", 500, 10));
+  sort_items(items, SortKey::Size);
+  EXPECT_EQ(ids(items), (std::vector<std::string>{"n", "m", "d", "c", "a", "r"}));
+  sort_items(items, SortKey::Age);
+  EXPECT_EQ(ids(items), (std::vector<std::string>{"a", "c", "r", "n", "m", "d"}));
+  sort_items(items, SortKey::Name);
+  EXPECT_EQ(ids(items), (std::vector<std::string>{"a", "c", "d", "m", "n", "r"}));
+}
+
+TEST(CliSelection, FindsItemsByIdFolderOrProjectFolder) {
+  Json items = sample();
+  items.push_back(item("n2", "buildOutput", 5, 1));
+  items.back()["projectPath"] = "/p/n";  // a second item of the same project
+  const auto found = [&](std::vector<std::string> names) { return find_named(items, names, "/p"); };
+  EXPECT_EQ(ids(*found({"d"})), std::vector<std::string>{"d"});
+  EXPECT_EQ(ids(*found({"/p/c/out", "c/out/", "/p//a"})), (std::vector<std::string>{"c", "a"}));
+  EXPECT_EQ(ids(*found({"n"})), (std::vector<std::string>{"n"})) << "an id wins over a relative folder";
+  EXPECT_EQ(ids(*found({"/p/n"})), (std::vector<std::string>{"n", "n2"})) << "a project folder names all its items";
+  const auto missing = found({"d", "/p/zz"});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().find("\"/p/zz\" is not an item of the scan"), std::string::npos);
+  EXPECT_FALSE(found({"/p/x/../c/out"}).has_value()) << "a path with .. names nothing";
+}
+
+TEST(CliSelection, SelectableMeansEligibleAndSupported) {
+  Json one = item("x", "nodeModules", 1, 1);
+  EXPECT_TRUE(is_selectable(one));
+  one["eligible"] = false;
+  EXPECT_FALSE(is_selectable(one));
+  one["eligible"] = true;
+  one["cleanupSupported"] = false;
+  EXPECT_FALSE(is_selectable(one));
+}
+
+}  // namespace
+}  // namespace quillbay::cli

@@ -1,0 +1,313 @@
+// Runs the built quillbay-cli against fixture homes, as a user would, and
+// checks its outputs against golden files (QUILLBAY_UPDATE_GOLDEN=1 rewrites
+// them), what it moves to the real freedesktop Trash, its exit statuses and
+// the history it shares with a headless host on the same data file.
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/child_process.h"
+#include "domain/item_id.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
+
+namespace quillbay::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr long long kLongAgo = 981'173'106;     // 2001-02-03 04:05:06 UTC
+constexpr long long kLessLong = 1'590'969'600;  // 2020-06-01 00:00:00 UTC
+// Between the two ages, for many years to come.
+constexpr const char* kBetweenAges = "5000d";
+
+std::string read_golden(const std::string& name) {
+  const std::string path = std::string(QUILLBAY_CLI_GOLDEN_DIR) + "/" + name;
+  return exists(path) ? read_file(path) : std::string();
+}
+
+void expect_golden(const std::string& name, const std::string& actual) {
+  if (std::getenv("QUILLBAY_UPDATE_GOLDEN") != nullptr) {
+    write_file(std::string(QUILLBAY_CLI_GOLDEN_DIR) + "/" + name, actual);
+    return;
+  }
+  EXPECT_EQ(actual, read_golden(name)) << "golden file " << name << " differs";
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::set<std::string> paths_of(const Json& items) {
+  std::set<std::string> paths;
+  for (const Json& item : items) paths.insert(item["path"].get<std::string>());
+  return paths;
+}
+
+std::vector<std::string> trash_entries(const std::string& trash) {
+  std::vector<std::string> names;
+  if (!exists(trash + "/files")) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(trash + "/files")) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+class CliProgram : public ::testing::Test {
+ protected:
+  CliProgram() {
+    make_dirs(tmp);
+    alpha = make_js_project(home + "/projects/alpha", 40960, "package-lock.json", R"({"name":"alpha"})");
+    beta = make_js_project(home + "/projects/beta", 8192, {}, R"({"name":"beta"})");
+    gamma = make_derived_data(home, "Gamma-abc", 20480);
+    delta = make_archive(home, "2001-02-03/Delta.xcarchive", 12288);
+    for (const char* entry : {"/package.json", "/package-lock.json", ""}) {
+      set_mtime(home + "/projects/alpha" + entry, kLongAgo, 0);
+    }
+    set_mtime(home + "/projects/beta/package.json", kLessLong, 0);
+    set_mtime(home + "/projects/beta", kLessLong, 0);
+    set_mtime(gamma, kLongAgo, 0);
+    set_mtime(delta, kLongAgo, 0);
+  }
+
+  std::vector<std::string> environment() const {
+    return {
+        "HOME=" + home,   "XDG_DATA_HOME=" + data_home, "TMPDIR=" + tmp, "PATH=/usr/bin:/bin", "NO_COLOR=1", "TZ=UTC",
+        "LC_ALL=C.UTF-8", "GSETTINGS_BACKEND=memory"};
+  }
+
+  Finished cli(std::vector<std::string> words, const std::string& input = {}) const {
+    words.insert(words.begin(), QUILLBAY_CLI_BINARY);
+    return run_to_end(words, environment(), input);
+  }
+
+  void add_projects_root() const {
+    const auto added = cli({"roots", "add", home + "/projects"});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+
+  Json scan_json(std::vector<std::string> options = {}) const {
+    options.insert(options.begin(), {"scan", "--json"});
+    const auto scanned = cli(options);
+    EXPECT_EQ(scanned.status, 0) << scanned.err;
+    return Json::parse(scanned.out);
+  }
+
+  // The history as a headless host on the same data file answers it.
+  Json host_history() const {
+    LineChild host({QUILLBAY_HEADLESS_BINARY}, environment());
+    host.write_line(R"({"id":1,"cmd":"get_reclaim_history"})");
+    const Json answer = Json::parse(host.read_line());
+    EXPECT_EQ(host.finish(), 0);
+    return answer.value("ok", Json());
+  }
+
+  // The text with the fixture's paths and ids, which differ from run to
+  // run, written as names that do not.
+  std::string fixed(std::string text) const {
+    using domain::ScanCategory;
+    const std::vector<std::pair<std::string, std::string>> ids = {
+        {domain::item_id(ScanCategory::NodeModules, alpha), "id-of-alpha"},
+        {domain::item_id(ScanCategory::NodeModules, beta), "id-of-beta"},
+        {domain::item_id(ScanCategory::XcodeDerivedData, gamma), "id-of-gamma"},
+        {domain::item_id(ScanCategory::XcodeArchives, delta), "id-of-delta"},
+    };
+    for (const auto& [id, name] : ids) text = replace_all(text, id, name);
+    return replace_all(text, dir.path(), "$ROOT");
+  }
+
+  std::string data_file() const { return data_home + "/io.quillbay.Quillbay/quillbay.json"; }
+
+  TempDir dir;
+  const std::string home = dir / "home";
+  const std::string data_home = dir / "data";
+  const std::string tmp = dir / "tmp";
+  const std::string trash = data_home + "/Trash";
+  std::string alpha, beta, gamma, delta;
+};
+
+TEST_F(CliProgram, ScanPrintsTheGoldenTableAndJson) {
+  add_projects_root();
+  const auto table = cli({"scan"});
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.err, "") << "no progress line when standard error is not a terminal";
+  expect_golden("scan-table.txt", fixed(table.out));
+  EXPECT_EQ(table.out.find('\x1b'), std::string::npos) << "no colours off a terminal";
+
+  const auto by_name = cli({"scan", "--sort", "name"});
+  expect_golden("scan-by-name.txt", fixed(by_name.out));
+
+  // The answer of get_scan_results, with what differs between runs fixed.
+  Json json = Json::parse(cli({"scan", "--json"}).out);
+  for (Json& item : json["items"]) {
+    ASSERT_TRUE(item.contains("pathDev") && item.contains("pathIno"));
+    item["pathDev"] = 0;
+    item["pathIno"] = 0;
+  }
+  json["summary"]["startedAtMs"] = 0;
+  json["summary"]["finishedAtMs"] = 0;
+  expect_golden("scan.json", fixed(json.dump(2)) + "\n");
+}
+
+TEST_F(CliProgram, ScanOfGivenFoldersLeavesTheScanRootsAlone) {
+  add_projects_root();
+  const std::string saved = read_file(data_file());
+  make_js_project(home + "/elsewhere/epsilon", 4096);
+  const Json json = scan_json({home + "/elsewhere"});
+  EXPECT_EQ(paths_of(json["items"]), (std::set<std::string>{home + "/elsewhere/epsilon/node_modules", gamma, delta}));
+  EXPECT_EQ(read_file(data_file()), saved) << "neither roots nor the time of the last scan changed";
+  EXPECT_EQ(cli({"roots", "list"}).out, home + "/projects\n");
+
+  const auto missing = cli({"scan", home + "/nowhere"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("That folder could not be found."), std::string::npos) << missing.err;
+}
+
+TEST_F(CliProgram, OlderThanAndKindSelect) {
+  add_projects_root();
+  struct Case {
+    std::vector<std::string> options;
+    std::set<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {alpha, beta, gamma, delta}},
+      {{"--older-than", kBetweenAges}, {alpha, gamma, delta}},
+      {{"--kind", "node"}, {alpha, beta}},
+      {{"--kind", "xcode-derived,xcode-archive"}, {gamma, delta}},
+      {{"--kind", "xcodeDerivedData", "--kind", "node"}, {alpha, beta, gamma}},
+      {{"--kind", "node", "--older-than", kBetweenAges}, {alpha}},
+      {{"--kind", "gradle"}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(paths_of(scan_json(c.options)["items"]), c.expected) << ::testing::PrintToString(c.options);
+  }
+}
+
+TEST_F(CliProgram, DryRunMovesNothing) {
+  add_projects_root();
+  const std::string saved = read_file(data_file());
+  const auto dry = cli({"clean", "--safe", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  expect_golden("clean-dry-run.txt", fixed(dry.out));
+  for (const auto& path : {alpha, beta, gamma, delta}) EXPECT_TRUE(exists(path)) << path;
+  EXPECT_TRUE(trash_entries(trash).empty());
+  EXPECT_EQ(host_history(), Json::array());
+  const Json after = Json::parse(read_file(data_file()));
+  EXPECT_EQ(after["reclaimHistory"], Json::array());
+  EXPECT_EQ(after["scanRoots"], Json::parse(saved)["scanRoots"]);
+}
+
+TEST_F(CliProgram, YesMovesExactlyTheSelectionToTheTrashAndTheHistory) {
+  add_projects_root();
+  const auto moved = cli({"clean", "--kind", "node,xcode-derived", "--older-than", kBetweenAges, "--yes"});
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_NE(moved.out.find("Moved   ~/projects/alpha/node_modules (41.0 KB)"), std::string::npos) << moved.out;
+  EXPECT_NE(moved.out.find("Moved   ~/Library/Developer/Xcode/DerivedData/Gamma-abc (20.5 KB)"), std::string::npos);
+  EXPECT_NE(moved.out.find("Moved 2 of 2 items to the Trash, 61.4 KB reclaimed."), std::string::npos);
+
+  EXPECT_FALSE(exists(alpha));
+  EXPECT_FALSE(exists(gamma));
+  EXPECT_TRUE(exists(beta));
+  EXPECT_TRUE(exists(delta));
+  auto entries = trash_entries(trash);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"Gamma-abc", "node_modules"}));
+  EXPECT_NE(read_file(trash + "/info/node_modules.trashinfo").find("Path=" + alpha), std::string::npos);
+
+  // The window's view of the history: newest first, both moves.
+  const Json history = host_history();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(paths_of(history), (std::set<std::string>{alpha, gamma}));
+  for (const Json& record : history) EXPECT_TRUE(record["success"].get<bool>());
+  EXPECT_EQ(Json::parse(cli({"history", "--json"}).out), history);
+}
+
+TEST_F(CliProgram, ExitStatuses) {
+  add_projects_root();
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string says;  // on either output
+  };
+  const std::vector<Case> cases = {
+      {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+      {{"scan", "--sort", "colour"}, 2, "Try \"quillbay-cli scan --help\"."},
+      {{"clean"}, 2, "say what to move"},
+      {{"clean", "--safe"}, 2, "confirm with --yes when not on a terminal"},
+      {{"clean", home + "/projects/nowhere", "--yes"}, 2, "is not an item of the scan"},
+      {{"clean", delta, "--yes"}, 1, "Delta.xcarchive cannot be moved"},
+      {{"clean", "--kind", "gradle", "--yes"}, 0, "Nothing to move."},
+      {{"clean", home + "/projects/beta", "--dry-run"}, 0, "Would move 1 item (8.2 KB) to the Trash:"},
+      {{"clean", "--safe", "--older-than", kBetweenAges, "--yes"}, 0, "Moved 2 of 2 items"},
+      {{"help", "clean"}, 0, "Usage: quillbay-cli clean"},
+      {{"history", "--help"}, 0, "Usage: quillbay-cli history"},
+      {{"help", "nothing"}, 2, "unknown command \"nothing\""},
+  };
+  for (const Case& c : cases) {
+    const auto finished = cli(c.words);
+    EXPECT_EQ(finished.status, c.status) << ::testing::PrintToString(c.words) << finished.err;
+    EXPECT_NE((finished.out + finished.err).find(c.says), std::string::npos)
+        << ::testing::PrintToString(c.words) << finished.out << finished.err;
+  }
+  EXPECT_TRUE(exists(beta)) << "only the last clean moved anything, and not beta";
+  EXPECT_TRUE(exists(delta));
+  EXPECT_FALSE(exists(alpha));
+}
+
+TEST_F(CliProgram, AFailedMoveExitsWithOneAndIsRecorded) {
+  add_projects_root();
+  write_file(trash, "a file where the Trash folder should be");
+  const auto failed = cli({"clean", alpha, "--yes"});
+  EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
+  EXPECT_NE(failed.out.find("Failed  ~/projects/alpha/node_modules: "), std::string::npos) << failed.out;
+  EXPECT_TRUE(exists(alpha));
+  const Json history = host_history();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_FALSE(history[0]["success"].get<bool>());
+}
+
+TEST_F(CliProgram, ConfirmationOnlyWithYes) {
+  add_projects_root();
+  // Standard input is not a terminal here, so the program must not ask and
+  // must not take input as an answer.
+  const auto refused = cli({"clean", alpha}, "y\n");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(exists(alpha));
+}
+
+TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
+  make_dirs(data_home + "/io.quillbay.Quillbay");
+  const Json records = Json::array({
+      {{"itemId", "00000000000000aa"},
+       {"timestampMs", kLongAgo * 1000},
+       {"path", home + "/projects/old/node_modules"},
+       {"category", "nodeModules"},
+       {"sizeBytes", 1'500'000},
+       {"success", true}},
+      {{"itemId", "00000000000000bb"},
+       {"timestampMs", kLessLong * 1000},
+       {"path", "/srv/build/DerivedData/App-x"},
+       {"category", "xcodeDerivedData"},
+       {"sizeBytes", 2'345'678'901},
+       {"success", false},
+       {"error", "Could not move to Trash: Permission denied"}},
+  });
+  const Json data = {{"version", 1},
+                     {"scanRoots", Json::array()},
+                     {"lastScanMs", nullptr},
+                     {"reclaimHistory", records},
+                     {"preferences", {{"theme", "system"}}}};
+  write_file(data_file(), data.dump(2));
+  const auto history = cli({"history"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  expect_golden("history.txt", history.out);
+}
+
+}  // namespace
+}  // namespace quillbay::testing

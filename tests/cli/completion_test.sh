@@ -1,0 +1,31 @@
+#!/bin/bash
+# Checks the bash completion of quillbay-cli by calling it as bash does, and
+# that the zsh completion parses.
+set -u
+source "$1/completions/quillbay-cli.bash"
+failures=0
+
+expect() {  # expect "<words>" "<expected replies>"
+  read -r -a COMP_WORDS <<<"$1"
+  [[ $1 == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _quillbay_cli
+  if [[ "${COMPREPLY[*]}" != "$2" ]]; then
+    echo "completing '$1': got '${COMPREPLY[*]}', expected '$2'"
+    failures=$((failures + 1))
+  fi
+}
+
+expect "quillbay-cli cl" "clean"
+expect "quillbay-cli scan --s" "--sort"
+expect "quillbay-cli scan --sort " "size age name"
+expect "quillbay-cli clean --d" "--dry-run"
+expect "quillbay-cli clean --kind xc" "xcode-derived xcode-archive"
+expect "quillbay-cli roots r" "remove"
+expect "quillbay-cli history --" "--json --help"
+
+if command -v zsh >/dev/null; then
+  zsh -n "$1/completions/_quillbay-cli" || failures=$((failures + 1))
+fi
+exit $((failures > 0))
