@@ -13,10 +13,7 @@
 #include "cli/commands.h"
 #include "cli/help.h"
 #include "domain/file_system.h"
-#include "platform/app_dirs.h"
-#include "platform/linux/file_manager_reveal.h"
-#include "platform/linux/freedesktop_trash.h"
-#include "platform/linux/process_runner.h"
+#include "platform/system_services.h"
 #include "store/store.h"
 
 namespace {
@@ -71,16 +68,15 @@ class ScratchFolder {
   std::string path_;
 };
 
-int run(const cli::Invocation& invocation, const platform::AppPaths& paths, const std::string& data_file) {
-  platform::FreedesktopTrash trash(paths.home, paths.user_data);
-  platform::FileManagerReveal reveal;
-  platform::LinuxProcessRunner runner;
+int run(const cli::Invocation& invocation, platform::SystemServices& system, const std::string& data_file) {
   cli::ScanEvents events;
-  app::Application application({data_file, paths.home}, {trash, reveal, runner}, events);
+  app::Application application({data_file, system.paths.home}, {*system.trash, *system.reveal, *system.process_runner},
+                               events);
   std::error_code no_folder;
-  cli::Context context{application,     events,           std::cin,   std::cout,
-                       std::cerr,       terminal_facts(), paths.home, std::filesystem::current_path(no_folder).string(),
-                       domain::now_ms()};
+  cli::Context context{
+      application,     events,           std::cin,          std::cout,
+      std::cerr,       terminal_facts(), system.paths.home, std::filesystem::current_path(no_folder).string(),
+      domain::now_ms()};
   return std::visit(
       [&context](const auto& args) -> int {
         using Args = std::decay_t<decltype(args)>;
@@ -112,18 +108,18 @@ int main(int argc, char** argv) {
     std::cout << *text;
     return cli::kExitOk;
   }
-  const auto paths = platform::resolve_app_paths(QUILLBAY_APP_ID);
-  if (!paths) {
-    std::cerr << "quillbay-cli: cannot start: " << paths.error() << '\n';
+  auto system = platform::make_system_services(QUILLBAY_APP_ID);
+  if (!system) {
+    std::cerr << "quillbay-cli: cannot start: " << system.error() << '\n';
     return cli::kExitFailed;
   }
   const auto* scan = std::get_if<cli::ScanArgs>(&*invocation);
-  if (scan == nullptr || scan->roots.empty()) return run(*invocation, *paths, paths->data_file);
+  if (scan == nullptr || scan->roots.empty()) return run(*invocation, *system, system->paths.data_file);
   const ScratchFolder scratch;
-  const auto copy = scratch.copy_of(paths->data_file);
+  const auto copy = scratch.copy_of(system->paths.data_file);
   if (!copy) {
     std::cerr << "quillbay-cli scan: " << copy.error() << '\n';
     return cli::kExitFailed;
   }
-  return run(*invocation, *paths, *copy);
+  return run(*invocation, *system, *copy);
 }
