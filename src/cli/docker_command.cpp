@@ -14,8 +14,15 @@ int run_docker_command(const DockerArgs& args, Context& context) {
     context.out << usage->dump(2) << '\n';
     return kExitOk;
   }
+  if (!usage->value("installed", false)) {
+    report_error(context, "docker", "Docker doesn't appear to be installed.");
+    return kExitFailed;
+  }
   if (!usage->value("running", false)) {
-    report_error(context, "docker", usage->value("error", std::string("Docker is not available.")));
+    const std::string error = usage->value("error", std::string());
+    report_error(
+        context, "docker",
+        error.empty() ? "Docker is installed but not running — start the Docker service to see its storage." : error);
     return kExitFailed;
   }
   Table table({{"TYPE"},

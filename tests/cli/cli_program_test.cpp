@@ -87,6 +87,16 @@ class CliProgram : public ::testing::Test {
     return run_to_end(words, environment(), input);
   }
 
+  // The program with the fake docker client of `fixture` first on the path.
+  Finished cli_with_docker(const std::string& fixture, std::vector<std::string> words) const {
+    words.insert(words.begin(), QUILLBAY_CLI_BINARY);
+    auto env = environment();
+    for (auto& entry : env) {
+      if (entry.starts_with("PATH=")) entry = "PATH=" + std::string(QUILLBAY_DOCKER_FIXTURES) + "/" + fixture;
+    }
+    return run_to_end(words, env);
+  }
+
   void add_projects_root() const {
     const auto added = cli({"roots", "add", home + "/projects"});
     ASSERT_EQ(added.status, 0) << added.err;
@@ -279,6 +289,32 @@ TEST_F(CliProgram, ConfirmationOnlyWithYes) {
   const auto refused = cli({"clean", alpha}, "y\n");
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(exists(alpha));
+}
+
+TEST_F(CliProgram, RootsAreTheWindowsRoots) {
+  add_projects_root();
+  EXPECT_EQ(Json::parse(cli({"roots", "--json"}).out), Json::array({home + "/projects"}));
+  const auto nested = cli({"roots", "add", home + "/projects/alpha", home + "/nowhere"});
+  EXPECT_EQ(nested.status, 1);
+  EXPECT_NE(nested.err.find(home + "/nowhere: That folder could not be found."), std::string::npos) << nested.err;
+  const auto removed = cli({"roots", "remove", home + "/projects/"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  LineChild host({QUILLBAY_HEADLESS_BINARY}, environment());
+  host.write_line(R"({"id":1,"cmd":"get_settings"})");
+  EXPECT_EQ(Json::parse(host.read_line())["ok"]["scanRoots"], Json::array({home + "/projects/alpha"}));
+}
+
+TEST_F(CliProgram, DockerReportsWhatDockerSays) {
+  const auto running = cli_with_docker("daemon-running", {"docker"});
+  EXPECT_EQ(running.status, 0) << running.err;
+  expect_golden("docker.txt", running.out);
+  const Json json = Json::parse(cli_with_docker("daemon-running", {"docker", "--json"}).out);
+  EXPECT_EQ(json["categories"].size(), 4u);
+  EXPECT_EQ(json["categories"][0]["label"], "Images");
+
+  const auto down = cli_with_docker("daemon-down", {"docker"});
+  EXPECT_EQ(down.status, 1);
+  EXPECT_NE(down.err.find("quillbay-cli docker: "), std::string::npos) << down.err;
 }
 
 TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
