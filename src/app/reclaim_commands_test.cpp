@@ -1,9 +1,7 @@
 #include "app/reclaim_commands.h"
 
-#include <condition_variable>
 #include <filesystem>
 #include <future>
-#include <mutex>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include "store/store.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
+#include "support/gate.h"
 
 namespace quillbay::app {
 namespace {
@@ -144,33 +143,8 @@ TEST_F(ReclaimTest, ARootRemovedBeforeTheReclaimRefusesItsItems) {
             "Some selected items are no longer part of the latest scan. Please rescan and try again.");
 }
 
-// The hooks hold the worker inside its run so the test can act meanwhile.
-class Gate {
- public:
-  void arrive_and_wait() {
-    std::unique_lock lock(mutex_);
-    arrived_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return open_; });
-  }
-  void wait_for_arrival() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return arrived_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool arrived_ = false, open_ = false;
-};
-
 TEST_F(ReclaimTest, ScansAndReclaimsExcludeEachOther) {
-  Gate gate;
+  testing::Gate gate;
   Seams seams;
   seams.reclaim_hooks.before_item = [&](std::size_t) { gate.arrive_and_wait(); };
   start(std::move(seams));
@@ -323,15 +297,16 @@ TEST_F(ReclaimTest, RevealsItemsOfTheLatestScanOnly) {
 
 TEST(RevealItem, RevealsTheTargetOfALinkedPath) {
   AppHarness h;
-  testing::make_js_project(h.dir / "real/app", 1000);
-  testing::make_symlink(h.dir / "real", h.dir / "linked");
-  // A root added by its canonical path, and an item whose stored path goes
-  // through the link, as a root under a linked folder would give.
-  h.ok("add_scan_root", {{"path", h.dir / "linked"}});
+  testing::make_js_project(h.dir / "root/app", 1000);
+  h.ok("add_scan_root", {{"path", h.dir / "root"}});
   const Json results = h.scan();
   ASSERT_EQ(results["items"].size(), 1u);
+  // After the scan the project moves and a link takes its place, so the
+  // stored path now goes through the link.
+  std::filesystem::rename(h.dir / "root/app", h.dir / "root/moved");
+  testing::make_symlink(h.dir / "root/moved", h.dir / "root/app");
   h.ok("reveal_item", {{"itemId", results["items"][0]["id"]}});
-  EXPECT_EQ(h.reveal.revealed.back(), *domain::canonicalize(h.dir / "real/app/node_modules"));
+  EXPECT_EQ(h.reveal.revealed.back(), *domain::canonicalize(h.dir / "root/moved/node_modules"));
 }
 
 TEST(DockerUsageCommand, AnswersEvenWhenTheQueryFaults) {

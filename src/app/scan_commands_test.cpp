@@ -1,8 +1,6 @@
 #include "app/scan_commands.h"
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -11,44 +9,13 @@
 #include "domain/item_id.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
+#include "support/gate.h"
 
 namespace quillbay::app {
 namespace {
 
 using testing::AppHarness;
 using testing::Json;
-
-// A scan run the test lets finish when it chooses.
-class GatedRun {
- public:
-  ScanRunner runner() {
-    return [this](const ScanJob& job, domain::EventSink& events) {
-      {
-        std::unique_lock lock(mutex_);
-        started_ = true;
-        changed_.notify_all();
-        // The cancel flag is not tied to this condition variable: poll it.
-        while (!open_ && !job.cancel->load()) changed_.wait_for(lock, std::chrono::milliseconds(5));
-      }
-      return default_scan_runner()(job, events);
-    };
-  }
-  void wait_until_started() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return started_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool started_ = false;
-  bool open_ = false;
-};
 
 Seams with_runner(ScanRunner runner) {
   Seams seams;
@@ -63,10 +30,10 @@ std::vector<std::string> names_of(const Json& results) {
 }
 
 TEST(StartScan, RefusesASecondScanAndCountsIdsUp) {
-  GatedRun gate;
-  AppHarness h(with_runner(gate.runner()));
+  testing::Gate gate;
+  AppHarness h(with_runner(testing::gated_scan_runner(gate)));
   EXPECT_EQ(h.ok("start_scan"), 1);
-  gate.wait_until_started();
+  gate.wait_for_arrival();
   EXPECT_EQ(h.error("start_scan"), "A scan is already running.");
   EXPECT_EQ(h.ok("get_scan_results").dump(), R"({"status":"running","scanId":1,"items":[],"summary":null})");
   gate.open();
@@ -100,15 +67,15 @@ TEST(Scan, CompletesWithItemsLargestFirstAndRecordsTheTime) {
 }
 
 TEST(Scan, CancelledScanKeepsItsItemsAndLeavesTheLastScanTime) {
-  GatedRun gate;
-  AppHarness h(with_runner(gate.runner()));
+  testing::Gate gate;
+  AppHarness h(with_runner(testing::gated_scan_runner(gate)));
   testing::make_js_project(h.dir / "root/app", 10000);
   testing::make_derived_data(h.home, "App-abcdefghij", 50000);
   h.ok("add_scan_root", {{"path", h.dir / "root"}});
 
   EXPECT_EQ(h.ok("cancel_scan"), Json(nullptr));  // nothing running: no effect
   h.ok("start_scan");
-  gate.wait_until_started();
+  gate.wait_for_arrival();
   EXPECT_EQ(h.ok("cancel_scan"), Json(nullptr));
   EXPECT_EQ(h.ok("cancel_scan"), Json(nullptr));
   const Json complete = h.sink.wait_for_completion(1);
@@ -121,15 +88,15 @@ TEST(Scan, CancelledScanKeepsItsItemsAndLeavesTheLastScanTime) {
 }
 
 TEST(Scan, RootRemovedWhileScanningDropsItsItemsOnly) {
-  GatedRun gate;
-  AppHarness h(with_runner(gate.runner()));
+  testing::Gate gate;
+  AppHarness h(with_runner(testing::gated_scan_runner(gate)));
   testing::make_js_project(h.dir / "kept/app", 10000);
   testing::make_js_project(h.dir / "dropped/site", 10000);
   testing::make_derived_data(h.home, "App-abcdefghij", 10000);
   h.ok("add_scan_root", {{"path", h.dir / "kept"}});
   h.ok("add_scan_root", {{"path", h.dir / "dropped"}});
   h.ok("start_scan");
-  gate.wait_until_started();
+  gate.wait_for_arrival();
   h.ok("remove_scan_root", {{"path", h.dir / "dropped"}});
   gate.open();
   const Json complete = h.sink.wait_for_completion(1);

@@ -156,7 +156,7 @@ TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
   ::chmod((dir / "data").c_str(), 0555);  // nobody cannot write the data folder
 
   const std::string answer = testing::run_unprivileged([&] {
-    testing::WaitingSink sink;
+    testing::RecordingSink sink;
     testing::FolderTrash trash(dir / "trash");
     testing::RecordingReveal reveal;
     testing::ScriptedProcesses processes;

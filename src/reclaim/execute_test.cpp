@@ -6,6 +6,7 @@
 #include "domain/item_id.h"
 #include "reclaim/hold.h"
 #include "support/app_harness.h"
+#include "support/failing_allocation.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
@@ -77,11 +78,22 @@ TEST(ProgressSlot, AnUnusableSlotReadsAsEmptyAndIsNotWritten) {
   ProgressSlot slot;
   EXPECT_EQ(slot.snapshot(), ReclaimOutcome{});
   ReclaimOutcome outcome;
-  outcome.records.push_back({"id", 1, "/p", domain::ScanCategory::NodeModules, 5, true, {}});
+  outcome.records.push_back({"id", 1, "/a/path/longer/than/any/short/string/buffer", domain::ScanCategory::NodeModules,
+                             5, true, {}});
   outcome.reclaimed_bytes = 5;
   slot.publish(outcome);
   EXPECT_EQ(slot.snapshot(), outcome);
   EXPECT_FALSE(slot.unusable());
+
+  outcome.records.push_back(outcome.records.front());
+  {
+    const testing::FailAllocations out_of_memory;
+    EXPECT_THROW(slot.publish(outcome), std::bad_alloc);  // copying into the slot fails midway
+  }
+  EXPECT_TRUE(slot.unusable());
+  EXPECT_EQ(slot.snapshot(), ReclaimOutcome{});
+  slot.publish(outcome);  // no longer written
+  EXPECT_EQ(slot.snapshot(), ReclaimOutcome{});
 }
 
 TEST(HoldReclaiming, OneHoldAtATimeReleasedOnlyByItsLastOwner) {

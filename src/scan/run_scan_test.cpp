@@ -9,6 +9,7 @@
 #include "scanners/js.h"
 #include "scanners/xcode.h"
 #include "support/fixture_tree.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -245,10 +246,12 @@ TEST(RunScan, CancellingKeepsWhatWasMeasuredAndStartsNothingElse) {
     sink.raise_on_event(c.raised_on_event, cancel);
     const ScanOutput output = run(roots, fixture.home, sink, cancel);
     EXPECT_TRUE(output.cancelled);
-    EXPECT_EQ(output.items, std::vector<domain::ScanItem>(full.items.begin(), full.items.begin() + static_cast<std::ptrdiff_t>(c.items_kept)));
+    EXPECT_EQ(output.items, std::vector<domain::ScanItem>(
+                                full.items.begin(), full.items.begin() + static_cast<std::ptrdiff_t>(c.items_kept)));
     // Nothing is announced after the flag was raised.
     const auto full_events = full_sink.progress();
-    EXPECT_EQ(sink.progress(), std::vector<Json>(full_events.begin(), full_events.begin() + static_cast<std::ptrdiff_t>(c.raised_on_event)));
+    EXPECT_EQ(sink.progress(), std::vector<Json>(full_events.begin(),
+                                                 full_events.begin() + static_cast<std::ptrdiff_t>(c.raised_on_event)));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "support/fixture_tree.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 #include "walk/walk.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture_tree.h"
+#include "support/recording_sink.h"
 
 namespace quillbay::scanners {
 namespace {

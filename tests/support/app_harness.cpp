@@ -10,35 +10,6 @@
 
 namespace quillbay::testing {
 
-void WaitingSink::emit(std::string_view name, const Json& payload) {
-  {
-    std::lock_guard lock(mutex_);
-    events_.emplace_back(std::string(name), payload);
-  }
-  changed_.notify_all();
-}
-
-Json WaitingSink::wait_for_completion(std::uint64_t scan_id) {
-  std::unique_lock lock(mutex_);
-  Json found;
-  const bool arrived = changed_.wait_for(lock, std::chrono::seconds(30), [&] {
-    for (const auto& [name, payload] : events_) {
-      if (name == domain::kCompleteEvent && payload["scanId"] == scan_id) {
-        found = payload;
-        return true;
-      }
-    }
-    return false;
-  });
-  if (!arrived) ADD_FAILURE() << "no scan://complete for scan " << scan_id;
-  return found;
-}
-
-std::vector<std::pair<std::string, Json>> WaitingSink::events() {
-  std::lock_guard lock(mutex_);
-  return events_;
-}
-
 std::expected<void, platform::TrashFailure> FolderTrash::move_to_trash(const std::string& path,
                                                                        const domain::DirIdentity& expected) {
   if (fail_with) return std::unexpected(platform::TrashFailure{false, *fail_with});
@@ -62,11 +33,6 @@ std::expected<void, platform::TrashFailure> FolderTrash::move_to_trash(const std
 
 std::string FolderTrash::entry(std::size_t n) const {
   return folder_ + "/" + std::to_string(n) + "-" + std::filesystem::path(moved.at(n)).filename().string();
-}
-
-void WaitingSink::clear() {
-  std::lock_guard lock(mutex_);
-  events_.clear();
 }
 
 AppHarness::AppHarness(app::Seams seams)

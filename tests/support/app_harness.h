@@ -3,36 +3,20 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "app/seams.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 
 namespace quillbay::testing {
 
 using domain::Json;
-
-// Keeps every event and lets a test wait for one.
-class WaitingSink final : public domain::EventSink {
- public:
-  void emit(std::string_view name, const Json& payload) override;
-  // Waits (up to 30 s) for a "scan://complete" of `scan_id` and returns it.
-  Json wait_for_completion(std::uint64_t scan_id);
-  std::vector<std::pair<std::string, Json>> events();
-  void clear();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<std::string, Json>> events_;
-};
 
 // Moves folders into a "trash" folder of the fixture by renaming them to
 // "<n>-<name>", n counting the moves from 0. Like the real Trash, it checks
@@ -93,7 +77,7 @@ class AppHarness {
   TempDir dir;
   const std::string home;
   const std::string data_file;
-  WaitingSink sink;
+  RecordingSink sink;
   FolderTrash trash;
   RecordingReveal reveal;
   ScriptedProcesses processes;

@@ -51,42 +51,4 @@ std::vector<std::string> listing_order(const std::string& folder) {
   return names;
 }
 
-void RecordingSink::emit(std::string_view name, const domain::Json& payload) {
-  Hook hook;
-  Event event{std::string(name), payload};
-  std::size_t count = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    events_.push_back(event);
-    count = events_.size();
-    hook = hook_;
-  }
-  if (hook) hook(count, event);
-}
-
-void RecordingSink::set_hook(Hook hook) {
-  const std::lock_guard lock(mutex_);
-  hook_ = std::move(hook);
-}
-
-void RecordingSink::raise_on_event(std::size_t n, std::atomic<bool>& flag) {
-  set_hook([n, &flag](std::size_t count, const Event&) {
-    if (count == n) flag = true;
-  });
-}
-
-std::vector<RecordingSink::Event> RecordingSink::events() const {
-  const std::lock_guard lock(mutex_);
-  return events_;
-}
-
-std::vector<domain::Json> RecordingSink::progress() const {
-  const std::lock_guard lock(mutex_);
-  std::vector<domain::Json> payloads;
-  for (const Event& event : events_) {
-    if (event.name == domain::kProgressEvent) payloads.push_back(event.payload);
-  }
-  return payloads;
-}
-
 }  // namespace quillbay::testing
