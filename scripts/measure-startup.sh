@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Prints how long Quillbay's window takes from the process's start to the
-# page's first answer to get_settings, and the resident memory of the
-# application and its WebKit processes, on a virtual display. Needs the built
+# Prints how long Quillbay's window takes from the process's start to its first
+# paint and to the first answer on screen, measured inside the page, and the
+# proportional memory (PSS) of the application and its WebKit processes, on a
+# virtual display; medians of several runs. Needs the built
 # quillbay (QUILLBAY_BINARY, else build/src/shell/quillbay); QUILLBAY_MEASURE_RUNS
-# sets the number of runs (3).
+# sets the number of runs (5).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QUILLBAY_BINARY="${QUILLBAY_BINARY:-$root/build/src/shell/quillbay}"

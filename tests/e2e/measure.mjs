@@ -1,14 +1,18 @@
-// Measures Quillbay's start-up in the real window: from the process's start
-// to the page's first answer to get_settings, and the resident memory of
-// the application and of its WebKit processes. Run by
-// scripts/measure-startup.sh, which provides the display.
+// Measures Quillbay's start-up in the real window, from inside: the page's
+// clock (performance.timeOrigin and its marks) placed against the process's
+// start time from /proc, so WebDriver's own session set-up is not counted.
+// Reports the median of QUILLBAY_MEASURE_RUNS runs (5) of: process start →
+// navigation start, first paint, first frame, first answer on screen; and
+// the proportional memory (PSS, from /proc/<pid>/smaps_rollup) of the
+// application and each of its WebKit processes. Run by
+// scripts/measure-startup.sh, which provides the display and the session bus.
 import fs from 'node:fs';
 import os from 'node:os';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { makeFixtureHome, openWindow, processTable, waitForPage } from './harness.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
-const runs = Number(process.env.QUILLBAY_MEASURE_RUNS ?? 3);
+const runs = Number(process.env.QUILLBAY_MEASURE_RUNS ?? 5);
 const clockTicks = 100; // USER_HZ on Linux
 
 // The wall-clock time of boot, to place a process's start (counted in clock
@@ -20,10 +24,29 @@ function descendants(all, pid) {
   return children.flatMap((child) => [child, ...descendants(all, child.pid)]);
 }
 
-function rssKiB(pid) {
-  const match = /^VmRSS:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
-  return match ? Number(match[1]) : 0;
+/** A process's memory in KiB: proportional (PSS) and resident (RSS). */
+function memoryKiB(pid) {
+  const field = (text, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm').exec(text)?.[1] ?? 0);
+  try {
+    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    return { pss: field(rollup, 'Pss'), rss: field(rollup, 'Rss') };
+  } catch {
+    return { pss: 0, rss: 0 };
+  }
 }
+
+// Runs in the page once the first answer is on screen.
+const READ_MARKS = `
+  const done = arguments[0];
+  const mark = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
+  const until = () => {
+    if (mark('quillbay-first-answer') === null) { setTimeout(until, 10); return; }
+    const paint = performance.getEntriesByType('paint');
+    done({ timeOrigin: performance.timeOrigin,
+           firstPaint: (paint.find((p) => p.name === 'first-contentful-paint') ?? paint[0])?.startTime ?? null,
+           firstFrame: mark('quillbay-first-frame'), firstAnswer: mark('quillbay-first-answer') });
+  };
+  until();`;
 
 async function measureOnce() {
   const fixture = makeFixtureHome();
@@ -31,24 +54,18 @@ async function measureOnce() {
   try {
     const { driver } = window;
     await waitForPage(driver);
-    const answer = await driver.executeAsyncScript(`
-      const done = arguments[0];
-      const sent = performance.now();
-      window.webkit.messageHandlers.quillbay.postMessage({ cmd: 'get_settings', args: {} })
-        .then(() => done({ answeredAt: Date.now(), roundTripMs: performance.now() - sent,
-                           timing: performance.getEntriesByType('navigation')[0].toJSON(),
-                           timeOrigin: performance.timeOrigin }));`);
+    const marks = await driver.executeAsyncScript(READ_MARKS);
     const app = processTable().find((p) => p.ppid === window.driverPid && p.comm === 'quillbay');
     const appStartMs = bootMs + (app.startTicks * 1000) / clockTicks;
+    const since = (pageMs) => (pageMs === null ? null : marks.timeOrigin + pageMs - appStartMs);
     await sleep(1000); // let the page settle before reading memory
     const family = [app, ...descendants(processTable(), app.pid)];
-    const memory = family.map((p) => ({ comm: p.comm, rssKiB: rssKiB(p.pid) }));
     return {
-      toNavigationMs: answer.timeOrigin - appStartMs,
-      toDomContentLoadedMs: answer.timeOrigin + answer.timing.domContentLoadedEventEnd - appStartMs,
-      toAnswerMs: answer.answeredAt - appStartMs,
-      roundTripMs: answer.roundTripMs,
-      memory,
+      toNavigationMs: since(0),
+      toFirstPaintMs: since(marks.firstPaint),
+      toFirstFrameMs: since(marks.firstFrame),
+      toFirstAnswerMs: since(marks.firstAnswer),
+      memory: family.map((p) => ({ comm: p.comm, ...memoryKiB(p.pid) })),
     };
   } finally {
     await window.close();
@@ -56,25 +73,42 @@ async function measureOnce() {
   }
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => {
+  const known = values.filter((v) => v !== null).sort((a, b) => a - b);
+  return known.length === 0 ? null : known[Math.floor(known.length / 2)];
+};
+const ms = (values) => {
+  const m = median(values);
+  return m === null ? 'n/a' : `${m.toFixed(0)} ms`;
+};
 const results = [];
 for (let run = 0; run < runs; run += 1) results.push(await measureOnce());
 
 console.log(`Quillbay start-up, median of ${runs} runs on ${os.cpus().length} CPUs (${binary})`);
-console.log(`  process start -> page navigation starts:     ${median(results.map((r) => r.toNavigationMs)).toFixed(0)} ms`);
-console.log(`  process start -> page DOMContentLoaded:      ${median(results.map((r) => r.toDomContentLoadedMs)).toFixed(0)} ms`);
-console.log(`  process start -> get_settings answered:      ${median(results.map((r) => r.toAnswerMs)).toFixed(0)} ms` +
-  ' (asked through WebDriver once its session is up)');
-console.log(`  get_settings round trip inside the page:     ${median(results.map((r) => r.roundTripMs)).toFixed(1)} ms`);
-// Per run: resident memory summed per program name (bubblewrap and the web
-// process may each appear more than once).
+console.log(`  process start -> page navigation starts:  ${ms(results.map((r) => r.toNavigationMs))}`);
+console.log(`  process start -> first paint:             ${ms(results.map((r) => r.toFirstPaintMs))}`);
+console.log(`  process start -> first frame:             ${ms(results.map((r) => r.toFirstFrameMs))}`);
+console.log(`  process start -> first answer on screen:  ${ms(results.map((r) => r.toFirstAnswerMs))}`);
+console.log(`    each run: ${results.map((r) => r.toFirstAnswerMs?.toFixed(0)).join(', ')} ms`);
+// Per run: memory summed per program name (bubblewrap and the web process
+// may each appear more than once).
 const perRun = results.map(({ memory }) => {
   const sums = new Map();
-  for (const { comm, rssKiB: kib } of memory) sums.set(comm, (sums.get(comm) ?? 0) + kib);
+  for (const { comm, pss, rss } of memory) {
+    const sum = sums.get(comm) ?? { pss: 0, rss: 0, count: 0 };
+    sums.set(comm, { pss: sum.pss + pss, rss: sum.rss + rss, count: sum.count + 1 });
+  }
   return sums;
 });
 const names = [...new Set(perRun.flatMap((sums) => [...sums.keys()]))];
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
-console.log('  resident memory (median):');
-for (const name of names) console.log(`    ${name.padEnd(24)} ${mib(median(perRun.map((sums) => sums.get(name) ?? 0)))}`);
-console.log(`    ${'all of them'.padEnd(24)} ${mib(median(perRun.map((sums) => [...sums.values()].reduce((a, b) => a + b, 0))))}`);
+const total = (sums, key) => [...sums.values()].reduce((a, s) => a + s[key], 0);
+console.log('  memory (median)                 PSS         RSS');
+for (const name of names) {
+  const pss = median(perRun.map((sums) => sums.get(name)?.pss ?? 0));
+  const rss = median(perRun.map((sums) => sums.get(name)?.rss ?? 0));
+  const count = median(perRun.map((sums) => sums.get(name)?.count ?? 0));
+  console.log(`    ${`${name} ×${count}`.padEnd(26)} ${mib(pss).padStart(11)} ${mib(rss).padStart(11)}`);
+}
+console.log(`    ${'all of them'.padEnd(26)} ${mib(median(perRun.map((s) => total(s, 'pss')))).padStart(11)} ${mib(
+  median(perRun.map((s) => total(s, 'rss')))).padStart(11)}`);

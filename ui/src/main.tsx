@@ -17,6 +17,14 @@ if (root) {
     </AppContext.Provider>,
     root,
   );
+  // Start-up marks, read by scripts/measure-startup.sh: the first frame the
+  // page draws, and the first answer from the application on screen.
+  requestAnimationFrame(() => performance.mark('quillbay-first-frame'));
+  const stopWatching = store.subscribe(() => {
+    if (!store.getState().settings) return;
+    performance.mark('quillbay-first-answer');
+    stopWatching();
+  });
   void store.start();
   window.addEventListener('pagehide', () => store.stop(), { once: true });
 }

@@ -1,10 +1,15 @@
 import { useState } from 'preact/hooks';
 import { countOf, formatBytes, formatRelative, shortenHome, truncateMiddle } from '../format';
 import type { ScanItem } from '../types';
-import { usePageState, useStore } from './context';
+import { usePageState, useSelected, useStore } from './context';
+import { memo } from './memo';
 import { percentOf, sumSizes, type CategoryCardInfo } from './selectors';
+import { WindowedList } from './WindowedList';
 
 const TOP_ROWS = 5;
+// A collapsed row, and the most of the card's list shown at once when all its rows are.
+const ROW_HEIGHT_PX = 41;
+const ALL_ROWS_HEIGHT_PX = 480;
 
 interface CategoryCardProps {
   card: CategoryCardInfo;
@@ -39,7 +44,6 @@ export function CategoryCard({ card, items, total, now }: CategoryCardProps) {
   const eligible = items.filter((item) => item.eligible);
   const bytes = sumSizes(items);
   const share = percentOf(bytes, total);
-  const rows = expanded ? items : items.slice(0, TOP_ROWS);
   const hiddenBytes = sumSizes(items.slice(TOP_ROWS));
 
   return (
@@ -62,11 +66,25 @@ export function CategoryCard({ card, items, total, now }: CategoryCardProps) {
         </div>
         <div class="card__bytes">{formatBytes(bytes)}</div>
       </header>
-      <ul class="card__rows">
-        {rows.map((item) => (
-          <ItemRow key={item.id} item={item} now={now} />
-        ))}
-      </ul>
+      {expanded ? (
+        <WindowedList
+          class="card__window"
+          listClass="card__rows"
+          items={items}
+          keyOf={(item) => item.id}
+          estimatedRowHeight={ROW_HEIGHT_PX}
+          fallbackHeight={ALL_ROWS_HEIGHT_PX}
+          renderRow={(item, index, count) => (
+            <ItemRow key={item.id} item={item} now={now} posInSet={index + 1} setSize={count} />
+          )}
+        />
+      ) : (
+        <ul class="card__rows">
+          {items.slice(0, TOP_ROWS).map((item) => (
+            <ItemRow key={item.id} item={item} now={now} />
+          ))}
+        </ul>
+      )}
       {items.length > TOP_ROWS && (
         <button type="button" class="card__more" onClick={() => setExpanded(!expanded)}>
           {expanded ? 'Show top 5 only' : `Show all ${items.length} items · ${formatBytes(hiddenBytes)} more`}
@@ -83,22 +101,31 @@ function lockfileSentence(item: ScanItem): string | undefined {
     : 'No lockfile was found. Reinstalled versions may differ slightly.';
 }
 
-export function ItemRow({ item, now }: { item: ScanItem; now: number }) {
+interface ItemRowProps {
+  item: ScanItem;
+  now: number;
+  /** The row's place in a list that draws only some of its rows. */
+  posInSet?: number;
+  setSize?: number;
+}
+
+/** One item; re-renders only when its own props or its own selection change. */
+export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: ItemRowProps) {
   const store = useStore();
-  const { selection } = usePageState();
+  const selected = useSelected(item.id);
   const [open, setOpen] = useState(false);
-  const selected = selection.has(item.id);
   const context = shortenHome(item.projectPath ?? item.path);
   const lockfile = lockfileSentence(item);
 
   return (
-    <li class={`item${selected ? ' item--selected' : ''}`}>
+    <li class={`item${selected ? ' item--selected' : ''}`} aria-posinset={posInSet} aria-setsize={setSize}>
       <div class="item__row">
         {item.eligible ? (
           <input
             type="checkbox"
             class="checkbox"
             aria-label={`Select ${item.name}`}
+            data-row-control="select"
             checked={selected}
             onChange={() => store.toggleSelected(item.id)}
           />
@@ -108,6 +135,7 @@ export function ItemRow({ item, now }: { item: ScanItem; now: number }) {
         <button
           type="button"
           class="item__summary"
+          data-row-control="summary"
           aria-expanded={open}
           aria-label={`${item.name} — ${open ? 'hide' : 'show'} details`}
           title={open ? 'Hide details' : 'Show details'}
@@ -152,4 +180,4 @@ export function ItemRow({ item, now }: { item: ScanItem; now: number }) {
       )}
     </li>
   );
-}
+});

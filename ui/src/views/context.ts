@@ -40,5 +40,28 @@ export function usePageState(): PageState {
   return snapshot;
 }
 
+/** Whether item `id` is selected; the component re-renders only when that changes. */
+export function useSelected(id: string): boolean {
+  const store = useStore();
+  const selected = store.getState().selection.has(id);
+  const [, setVersion] = useState(0);
+  useEffect(() => {
+    let shown = selected;
+    const changed = () => {
+      const now = store.getState().selection.has(id);
+      if (now === shown) return;
+      shown = now;
+      setVersion((v) => v + 1);
+    };
+    const unsubscribe = store.subscribe(changed);
+    // The selection may have moved between rendering and subscribing.
+    changed();
+    return unsubscribe;
+    // Only a new store or item starts a new subscription; `selected` is its starting point.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [store, id]);
+  return selected;
+}
+
 export type ViewName = 'storage' | 'history' | 'settings';
 export type Navigate = (view: ViewName) => void;
