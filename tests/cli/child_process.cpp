@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +83,37 @@ Finished run_to_end(const std::vector<std::string>& argv, const std::vector<std:
   writer.join();
   ::close(out[0]);
   ::close(err[0]);
+  finished.status = exit_status(pid);
+  return finished;
+}
+
+Finished run_on_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& prompt, const std::string& answer) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) throw std::runtime_error("no pty");
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 40;
+  ::ioctl(terminal, TIOCSWINSZ, &size);
+  const int child_side = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (child_side < 0) throw std::runtime_error("cannot open the pty's other side");
+  const pid_t pid = spawn(argv, env, child_side, child_side, child_side);
+  ::close(child_side);
+  Finished finished;
+  bool answered = prompt.empty() && answer.empty();
+  for (;;) {
+    if (!answered && finished.out.find(prompt) != std::string::npos) {
+      if (::write(terminal, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
+      answered = true;
+    }
+    pollfd readable{terminal, POLLIN, 0};
+    if (::poll(&readable, 1, 60'000) <= 0) break;
+    char chunk[4096];
+    const ssize_t n = ::read(terminal, chunk, sizeof chunk);
+    if (n <= 0) break;  // EIO once the child's side is closed
+    finished.out.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(terminal);
   finished.status = exit_status(pid);
   return finished;
 }

@@ -20,6 +20,13 @@ struct Finished {
 Finished run_to_end(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     const std::string& input = {});
 
+// Runs `argv` with standard input, output and error all on a new
+// pseudo-terminal 100 columns wide, as at an interactive terminal. Once the
+// output holds `prompt`, types `answer`. `out` is everything the terminal
+// showed (the typed answer echoed too); `err` stays empty.
+Finished run_on_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& prompt = {}, const std::string& answer = {});
+
 // A child whose standard input and output are pipes held by the test;
 // standard error is dropped. Killed when destroyed if still running.
 class LineChild {

@@ -317,6 +317,36 @@ TEST_F(CliProgram, DockerReportsWhatDockerSays) {
   EXPECT_NE(down.err.find("quillbay-cli docker: "), std::string::npos) << down.err;
 }
 
+TEST_F(CliProgram, OnATerminalItAsksAndColours) {
+  add_projects_root();
+  const std::vector<std::string> clean = {QUILLBAY_CLI_BINARY, "clean", alpha};
+  const auto declined = run_on_terminal(clean, environment(), "[y/N] ", "n\n");
+  EXPECT_EQ(declined.status, 1) << declined.out;
+  EXPECT_NE(declined.out.find("Move 1 item (41.0 KB) to the Trash? [y/N] "), std::string::npos) << declined.out;
+  EXPECT_NE(declined.out.find("Nothing was moved."), std::string::npos);
+  EXPECT_TRUE(exists(alpha));
+
+  const auto accepted = run_on_terminal(clean, environment(), "[y/N] ", "y\n");
+  EXPECT_EQ(accepted.status, 0) << accepted.out;
+  EXPECT_FALSE(exists(alpha));
+
+  const std::vector<std::string> scan = {QUILLBAY_CLI_BINARY, "scan"};
+  const auto plain = run_on_terminal(scan, environment());
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_NE(plain.out.find("\r\x1b[KScanning JavaScript projects · "), std::string::npos) << "progress line";
+  EXPECT_EQ(plain.out.find("\x1b[1m"), std::string::npos) << "no colours with NO_COLOR";
+  EXPECT_EQ(plain.out.find("\x1b[32m"), std::string::npos);
+
+  auto env = environment();
+  std::erase(env, std::string("NO_COLOR=1"));
+  const auto coloured = run_on_terminal(scan, env);
+  EXPECT_EQ(coloured.status, 0);
+  EXPECT_NE(coloured.out.find("\x1b[1mKIND\x1b[0m"), std::string::npos) << coloured.out;
+  EXPECT_NE(coloured.out.find("\x1b[32msafe\x1b[0m"), std::string::npos);
+  env.push_back("NO_COLOR=");
+  EXPECT_NE(run_on_terminal(scan, env).out.find("\x1b[32msafe"), std::string::npos) << "an empty NO_COLOR is unset";
+}
+
 TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
   make_dirs(data_home + "/io.quillbay.Quillbay");
   const Json records = Json::array({
