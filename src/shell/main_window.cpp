@@ -17,6 +17,9 @@ constexpr int kWidth = 1120;
 constexpr int kHeight = 740;
 constexpr int kMinimumWidth = 920;
 constexpr int kMinimumHeight = 600;
+// A page of text and boxes: compositing through OpenGL costs start-up time
+// and tens of megabytes in the web process and buys nothing here.
+constexpr WebKitHardwareAccelerationPolicy kAcceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 constexpr char kDecorationLayout[] = "gtk-decoration-layout";
 constexpr char kButtonsKey[] = "quillbay-window-buttons";
 constexpr char kIconPng[] = QUILLBAY_ICON_RESOURCE_PREFIX "/quillbay-48.png";
@@ -147,7 +150,10 @@ void set_window_icon(GtkWindow* window) {
 WebKitWebView* page_view(WebKitWebContext* context, bool controlled_by_automation) {
   WebKitSettings* settings =
       webkit_settings_new_with_settings("enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
-                                        FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
+                                        FALSE, "enable-back-forward-navigation-gestures", FALSE,
+                                        // The page draws no 3D, plays nothing and never goes back.
+                                        "enable-webgl", FALSE, "enable-media", FALSE, "enable-page-cache", FALSE,
+                                        "hardware-acceleration-policy", kAcceleration, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                             "is-controlled-by-automation", controlled_by_automation, nullptr));
   g_object_unref(settings);

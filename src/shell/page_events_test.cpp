@@ -50,5 +50,20 @@ TEST(PageEvents, ScriptIsHarmlessBeforeThePageListens) {
   EXPECT_EQ(evaluate("var window = {};", event_script("scan://complete", "{}"), "window"), "{}");
 }
 
+TEST(PageEvents, ProgressWaitsOnlyAsTheNewestAndNotPastALaterEvent) {
+  LatestProgress progress;
+  EXPECT_FALSE(progress.take());
+  EXPECT_TRUE(progress.offer("first"));  // schedule a delivery
+  EXPECT_FALSE(progress.offer("second"));
+  EXPECT_FALSE(progress.offer("third"));  // one delivery is enough
+  EXPECT_EQ(progress.take(), "third");
+  EXPECT_FALSE(progress.take());
+
+  EXPECT_TRUE(progress.offer("of a scan"));
+  progress.supersede();  // its end was sent
+  EXPECT_FALSE(progress.take());
+  EXPECT_TRUE(progress.offer("of the next scan"));  // the delivery ran: schedule another
+}
+
 }  // namespace
 }  // namespace quillbay::shell

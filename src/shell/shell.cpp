@@ -112,6 +112,8 @@ void forget_window(GtkWidget*, gpointer shell) { static_cast<Shell*>(shell)->win
 
 void Shell::open_window() {
   context = webkit_web_context_new_ephemeral();
+  // One local page: no memory cache for other documents.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(context);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);

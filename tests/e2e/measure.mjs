@@ -8,12 +8,14 @@
 // scripts/measure-startup.sh, which provides the display and the session bus.
 import fs from 'node:fs';
 import os from 'node:os';
+import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { makeFixtureHome, openWindow, processTable, waitForPage } from './harness.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
 const runs = Number(process.env.QUILLBAY_MEASURE_RUNS ?? 5);
 const clockTicks = 100; // USER_HZ on Linux
+const programName = path.basename(binary).slice(0, 15); // as /proc/<pid>/stat names it
 
 // The wall-clock time of boot, to place a process's start (counted in clock
 // ticks since boot) on the page's clock; /proc/stat's btime is whole seconds.
@@ -55,7 +57,7 @@ async function measureOnce() {
     const { driver } = window;
     await waitForPage(driver);
     const marks = await driver.executeAsyncScript(READ_MARKS);
-    const app = processTable().find((p) => p.ppid === window.driverPid && p.comm === 'quillbay');
+    const app = processTable().find((p) => p.ppid === window.driverPid && p.comm === programName);
     const appStartMs = bootMs + (app.startTicks * 1000) / clockTicks;
     const since = (pageMs) => (pageMs === null ? null : marks.timeOrigin + pageMs - appStartMs);
     await sleep(1000); // let the page settle before reading memory
