@@ -119,6 +119,7 @@ int run_clean_command(const CleanArgs& args, Context& context) {
       return kExitFailed;
     }
   }
+  if (context.hold_interrupts) context.hold_interrupts();
   const Tally tally = reclaim(context, *chosen);
   context.out << "\nMoved " << tally.moved << " of " << count_of(chosen->size(), "item", "items") << " to the Trash, "
               << format_bytes(tally.bytes) << " reclaimed.\n";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -39,6 +40,9 @@ struct Context {
   std::string working_folder;
   // The clock for "older than" and "last used".
   std::uint64_t now_ms = 0;
+  // Called just before items start moving: from then on an interrupt must
+  // not end the program before the moves are in the history.
+  std::function<void()> hold_interrupts;
 };
 
 // With folders in `args.roots`, they replace the scan roots and the change is

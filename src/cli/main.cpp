@@ -1,5 +1,6 @@
 // quillbay-cli: Quillbay's commands for people at a terminal, on the same
 // core and data file as the window.
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -38,6 +39,12 @@ cli::Terminal terminal_facts() {
   return terminal;
 }
 
+// Once items move, Ctrl-C, a closed terminal or a polite kill wait until
+// the moves are recorded; the program ends by itself right after.
+void hold_interrupts() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal_number, SIG_IGN);
+}
+
 // A folder of its own for a scan of given folders: the data file is copied
 // there, so the user's scan roots and data file stay as they were.
 class ScratchFolder {
@@ -74,9 +81,9 @@ int run(const cli::Invocation& invocation, platform::SystemServices& system, con
                                events);
   std::error_code no_folder;
   cli::Context context{
-      application,     events,           std::cin,          std::cout,
-      std::cerr,       terminal_facts(), system.paths.home, std::filesystem::current_path(no_folder).string(),
-      domain::now_ms()};
+      application,      events,           std::cin,          std::cout,
+      std::cerr,        terminal_facts(), system.paths.home, std::filesystem::current_path(no_folder).string(),
+      domain::now_ms(), hold_interrupts};
   return std::visit(
       [&context](const auto& args) -> int {
         using Args = std::decay_t<decltype(args)>;
