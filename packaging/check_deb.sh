@@ -23,15 +23,15 @@ fail() {
 }
 
 # Warnings are printed for the reader; errors fail the check.
-lintian --fail-on error --no-tag-display-limit "${deb[0]}" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "${deb[0]}" || fail "lintian reports errors"
 
 dpkg-deb -x "${deb[0]}" "$scratch/root"
-for binary in usr/bin/quillbay usr/bin/quillbay-headless; do
+for binary in usr/bin/quillbay usr/bin/quillbay-headless usr/bin/quillbay-cli; do
   description="$(file -b "$scratch/root/$binary")"
   [[ $description == *", stripped"* ]] || fail "$binary is not stripped: $description"
 done
 for doc in usr/share/doc/quillbay/copyright usr/share/doc/quillbay/changelog.Debian.gz \
-  usr/share/man/man1/quillbay.1.gz usr/share/man/man1/quillbay-headless.1.gz; do
+  usr/share/man/man1/quillbay.1.gz usr/share/man/man1/quillbay-headless.1.gz usr/share/man/man1/quillbay-cli.1.gz; do
   [[ -s $scratch/root/$doc ]] || fail "missing from the package: $doc"
 done
 for compressed in "$scratch"/root/usr/share/man/man1/*.gz "$scratch/root/usr/share/doc/quillbay/changelog.Debian.gz"; do
