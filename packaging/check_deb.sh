@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb from a finished build and checks it as Debian would:
 # lintian reports no errors, the binaries are stripped, and the copyright
-# file, the Debian changelog and both man pages are in it.
+# file, the Debian changelog and the man pages of every program are in it.
 # Run as: packaging/check_deb.sh <build folder>
 set -euo pipefail
 build="$(cd "$1" && pwd)"
