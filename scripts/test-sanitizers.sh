@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the C++ tests under the sanitizers:
 #   build-asan: every C++ test under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   build-tsan: the tests that run threads (scans, reclaims, the command
-#               table and the reclaim races) under ThreadSanitizer.
+#   build-tsan: the core and reliability tests (but the data file crash
+#               tests) under ThreadSanitizer, chosen by ctest label.
 # Any sanitizer report or failing test fails the run; both parts run even
 # when the first fails. Usage: scripts/test-sanitizers.sh [asan|tsan]
 # Functions below run in `||` context, where `set -e` does not apply:
@@ -36,22 +36,15 @@ run_asan() {
   "${no_aslr[@]}" ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 }
 
-# Suites whose code runs on more than one thread: the scan thread, the
-# reclaim worker, the command pool and the tree walks.
-threaded_suites='StartScan*:Scan.*:Restart*:PruneTest*:RunScan*:JsScanItems*:DirSize*:Walk*'
-threaded_suites+=':ReclaimTest*:ReclaimRun*:ProgressSlot*:HoldReclaiming*:RevealItem*:DockerUsageCommand*'
-threaded_suites+=':Dispatcher*:FirstStart*:AddScanRoot*:RemoveScanRoot*:SetPreferences*:SettingsCommands*'
-
+# Every core test, and every reliability test but the data file crash tests
+# (they kill and fill on purpose, with a single thread): a new suite is
+# covered without being named here.
 run_tsan() {
-  echo "== ThreadSanitizer: scans, reclaims, commands and races"
+  echo "== ThreadSanitizer: the core tests and the reliability tests but DataFile*"
   configure_and_build build-tsan thread --target core_tests reliability_tests || return 1
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=4
-  local status=0
-  "${no_aslr[@]}" build-tsan/tests/core_tests --gtest_filter="$threaded_suites" || status=1
-  "${no_aslr[@]}" build-tsan/tests/reliability/reliability_tests \
-    --gtest_filter='ReclaimRace.TheWorkerMovesNothingButTheScannedFolder:ReclaimRace.TheCommandCommitsOnlyWhatReallyMoved' ||
-    status=1
-  return $status
+  "${no_aslr[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 \
+    -L '^(core|reliability)$' -E '(^|[./])DataFile'
 }
 
 failed=()

@@ -78,8 +78,8 @@ TEST(ProgressSlot, AnUnusableSlotReadsAsEmptyAndIsNotWritten) {
   ProgressSlot slot;
   EXPECT_EQ(slot.snapshot(), ReclaimOutcome{});
   ReclaimOutcome outcome;
-  outcome.records.push_back({"id", 1, "/a/path/longer/than/any/short/string/buffer", domain::ScanCategory::NodeModules,
-                             5, true, {}});
+  outcome.records.push_back(
+      {"id", 1, "/a/path/longer/than/any/short/string/buffer", domain::ScanCategory::NodeModules, 5, true, {}});
   outcome.reclaimed_bytes = 5;
   slot.publish(outcome);
   EXPECT_EQ(slot.snapshot(), outcome);
