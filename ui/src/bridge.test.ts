@@ -46,7 +46,7 @@ describe('invoke', () => {
     ['no webkit object', {}],
     ['no command handler', { webkit: { messageHandlers: {} } }],
   ])('rejects with the unavailable message when there is %s', async (_case, host) => {
-    const bridge = createBridge(host as BridgeHost);
+    const bridge = createBridge(host);
     await expect(bridge.invoke('get_settings')).rejects.toBe(BRIDGE_UNAVAILABLE);
     await expect(bridge.pickFolder()).rejects.toBe(BRIDGE_UNAVAILABLE);
     expect(() => bridge.startWindowDrag()).not.toThrow();

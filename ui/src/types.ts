@@ -56,6 +56,8 @@ export interface ReclaimRecord {
   itemId: string;
   timestampMs: number;
   path: string;
+  // A record may name a category this page does not know yet.
+  // eslint-disable-next-line @typescript-eslint/no-redundant-type-constituents
   category: ScanCategory | string;
   sizeBytes: number;
   success: boolean;

@@ -34,7 +34,7 @@ export const PLACEHOLDER_RESULTS: ScanResults = Object.freeze({
   scanId: 0,
   items: [],
   summary: null,
-}) as ScanResults;
+});
 
 /** Which scan's events are accepted: any, one id, or none while a start is on its way. */
 type AwaitedScan = { kind: 'any' } | { kind: 'pending' } | { kind: 'id'; id: number };
@@ -80,8 +80,9 @@ export interface PageStore {
   removeFromSelection(ids: readonly string[]): void;
   reclaim(ids: readonly string[]): Promise<ReclaimOutcome | undefined>;
   reveal(id: string): Promise<void>;
-  dismissError(): void;
-  dismissLastReclaim(): void;
+  // Properties rather than methods: views hand them to onClick unbound.
+  dismissError: () => void;
+  dismissLastReclaim: () => void;
 }
 
 function isRunning(results: ScanResults): boolean {

@@ -110,7 +110,7 @@ describe('moving to the Trash', () => {
 
   it('ignores every way out while busy', async () => {
     const { dialog, onClose, bridge } = await startMoving([node('b'), node('a')]);
-    const buttons = within(dialog).getAllByRole('button') as HTMLButtonElement[];
+    const buttons = within(dialog).getAllByRole<HTMLButtonElement>('button');
     expect(buttons.map((b) => [b.textContent, b.disabled])).toEqual([
       ['Cancel', true],
       ['Moving to Trash…', true],
@@ -138,7 +138,7 @@ describe('moving to the Trash', () => {
       await settled();
     });
     expect(onClose).not.toHaveBeenCalled();
-    const move = within(dialog).getByRole('button', { name: 'Move to Trash' }) as HTMLButtonElement;
+    const move = within(dialog).getByRole<HTMLButtonElement>('button', { name: 'Move to Trash' });
     expect(move.disabled).toBe(false);
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);

@@ -148,7 +148,7 @@ describe('banners', () => {
     expect(banner.classList.contains(success ? 'banner--success' : 'banner--error')).toBe(true);
   });
 
-  it('shows only the error banner when an error is also set, and dismisses it', async () => {
+  it('shows only the error banner when an error is also set, and dismisses it', () => {
     const { store } = renderPage(<Frame />, {
       initial: { lastReclaim: outcome([bad('a'), bad('b')]), error: 'Wait for the current scan to finish first.' },
     });
@@ -179,7 +179,7 @@ describe('theme', () => {
     expect(shell.setWindowTheme).toHaveBeenLastCalledWith(frame);
   });
 
-  it('follows a change of theme, the window frame too', async () => {
+  it('follows a change of theme, the window frame too', () => {
     const bridge = quietBridge().on('set_preferences', () => null);
     const { shell } = renderPage(<Frame />, { bridge, initial: { settings: settings() } });
     fireEvent.click(screen.getByRole('button', { name: 'Settings' }));

@@ -187,7 +187,7 @@ describe('category cards', () => {
     renderStorage({ results: completed([archive]) });
     const archives = card('Xcode Archives');
     expect(within(archives).queryByRole('checkbox', { name: 'Xcode Archives' })).toBeNull();
-    const box = within(archives).getByRole('checkbox', { name: 'Release 1.2 cannot be selected' }) as HTMLInputElement;
+    const box = within(archives).getByRole<HTMLInputElement>('checkbox', { name: 'Release 1.2 cannot be selected' });
     expect(box.disabled).toBe(true);
     expect(box.checked).toBe(false);
   });
@@ -195,7 +195,7 @@ describe('category cards', () => {
   it('shows the mixed state and selects the rest when activated', () => {
     const items = ['a', 'b', 'c'].map((id) => item({ id, name: id }));
     const { store } = renderStorage({ results: completed(items), selection: new Set(['a', 'b']) });
-    const box = within(card('JavaScript projects')).getByRole('checkbox', { name: 'JavaScript projects' }) as HTMLInputElement;
+    const box = within(card('JavaScript projects')).getByRole<HTMLInputElement>('checkbox', { name: 'JavaScript projects' });
     expect(box.getAttribute('aria-checked')).toBe('mixed');
     expect(box.indeterminate).toBe(true);
 
@@ -390,7 +390,7 @@ describe('reclaim banner and footnote', () => {
     [outcome([ok('a'), bad('b')]), '✓', 'Reclaimed 2.0 MB (1 item) — 1 item failed.'],
     [outcome([ok('a', 0)], 0), '✓', 'Moved to Trash (1 item) — little or no exclusive space was freed (shared or empty files).'],
     [outcome([bad('a'), bad('b')]), '✕', 'Couldn’t move 2 items to Trash. Nothing was removed.'],
-  ])('writes the outcome %#', async (lastReclaim, icon, message) => {
+  ])('writes the outcome %#', (lastReclaim, icon, message) => {
     const { store, container } = renderStorage({ results: completed([item()]), lastReclaim });
     const banner = screen.getByRole('status');
     expect(text(banner.querySelector('.reclaim-banner__icon'))).toBe(icon);

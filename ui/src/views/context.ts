@@ -36,6 +36,9 @@ export function usePageState(): PageState {
     // The state may have moved between rendering and subscribing.
     if (store.getState() !== snapshot) changed();
     return unsubscribe;
+    // `snapshot` is what this render showed, compared once at subscription;
+    // later snapshots must not resubscribe.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [store]);
   return snapshot;
 }
