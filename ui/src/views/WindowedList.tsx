@@ -71,7 +71,9 @@ export function WindowedList<T>({
   const first = items.length === 0 ? 0 : rowAt(offsets, Math.max(0, scrollTop - OVERSCAN_PX));
   const last = items.length === 0 ? 0 : Math.min(items.length, rowAt(offsets, scrollTop + viewHeight + OVERSCAN_PX) + 1);
 
-  // Measure the drawn rows; a changed height draws the list again.
+  // Measure the drawn rows; a changed height draws the list again. It runs
+  // after every render on purpose and settles once no height changes.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const rows = [...(list.current?.children ?? [])] as HTMLElement[];
     let changed = false;
