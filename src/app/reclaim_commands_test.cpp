@@ -35,6 +35,15 @@ class ReclaimTest : public ::testing::Test {
     h->scan();
   }
 
+  // The reclaim worker faults just before its second item.
+  static Seams fault_before_second_item() {
+    Seams seams;
+    seams.reclaim_hooks.before_item = [](std::size_t index) {
+      if (index == 1) throw std::runtime_error("worker fault");
+    };
+    return seams;
+  }
+
   // The id of the item with this name in the latest results.
   std::string id_of(const std::string& name) {
     const Json item = item_named(name);
@@ -221,11 +230,7 @@ TEST_F(ReclaimTest, FoldersSwappedBeforeTheMoveAreLeftAlone) {
 }
 
 TEST_F(ReclaimTest, AFaultAfterAMoveCommitsWhatWasDone) {
-  Seams seams;
-  seams.reclaim_hooks.before_item = [](std::size_t index) {
-    if (index == 1) throw std::runtime_error("worker fault");
-  };
-  start(std::move(seams));
+  start(fault_before_second_item());
   const std::string alpha = id_of("alpha"), beta = id_of("beta");
   const Json outcome = h->ok("reclaim_items", {{"itemIds", {alpha, beta}}});
   ASSERT_EQ(outcome["records"].size(), 1u);
@@ -234,16 +239,12 @@ TEST_F(ReclaimTest, AFaultAfterAMoveCommitsWhatWasDone) {
   EXPECT_EQ(item_named("alpha"), Json(nullptr));
   EXPECT_NE(item_named("beta"), Json(nullptr));
   EXPECT_EQ(h->ok("get_reclaim_history").size(), 1u);
-  EXPECT_EQ(h->ok("start_scan"), 2);  // both holds were released
+  EXPECT_EQ(h->ok("start_scan"), 2);  // the reclaim hold was released
   h->sink.wait_for_completion(2);
 }
 
 TEST_F(ReclaimTest, AFaultWithoutAMoveIsAnErrorAndPrunesVanishedItems) {
-  Seams seams;
-  seams.reclaim_hooks.before_item = [](std::size_t index) {
-    if (index == 1) throw std::runtime_error("worker fault");
-  };
-  start(std::move(seams));
+  start(fault_before_second_item());
   const std::string archive = id_of("Old"), beta = id_of("beta");
   std::filesystem::remove_all(root + "/gamma/node_modules");  // vanished since the scan
   EXPECT_EQ(h->error("reclaim_items", {{"itemIds", {archive, beta}}}),
