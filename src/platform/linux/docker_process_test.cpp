@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 std::string fixture(std::string_view name) {
-  const auto root = std::filesystem::path(__FILE__).parent_path() / "../../../tests/fixtures/docker";
+  // Not found through __FILE__: a compiler cache may make that relative.
+  const auto root = std::filesystem::path(QUILLBAY_SOURCE_DIR) / "tests/fixtures/docker";
   return std::filesystem::weakly_canonical(root / name).string();
 }
 
