@@ -33,11 +33,17 @@ using domain::Json;
 
 constexpr std::size_t kMaxCommands = 16;
 
-// Moves nothing: a reclaim reaching the Trash only proves it passed every check.
+// Moves nothing: a reclaim or restore reaching the Trash only proves it
+// passed every check.
 class RefusingTrash final : public platform::Trash {
  public:
-  std::expected<void, platform::TrashFailure> move_to_trash(const std::string&, const domain::DirIdentity&) override {
+  std::expected<platform::TrashedEntry, platform::TrashFailure> move_to_trash(const std::string&,
+                                                                              const domain::DirIdentity&) override {
     return std::unexpected(platform::TrashFailure{false, "the fuzzing Trash moves nothing"});
+  }
+  bool holds(const std::string&, const std::string&) override { return false; }
+  std::expected<void, platform::RestoreFailure> restore(const std::string&, const std::string&) override {
+    return std::unexpected(platform::RestoreFailure{platform::RestoreFailure::Reason::Other, "it moves nothing"});
   }
 };
 

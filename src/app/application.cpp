@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/event_relay.h"
 #include "app/reclaim_commands.h"
+#include "app/restore_commands.h"
 #include "app/scan_commands.h"
 #include "app/seams.h"
 #include "app/settings_commands.h"
@@ -103,6 +104,16 @@ struct Application::Impl {
          }});
     add({"get_reclaim_history", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
            return get_reclaim_history(*state);
+         }});
+    add({"restore_items", {{"records", ArgType::List}}, RunsOn::Worker, [this](const Json& args) -> CommandResult {
+           const auto keys = read_record_keys(args["records"]);
+           if (!keys) return std::unexpected(keys.error());
+           auto results = restore_items(*state, *keys, services.trash);
+           if (!results) return std::unexpected(results.error());
+           return to_json(*results);
+         }});
+    add({"get_trash_presence", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
+           return get_trash_presence(*state, services.trash);
          }});
     add({"get_docker_usage", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
            return scanners::docker::to_json(docker_usage_or_failure());

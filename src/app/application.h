@@ -49,8 +49,9 @@ class Application {
 
   // Runs command `name` with its named arguments (an object, or null for
   // none) and calls `reply` exactly once. Commands that run on the calling
-  // thread reply before dispatch returns; "reclaim_items" and
-  // "get_docker_usage" reply later from a worker thread, so the caller's
+  // thread reply before dispatch returns; "reclaim_items",
+  // "restore_items", "get_trash_presence" and "get_docker_usage" reply
+  // later from a worker thread, so the caller's
   // thread is never blocked by them. Unknown commands and missing or
   // mistyped arguments are refused before anything runs.
   void dispatch(std::string_view name, const domain::Json& args, Reply reply);

@@ -9,6 +9,8 @@ bool has_type(const domain::Json& value, ArgType type) {
       return value.is_string();
     case ArgType::Object:
       return value.is_object();
+    case ArgType::List:
+      return value.is_array();
     case ArgType::StringList:
       if (!value.is_array()) return false;
       for (const domain::Json& element : value) {
@@ -27,6 +29,8 @@ const char* type_words(ArgType type) {
       return "a list of texts";
     case ArgType::Object:
       return "an object";
+    case ArgType::List:
+      return "a list";
   }
   return "";
 }

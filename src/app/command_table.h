@@ -15,7 +15,7 @@ namespace quillbay::app {
 
 using CommandResult = std::expected<domain::Json, std::string>;
 
-enum class ArgType { String, StringList, Object };
+enum class ArgType { String, StringList, Object, List };
 
 struct ArgSpec {
   const char* name;

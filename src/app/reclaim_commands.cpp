@@ -28,6 +28,17 @@ bool any_success(const ReclaimOutcome& outcome) {
                      [](const domain::ReclaimRecord& record) { return record.success; });
 }
 
+}  // namespace
+
+std::expected<HoldReclaiming, std::string> acquire_reclaim_hold(const ScanState& scan, AppState& state) {
+  if (scan.status == domain::ScanStatus::Running) return std::unexpected("Wait for the current scan to finish first.");
+  auto hold = HoldReclaiming::acquire(state.reclaim_activity());
+  if (!hold) return std::unexpected("A reclaim is already in progress.");
+  return std::move(*hold);
+}
+
+namespace {
+
 // An accepted request: the reclaim's hold, the items as the latest scan
 // knows them, and that scan's id.
 struct AcceptedRequest {
@@ -42,11 +53,8 @@ std::expected<AcceptedRequest, std::string> accept_request(AppState& state, cons
   if (item_ids.empty()) return std::unexpected("Nothing selected.");
   if (item_ids.size() > kMaxReclaimItems) return std::unexpected("Too many items in one operation.");
   return state.with_scan([&](const ScanState& scan) -> std::expected<AcceptedRequest, std::string> {
-    if (scan.status == domain::ScanStatus::Running) {
-      return std::unexpected("Wait for the current scan to finish first.");
-    }
-    auto hold = HoldReclaiming::acquire(state.reclaim_activity());
-    if (!hold) return std::unexpected("A reclaim is already in progress.");
+    auto hold = acquire_reclaim_hold(scan, state);
+    if (!hold) return std::unexpected(hold.error());
     AcceptedRequest request{std::move(*hold), {}, scan.scan_id};
     for (const std::string& id : without_duplicates(item_ids)) {
       const auto found = scan.items.find(id);

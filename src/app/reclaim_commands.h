@@ -9,11 +9,17 @@
 #include "app/app_state.h"
 #include "platform/services.h"
 #include "reclaim/execute.h"
+#include "reclaim/hold.h"
 #include "reclaim/outcome.h"
 
 namespace quillbay::app {
 
 inline constexpr std::size_t kMaxReclaimItems = 200;
+
+// The hold of a reclaim or a restore, refused while a scan runs or another
+// hold exists. Call it inside with_scan, which gives `scan`.
+[[nodiscard]] std::expected<reclaim::HoldReclaiming, std::string> acquire_reclaim_hold(const ScanState& scan,
+                                                                                       AppState& state);
 
 // Checks the request, takes the reclaim hold, runs the worker on a thread of
 // its own and commits what it did, holding the hold throughout. Blocks until

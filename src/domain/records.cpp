@@ -128,6 +128,12 @@ std::expected<Json, std::string> to_json(const ScanResults& results) {
 std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
   auto path = path_json(record.path);
   if (!path) return std::unexpected(path.error());
+  std::optional<Json> trash_path;
+  if (record.trash_path) {
+    auto written = path_json(*record.trash_path);
+    if (!written) return std::unexpected(written.error());
+    trash_path = std::move(*written);
+  }
   Json json = Json::object();
   json["itemId"] = record.item_id;
   json["timestampMs"] = record.timestamp_ms;
@@ -136,6 +142,8 @@ std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
   json["sizeBytes"] = record.size_bytes;
   json["success"] = record.success;
   put_optional(json, "error", record.error);
+  if (trash_path) json["trashPath"] = std::move(*trash_path);
+  put_optional(json, "restoredAtMs", record.restored_at_ms);
   return json;
 }
 
@@ -175,6 +183,16 @@ std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) 
     auto text = read_string(*error, "error");
     if (!text) return std::unexpected(text.error());
     record.error = std::move(*text);
+  }
+  if (const auto trash_path = json.find("trashPath"); trash_path != json.end() && !trash_path->is_null()) {
+    auto text = read_string(*trash_path, "trashPath");
+    if (!text) return std::unexpected(text.error());
+    record.trash_path = std::move(*text);
+  }
+  if (const auto restored = json.find("restoredAtMs"); restored != json.end() && !restored->is_null()) {
+    auto when = read_u64(*restored, "restoredAtMs");
+    if (!when) return std::unexpected(when.error());
+    record.restored_at_ms = *when;
   }
   return record;
 }

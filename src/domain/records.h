@@ -91,6 +91,11 @@ struct ReclaimRecord {
   std::uint64_t size_bytes = 0;
   bool success = false;
   std::optional<std::string> error;
+  // The entry's path inside the Trash's files/ folder, when the move
+  // reported one.
+  std::optional<std::string> trash_path;
+  // When the item was put back from the Trash.
+  std::optional<std::uint64_t> restored_at_ms;
 
   bool operator==(const ReclaimRecord&) const = default;
 };

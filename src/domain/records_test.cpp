@@ -78,7 +78,7 @@ TEST(ScanSummaryJson, MembersInOrder) {
 }
 
 TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
-  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}};
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}, {}, {}};
   EXPECT_EQ(to_json(record)->dump(),
             R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"xcodeDerivedData",)"
             R"("sizeBytes":512,"success":true})");
@@ -87,14 +87,28 @@ TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
   EXPECT_EQ(to_json(record)->at("error"), "Nothing selected.");
 }
 
+TEST(ReclaimRecordJson, WritesTheTrashPlaceAndRestoreTimeLastAndOnlyWhenPresent) {
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, {}, {}};
+  record.trash_path = "/home/me/.local/share/Trash/files/node_modules.2";
+  EXPECT_EQ(to_json(record)->dump(),
+            R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"nodeModules",)"
+            R"("sizeBytes":512,"success":true,"trashPath":"/home/me/.local/share/Trash/files/node_modules.2"})");
+  record.restored_at_ms = 1700000000000;
+  EXPECT_EQ(to_json(record)->at("restoredAtMs"), 1700000000000u);
+  EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+
+  record.trash_path = "/t/files/\xff";
+  EXPECT_EQ(to_json(record).error(), "path contains invalid UTF-8 characters");
+}
+
 Json record_json(const char* text) { return *parse_json_strict(text); }
 
 TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
   const auto record = read_reclaim_record(
       record_json(R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
-                  R"("timestampMs":5,"itemId":"id","error":null})"));
+                  R"("timestampMs":5,"itemId":"id","error":null,"trashPath":null,"restoredAtMs":null})"));
   ASSERT_TRUE(record.has_value()) << record.error();
-  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}}));
+  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}}));
   EXPECT_FALSE(to_json(*record)->contains("error"));
 }
 
@@ -108,6 +122,11 @@ TEST(ReclaimRecordReading, RefusesBadRecords) {
       R"({"itemId":"i","timestampMs":5,"path":"/x","category":"Docker","sizeBytes":1,"success":true})",
       R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":1})",
       R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,"error":3})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,"trashPath":1})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("restoredAtMs":-3})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("restoredAtMs":"1"})",
       R"([])",
   };
   for (const char* text : bad) {

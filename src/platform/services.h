@@ -24,15 +24,46 @@ struct TrashFailure {
   std::string message;  // the platform's description when not path_changed
 };
 
-// Moves one folder to the user's Trash, where the desktop can restore it to
-// its original path. Only the folder `expected` moves: whatever else the
-// path names at the moment of the move (a folder swapped in, a link) stays
-// where it is.
+// Where a moved folder went: its entry inside the files/ folder of the
+// Trash that took it (the home Trash or a volume's own).
+struct TrashedEntry {
+  std::string path;
+};
+
+// Why a folder could not be put back from the Trash; nothing moved.
+struct RestoreFailure {
+  enum class Reason {
+    NotInTrash,     // the entry is gone, is no longer a real folder, or its record names another path
+    Occupied,       // something exists at the original path
+    ParentMissing,  // the folder that held it is gone
+    Other,          // `message` describes the system's refusal
+  };
+  Reason reason = Reason::Other;
+  std::string message;
+};
+
+// Moves folders to the user's Trash, where the desktop can restore them to
+// their original paths, and puts them back.
 class Trash {
  public:
   virtual ~Trash() = default;
-  [[nodiscard]] virtual std::expected<void, TrashFailure> move_to_trash(const std::string& path,
-                                                                        const domain::DirIdentity& expected) = 0;
+
+  // Moves one folder to the Trash. Only the folder `expected` moves:
+  // whatever else the path names at the moment of the move (a folder
+  // swapped in, a link) stays where it is.
+  [[nodiscard]] virtual std::expected<TrashedEntry, TrashFailure> move_to_trash(
+      const std::string& path, const domain::DirIdentity& expected) = 0;
+
+  // Whether `entry` (a TrashedEntry path) is still a real folder in the
+  // Trash whose record names `original_path`. Reads metadata and the small
+  // record only.
+  [[nodiscard]] virtual bool holds(const std::string& entry, const std::string& original_path) = 0;
+
+  // Puts `entry` back at `original_path` with one rename that never
+  // replaces anything, then drops the Trash's record of it. On failure both
+  // places are as they were.
+  [[nodiscard]] virtual std::expected<void, RestoreFailure> restore(const std::string& entry,
+                                                                    const std::string& original_path) = 0;
 };
 
 // Shows the folder that contains `path` in the file manager, with the entry

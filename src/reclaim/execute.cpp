@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "domain/file_system.h"
+#include "domain/text.h"
 #include "walk/walk.h"
 
 namespace quillbay::reclaim {
@@ -27,8 +28,13 @@ std::expected<void, std::string> final_check(const ValidatedTarget& target) {
   return {};
 }
 
-// Moves one item; the byte count freed, or the record's message.
-std::expected<std::uint64_t, std::string> reclaim_one(const ReclaimRun& run, std::size_t index) {
+struct Moved {
+  std::uint64_t freed_bytes = 0;
+  platform::TrashedEntry entry;
+};
+
+// Moves one item; what it freed and where it went, or the record's message.
+std::expected<Moved, std::string> reclaim_one(const ReclaimRun& run, std::size_t index) {
   const domain::ScanItem& item = run.items[index];
   auto target = validate_target(item, run.home, run.current_scan_roots());
   if (!target) return std::unexpected(target.error());
@@ -41,7 +47,7 @@ std::expected<std::uint64_t, std::string> reclaim_one(const ReclaimRun& run, std
   auto moved = run.trash.move_to_trash(target->canonical_path, {target->dev, target->ino});
   if (!moved && moved.error().path_changed) return std::unexpected(kChangedAfterValidation);
   if (!moved) return std::unexpected("Could not move to Trash: " + moved.error().message);
-  return freed;
+  return Moved{freed, std::move(*moved)};
 }
 
 }  // namespace
@@ -52,13 +58,16 @@ ReclaimOutcome reclaim_items_with_progress(const ReclaimRun& run) {
   for (std::size_t index = 0; index < run.items.size(); ++index) {
     if (run.hooks.before_item) run.hooks.before_item(index);
     const domain::ScanItem& item = run.items[index];
-    domain::ReclaimRecord record{item.id, timestamp, item.path, item.category, item.size_bytes, false, {}};
-    if (auto freed = reclaim_one(run, index)) {
-      record.size_bytes = *freed;
+    domain::ReclaimRecord record{item.id, timestamp, item.path, item.category, item.size_bytes, false, {}, {}, {}};
+    if (auto moved = reclaim_one(run, index)) {
+      record.size_bytes = moved->freed_bytes;
       record.success = true;
-      outcome.reclaimed_bytes += *freed;
+      // A place that cannot be written to the data file is not kept; the
+      // item can then only be put back from the Trash itself.
+      if (domain::is_valid_utf8(moved->entry.path)) record.trash_path = std::move(moved->entry.path);
+      outcome.reclaimed_bytes += moved->freed_bytes;
     } else {
-      record.error = freed.error();
+      record.error = moved.error();
       ++outcome.failed_count;
     }
     outcome.records.push_back(std::move(record));

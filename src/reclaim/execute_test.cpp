@@ -79,7 +79,7 @@ TEST(ProgressSlot, AnUnusableSlotReadsAsEmptyAndIsNotWritten) {
   EXPECT_EQ(slot.snapshot(), ReclaimOutcome{});
   ReclaimOutcome outcome;
   outcome.records.push_back(
-      {"id", 1, "/a/path/longer/than/any/short/string/buffer", domain::ScanCategory::NodeModules, 5, true, {}});
+      {"id", 1, "/a/path/longer/than/any/short/string/buffer", domain::ScanCategory::NodeModules, 5, true, {}, {}, {}});
   outcome.reclaimed_bytes = 5;
   slot.publish(outcome);
   EXPECT_EQ(slot.snapshot(), outcome);

@@ -33,7 +33,9 @@ domain::ReclaimRecord record(std::uint64_t n) {
           domain::ScanCategory::NodeModules,
           n * 10,
           n % 2 == 0,
-          n % 2 == 0 ? std::nullopt : std::optional<std::string>("failed")};
+          n % 2 == 0 ? std::nullopt : std::optional<std::string>("failed"),
+          {},
+          {}};
 }
 
 TEST(SideFiles, NamesReplaceTheExtension) {
@@ -164,6 +166,41 @@ TEST(Load, AcceptsPartialAndOlderFiles) {
   EXPECT_EQ(load(file), AppData{});
   EXPECT_TRUE(backups_in(dir.path()).empty());
   EXPECT_EQ(load(dir / "missing.json"), AppData{});
+}
+
+// Records written before the Trash place was kept sit beside newer ones:
+// both load, and saving writes each back with only the members it had.
+TEST(Load, ReadsHistoryWithAndWithoutTheTrashPlace) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  const std::string old_success =
+      R"({"itemId":"a","timestampMs":1,"path":"/p/a","category":"nodeModules","sizeBytes":10,"success":true})";
+  const std::string old_failure =
+      R"({"itemId":"b","timestampMs":1,"path":"/p/b","category":"docker","sizeBytes":5,"success":false,)"
+      R"("error":"gone"})";
+  const std::string restored =
+      R"({"itemId":"c","timestampMs":2,"path":"/p/c","category":"nodeModules","sizeBytes":7,"success":true,)"
+      R"("trashPath":"/t/files/c","restoredAtMs":3})";
+  testing::write_file(file,
+                      R"({"version":1,"reclaimHistory":[)" + old_success + "," + old_failure + "," + restored + "]}");
+
+  AppData data = load(file);
+  ASSERT_EQ(data.reclaim_history.size(), 3u);
+  EXPECT_TRUE(backups_in(dir.path()).empty());
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_FALSE(data.reclaim_history[i].trash_path.has_value());
+    EXPECT_FALSE(data.reclaim_history[i].restored_at_ms.has_value());
+  }
+  EXPECT_EQ(data.reclaim_history[2].trash_path, "/t/files/c");
+  EXPECT_EQ(data.reclaim_history[2].restored_at_ms, 3u);
+
+  ASSERT_TRUE(save(file, data).has_value());
+  const auto saved = domain::parse_json_strict(testing::read_file(file));
+  ASSERT_TRUE(saved.has_value());
+  const domain::Json& history = (*saved)["reclaimHistory"];
+  EXPECT_EQ(history[0].dump(), old_success);
+  EXPECT_EQ(history[1].dump(), old_failure);
+  EXPECT_EQ(history[2].dump(), restored);
 }
 
 TEST(Load, BacksUpUnusableFilesAndUsesDefaults) {

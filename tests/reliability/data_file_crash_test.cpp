@@ -39,7 +39,10 @@ AppData sample(const std::string& tag, std::size_t records) {
     data.reclaim_history.push_back(
         {tag + std::to_string(i), 1'700'000'000'000 + i,
          "/home/me/" + tag + "/app" + std::to_string(i) + "/node_modules", domain::ScanCategory::NodeModules, 4096 * i,
-         i % 3 != 0, i % 3 == 0 ? std::optional<std::string>("Could not move to Trash: " + tag) : std::nullopt});
+         i % 3 != 0, i % 3 == 0 ? std::optional<std::string>("Could not move to Trash: " + tag) : std::nullopt,
+         i % 3 != 0 ? std::optional<std::string>("/home/me/.local/share/Trash/files/node_modules." + std::to_string(i))
+                    : std::nullopt,
+         i % 3 == 1 ? std::optional<std::uint64_t>(1'700'000'100'000 + i) : std::nullopt});
   }
   data.preferences.theme = tag == "a" ? "dark" : "light";
   return data;

@@ -2,7 +2,9 @@
 // for a symbolic link to a folder outside every scan root and for a new
 // folder, thousands of times. Whatever the interleaving, nothing outside
 // the project may move, and every record must be either a success that
-// moved the scanned folder itself or one of the known refusals.
+// moved the scanned folder itself or one of the known refusals. Restores
+// race a thread that keeps making a new folder at the original path: what
+// it makes is never replaced.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include "domain/item_id.h"
 #include "platform/linux/freedesktop_trash.h"
 #include "reclaim/execute.h"
+#include "reclaim/restore.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
@@ -339,6 +342,120 @@ TEST(ReclaimRace, TheCommandCommitsOnlyWhatReallyMoved) {
   EXPECT_TRUE(tally.findings.empty()) << join_lines(tally.findings) << "outcomes over " << rounds << " rounds:\n"
                                       << tally.summary();
   EXPECT_GT(tally.counts["success"], 0) << tally.summary();
+}
+
+// Makes an empty folder at a path and removes it again, as fast as it can
+// between resume() and pause(). Its rmdir fails only if something replaced
+// or filled the folder it had just made, which it counts as lost.
+class Recreator {
+ public:
+  explicit Recreator(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
+  ~Recreator() {
+    stop_ = true;
+    thread_.join();
+  }
+  void resume() { active_ = true; }
+  // Returns once its folder is gone and none will be made.
+  void pause() {
+    active_ = false;
+    const long generation = ++pause_generation_;
+    while (acknowledged_generation_ != generation) std::this_thread::yield();
+  }
+  long made() const { return made_; }
+  long lost() const { return lost_; }
+
+ private:
+  void run() {
+    while (!stop_) {
+      if (!active_) {
+        acknowledged_generation_ = pause_generation_.load();
+        std::this_thread::yield();
+        continue;
+      }
+      if (::mkdir(path_.c_str(), 0700) != 0) continue;
+      ++made_;
+      if (::rmdir(path_.c_str()) != 0) ++lost_;
+    }
+  }
+
+  std::string path_;
+  std::atomic<bool> active_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<long> pause_generation_{0};
+  std::atomic<long> acknowledged_generation_{0};
+  std::atomic<long> made_{0};
+  std::atomic<long> lost_{0};
+  std::thread thread_;
+};
+
+// Reclaims a folder into the real Trash, then puts it back while another
+// thread keeps making a folder at its path: at least 2,000 rounds, more
+// while six seconds last. The new folder is never replaced; a success put
+// the reclaimed folder itself back and emptied the Trash; a refusal says
+// something new is there and leaves the entry in the Trash.
+TEST(RestoreRace, NothingAtTheOriginalPathIsEverReplaced) {
+  TempDir dir;
+  const std::string root = dir / "root";
+  const std::string project = root + "/app";
+  const std::string node_modules = project + "/node_modules";
+  make_dirs(dir / "home");
+  platform::FreedesktopTrash trash(dir / "home", dir / "data");
+  Recreator recreator(node_modules);
+  const std::string occupied = "Something new is already at " + node_modules + "; nothing was changed.";
+  std::map<std::string, int> counts;
+  std::vector<std::string> findings;
+  int rounds = 0;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  while (rounds < 20000 && (rounds < 2000 || std::chrono::steady_clock::now() < deadline)) {
+    const std::string round = "round " + std::to_string(++rounds);
+    write_file(project + "/package.json", "{}");
+    write_file(node_modules + "/marker", round);
+    domain::ScanItem item;
+    item.category = domain::ScanCategory::NodeModules;
+    item.path = node_modules;
+    item.project_path = project;
+    item.id = domain::item_id(item.category, item.path);
+    item.eligible = item.cleanup_supported = true;
+    const auto identity = domain::dir_identity(item.path);
+    ASSERT_TRUE(identity.has_value()) << round;
+    item.path_dev = identity->dev;
+    item.path_ino = identity->ino;
+    reclaim::ProgressSlot slot;
+    const reclaim::ReclaimOutcome outcome = reclaim::reclaim_items_with_progress(
+        {{item}, dir / "home", [&] { return std::vector<std::string>{root}; }, trash, slot, {}});
+    ASSERT_EQ(outcome.records.size(), 1u) << round;
+    const domain::ReclaimRecord& record = outcome.records[0];
+    ASSERT_TRUE(record.success && record.trash_path) << round << ": " << record.error.value_or("no trash path");
+
+    recreator.resume();
+    const auto restored = reclaim::restore_record(record, trash);
+    recreator.pause();
+
+    if (restored) {
+      ++counts["put back"];
+      if (kind_of(node_modules, round) != "real")
+        findings.push_back(round + ": put back " + kind_of(node_modules, round));
+      if (exists(*record.trash_path)) findings.push_back(round + ": the Trash entry is still there");
+    } else {
+      ++counts[restored.error()];
+      if (restored.error() != occupied) findings.push_back(round + ": unexpected refusal " + restored.error());
+      if (exists(node_modules)) findings.push_back(round + ": refused, yet something is at the path");
+      if (kind_of(*record.trash_path, round) != "real") findings.push_back(round + ": the Trash entry changed");
+      if (!trash.holds(*record.trash_path, node_modules)) findings.push_back(round + ": the Trash lost its record");
+    }
+    std::filesystem::remove_all(node_modules);
+    std::filesystem::remove_all(dir / "data/Trash");
+    if (findings.size() > 20) break;
+  }
+  std::string summary;
+  for (const auto& [outcome, count] : counts) summary += "  " + std::to_string(count) + " x " + outcome + "\n";
+  ::testing::Test::RecordProperty("rounds", rounds);
+  EXPECT_EQ(recreator.lost(), 0) << "folders made at the path and then replaced, over " << recreator.made();
+  EXPECT_TRUE(findings.empty()) << join_lines(findings) << "outcomes over " << rounds << " rounds:\n" << summary;
+  // The race must really have gone both ways.
+  EXPECT_GT(counts["put back"], 0) << summary;
+  EXPECT_GT(counts[occupied], 0) << summary;
 }
 
 }  // namespace

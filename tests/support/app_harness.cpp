@@ -10,8 +10,8 @@
 
 namespace quillbay::testing {
 
-std::expected<void, platform::TrashFailure> FolderTrash::move_to_trash(const std::string& path,
-                                                                       const domain::DirIdentity& expected) {
+std::expected<platform::TrashedEntry, platform::TrashFailure> FolderTrash::move_to_trash(
+    const std::string& path, const domain::DirIdentity& expected) {
   if (fail_with) return std::unexpected(platform::TrashFailure{false, *fail_with});
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
@@ -28,15 +28,36 @@ std::expected<void, platform::TrashFailure> FolderTrash::move_to_trash(const std
   }
   moved.push_back(path);
   if (throw_after_move) throw std::runtime_error("fault after the move");
-  return {};
+  return platform::TrashedEntry{target};
+}
+
+bool FolderTrash::holds(const std::string& entry, const std::string& original_path) {
+  for (std::size_t n = 0; n < moved.size(); ++n) {
+    if (this->entry(n) == entry) return moved[n] == original_path && domain::dir_identity(entry).has_value();
+  }
+  return false;
+}
+
+std::expected<void, platform::RestoreFailure> FolderTrash::restore(const std::string& entry,
+                                                                   const std::string& original_path) {
+  using Reason = platform::RestoreFailure::Reason;
+  if (!holds(entry, original_path)) return std::unexpected(platform::RestoreFailure{Reason::NotInTrash, {}});
+  if (::renameat2(AT_FDCWD, entry.c_str(), AT_FDCWD, original_path.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int error = errno;
+  if (error == EEXIST) return std::unexpected(platform::RestoreFailure{Reason::Occupied, {}});
+  if (error == ENOENT) return std::unexpected(platform::RestoreFailure{Reason::ParentMissing, {}});
+  return std::unexpected(platform::RestoreFailure{Reason::Other, domain::error_text(error)});
 }
 
 std::string FolderTrash::entry(std::size_t n) const {
   return folder_ + "/" + std::to_string(n) + "-" + std::filesystem::path(moved.at(n)).filename().string();
 }
 
-AppHarness::AppHarness(app::Seams seams)
-    : home(dir / "home"), data_file(dir / "data/io.quillbay.Quillbay/quillbay.json"), trash(dir / "trash") {
+AppHarness::AppHarness(app::Seams seams, platform::Trash* trash_to_use)
+    : home(dir / "home"),
+      data_file(dir / "data/io.quillbay.Quillbay/quillbay.json"),
+      trash(dir / "trash"),
+      trash_in_use_(trash_to_use ? trash_to_use : &trash) {
   make_dirs(home);
   restart(std::move(seams));
 }
@@ -46,8 +67,9 @@ AppHarness::~AppHarness() { application.reset(); }
 void AppHarness::restart(app::Seams seams) {
   application.reset();
   sink.clear();
-  application = std::make_unique<app::Application>(
-      app::StartupPaths{data_file, home}, app::PlatformServices{trash, reveal, processes}, sink, std::move(seams));
+  application = std::make_unique<app::Application>(app::StartupPaths{data_file, home},
+                                                   app::PlatformServices{*trash_in_use_, reveal, processes}, sink,
+                                                   std::move(seams));
 }
 
 app::CommandResult AppHarness::call(const std::string& name, const Json& args) {

@@ -20,12 +20,17 @@ using domain::Json;
 
 // Moves folders into a "trash" folder of the fixture by renaming them to
 // "<n>-<name>", n counting the moves from 0. Like the real Trash, it checks
-// what arrived and puts back anything but the expected folder.
+// what arrived and puts back anything but the expected folder. It holds an
+// entry while a folder is there and was moved from that original path, and
+// puts it back with a rename that never replaces anything.
 class FolderTrash final : public platform::Trash {
  public:
   explicit FolderTrash(std::string folder) : folder_(std::move(folder)) {}
-  std::expected<void, platform::TrashFailure> move_to_trash(const std::string& path,
-                                                            const domain::DirIdentity& expected) override;
+  std::expected<platform::TrashedEntry, platform::TrashFailure> move_to_trash(
+      const std::string& path, const domain::DirIdentity& expected) override;
+  bool holds(const std::string& entry, const std::string& original_path) override;
+  std::expected<void, platform::RestoreFailure> restore(const std::string& entry,
+                                                        const std::string& original_path) override;
   // Where the n-th moved folder is now.
   std::string entry(std::size_t n) const;
   std::vector<std::string> moved;  // original paths, in order
@@ -60,7 +65,9 @@ class ScriptedProcesses final : public platform::ProcessRunner {
 
 class AppHarness {
  public:
-  explicit AppHarness(app::Seams seams = {});
+  // The core moves folders with `trash` (which must outlive the harness)
+  // when given, otherwise with the FolderTrash below.
+  explicit AppHarness(app::Seams seams = {}, platform::Trash* trash = nullptr);
   ~AppHarness();
 
   // Runs a command and waits for its reply.
@@ -82,6 +89,9 @@ class AppHarness {
   RecordingReveal reveal;
   ScriptedProcesses processes;
   std::unique_ptr<app::Application> application;
+
+ private:
+  platform::Trash* trash_in_use_;
 };
 
 }  // namespace quillbay::testing

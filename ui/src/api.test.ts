@@ -15,6 +15,13 @@ describe('command client', () => {
     ['reclaimItems', (api) => api.reclaimItems(['b', 'a']), 'reclaim_items', { itemIds: ['b', 'a'] }],
     ['getReclaimHistory', (api) => api.getReclaimHistory(), 'get_reclaim_history', {}],
     ['revealItem', (api) => api.revealItem('a'), 'reveal_item', { itemId: 'a' }],
+    [
+      'restoreItems',
+      (api) => api.restoreItems([{ itemId: 'a', timestampMs: 5, path: '/p' } as never]),
+      'restore_items',
+      { records: [{ itemId: 'a', timestampMs: 5 }] },
+    ],
+    ['getTrashPresence', (api) => api.getTrashPresence(), 'get_trash_presence', {}],
   ];
 
   it.each(cases)('%s calls %s with its arguments', async (_name, call, command, args) => {

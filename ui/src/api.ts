@@ -5,9 +5,12 @@ import type {
   Preferences,
   ReclaimOutcome,
   ReclaimRecord,
+  RecordKey,
+  RestoreOutcome,
   ScanProgress,
   ScanResults,
   Settings,
+  TrashPresence,
 } from './types';
 
 export interface Bridge {
@@ -30,6 +33,8 @@ export interface Api {
   getDockerUsage(): Promise<DockerUsage>;
   reclaimItems(itemIds: string[]): Promise<ReclaimOutcome>;
   getReclaimHistory(): Promise<ReclaimRecord[]>;
+  restoreItems(records: RecordKey[]): Promise<RestoreOutcome>;
+  getTrashPresence(): Promise<TrashPresence[]>;
   revealItem(itemId: string): Promise<void>;
   onProgress(handler: (progress: ScanProgress) => void): Promise<() => void>;
   onComplete(handler: (results: ScanResults) => void): Promise<() => void>;
@@ -52,6 +57,11 @@ export function createApi(bridge: Bridge): Api {
     getDockerUsage: () => bridge.invoke<DockerUsage>('get_docker_usage'),
     reclaimItems: (itemIds) => bridge.invoke<ReclaimOutcome>('reclaim_items', { itemIds }),
     getReclaimHistory: () => bridge.invoke<ReclaimRecord[]>('get_reclaim_history'),
+    restoreItems: (records) =>
+      bridge.invoke<RestoreOutcome>('restore_items', {
+        records: records.map(({ itemId, timestampMs }) => ({ itemId, timestampMs })),
+      }),
+    getTrashPresence: () => bridge.invoke<TrashPresence[]>('get_trash_presence'),
     revealItem: async (itemId) => {
       await bridge.invoke<null>('reveal_item', { itemId });
     },

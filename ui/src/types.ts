@@ -62,6 +62,33 @@ export interface ReclaimRecord {
   sizeBytes: number;
   success: boolean;
   error?: string | null;
+  /** Where the item went inside the Trash's files/ folder. */
+  trashPath?: string | null;
+  /** When the item was put back from the Trash. */
+  restoredAtMs?: number | null;
+}
+
+/** Names one history record: the item and the time of the reclaim that moved it. */
+export interface RecordKey {
+  itemId: string;
+  timestampMs: number;
+}
+
+export interface RestoreResult extends RecordKey {
+  path?: string | null;
+  success: boolean;
+  error?: string | null;
+}
+
+export interface RestoreOutcome {
+  records: RestoreResult[];
+  restoredCount: number;
+  failedCount: number;
+}
+
+/** Whether the Trash still holds a record's item, for records that could be put back. */
+export interface TrashPresence extends RecordKey {
+  inTrash: boolean;
 }
 
 export interface ReclaimOutcome {

@@ -155,8 +155,8 @@ int rename_no_replace(int from_dir, const char* from, int to_dir, const char* to
 
 }  // namespace
 
-std::expected<void, TrashFailure> FreedesktopTrash::move_to_trash(const std::string& path,
-                                                                  const domain::DirIdentity& expected) {
+std::expected<TrashedEntry, TrashFailure> FreedesktopTrash::move_to_trash(const std::string& path,
+                                                                          const domain::DirIdentity& expected) {
   const auto slash = path.rfind('/');
   if (path.empty() || path.front() != '/' || slash == path.size() - 1) {
     return fail("Unable to trash " + path + ": not the absolute path of a folder");
@@ -199,7 +199,7 @@ std::expected<void, TrashFailure> FreedesktopTrash::move_to_trash(const std::str
   // The rename moved whatever the name meant at that instant. Anything but
   // the expected folder goes back where it was.
   if (::fstatat(files.get(), trash_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && is_expected_folder(st, expected)) {
-    return {};
+    return TrashedEntry{place->folder + "/files/" + trash_name};
   }
   if (rename_no_replace(files.get(), trash_name.c_str(), parent.get(), name.c_str()) == 0) {
     ::unlinkat(info.get(), (trash_name + ".trashinfo").c_str(), 0);

@@ -13,15 +13,20 @@ namespace quillbay::platform {
 // <mount>/.Trash/<uid> or <mount>/.Trash-<uid>. Each move is one rename
 // relative to the open parent folder, and what arrives in the Trash is
 // checked against the expected folder and put back if it is anything else.
-// It never copies between file systems. Holds no state beyond the two
-// folders it was given; safe to call from any thread.
+// It never copies between file systems. Putting back is the same rename the
+// other way, refused rather than replacing anything at the original path.
+// Holds no state beyond the two folders it was given; safe to call from any
+// thread.
 class FreedesktopTrash final : public Trash {
  public:
   FreedesktopTrash(std::string home, std::string user_data_dir)
       : home_(std::move(home)), user_data_dir_(std::move(user_data_dir)) {}
 
-  [[nodiscard]] std::expected<void, TrashFailure> move_to_trash(const std::string& path,
-                                                                const domain::DirIdentity& expected) override;
+  [[nodiscard]] std::expected<TrashedEntry, TrashFailure> move_to_trash(const std::string& path,
+                                                                        const domain::DirIdentity& expected) override;
+  [[nodiscard]] bool holds(const std::string& entry, const std::string& original_path) override;
+  [[nodiscard]] std::expected<void, RestoreFailure> restore(const std::string& entry,
+                                                            const std::string& original_path) override;
 
  private:
   std::string home_;

@@ -1,0 +1,123 @@
+#include "app/restore_commands.h"
+
+#include <algorithm>
+
+#include "app/reclaim_commands.h"
+#include "domain/file_system.h"
+
+namespace quillbay::app {
+namespace {
+
+using domain::ReclaimRecord;
+using reclaim::RecordKey;
+
+constexpr const char* kKeysForm =
+    "The command \"restore_items\" needs \"records\" as a list of objects with \"itemId\" (a text) and "
+    "\"timestampMs\" (a whole number).";
+
+// The record with this key; a successful one if the key were ever shared.
+ReclaimRecord* find_record(std::vector<ReclaimRecord>& history, const RecordKey& key) {
+  ReclaimRecord* found = nullptr;
+  for (ReclaimRecord& record : history) {
+    if (reclaim::key_of(record) != key) continue;
+    if (record.success) return &record;
+    if (!found) found = &record;
+  }
+  return found;
+}
+
+std::optional<ReclaimRecord> copy_record(AppState& state, const RecordKey& key) {
+  return state.with_data([&key](StoredData& stored) -> std::optional<ReclaimRecord> {
+    const ReclaimRecord* record = find_record(stored.data.reclaim_history, key);
+    return record ? std::optional(*record) : std::nullopt;
+  });
+}
+
+// Marks the record put back and saves, trying the save twice; the folder is
+// back whatever the save does.
+void commit_restored(AppState& state, const RecordKey& key) {
+  state.with_data([&key](StoredData& stored) {
+    ReclaimRecord* record = find_record(stored.data.reclaim_history, key);
+    if (!record) return;
+    record->restored_at_ms = domain::now_ms();
+    if (!stored.save()) (void)stored.save();
+  });
+}
+
+RestoreResult restore_one(AppState& state, const RecordKey& key, platform::Trash& trash) {
+  const std::optional<ReclaimRecord> record = copy_record(state, key);
+  if (!record) return {key, std::nullopt, "It is not in the history."};
+  auto restored = reclaim::restore_record(*record, trash);
+  if (!restored) return {key, record->path, restored.error()};
+  commit_restored(state, key);
+  return {key, record->path, std::nullopt};
+}
+
+}  // namespace
+
+std::expected<std::vector<RecordKey>, std::string> read_record_keys(const domain::Json& list) {
+  if (!list.is_array()) return std::unexpected(kKeysForm);
+  std::vector<RecordKey> keys;
+  for (const domain::Json& element : list) {
+    if (!element.is_object()) return std::unexpected(kKeysForm);
+    const auto item_id = element.find("itemId");
+    const auto timestamp = element.find("timestampMs");
+    if (item_id == element.end() || !item_id->is_string() || timestamp == element.end() ||
+        !timestamp->is_number_unsigned()) {
+      return std::unexpected(kKeysForm);
+    }
+    RecordKey key{item_id->get<std::string>(), timestamp->get<std::uint64_t>()};
+    if (std::ranges::find(keys, key) == keys.end()) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+std::expected<std::vector<RestoreResult>, std::string> restore_items(AppState& state,
+                                                                     const std::vector<RecordKey>& keys,
+                                                                     platform::Trash& trash) {
+  if (keys.empty()) return std::unexpected("Nothing selected.");
+  if (keys.size() > kMaxReclaimItems) return std::unexpected("Too many items in one operation.");
+  const auto hold = state.with_scan([&state](const ScanState& scan) { return acquire_reclaim_hold(scan, state); });
+  if (!hold) return std::unexpected(hold.error());
+  std::vector<RestoreResult> results;
+  for (const RecordKey& key : keys) results.push_back(restore_one(state, key, trash));
+  return results;
+}
+
+domain::Json to_json(const std::vector<RestoreResult>& results) {
+  domain::Json records = domain::Json::array();
+  std::uint64_t restored = 0;
+  for (const RestoreResult& result : results) {
+    domain::Json json = domain::Json::object();
+    json["itemId"] = result.key.item_id;
+    json["timestampMs"] = result.key.timestamp_ms;
+    // Paths of history records came from JSON, so they are valid UTF-8.
+    if (result.path) json["path"] = *result.path;
+    json["success"] = !result.error;
+    if (result.error) json["error"] = *result.error;
+    if (!result.error) ++restored;
+    records.push_back(std::move(json));
+  }
+  domain::Json json = domain::Json::object();
+  json["records"] = std::move(records);
+  json["restoredCount"] = restored;
+  json["failedCount"] = results.size() - restored;
+  return json;
+}
+
+domain::Json get_trash_presence(AppState& state, platform::Trash& trash) {
+  const std::vector<ReclaimRecord> history =
+      state.with_data([](const StoredData& stored) { return stored.data.reclaim_history; });
+  domain::Json presence = domain::Json::array();
+  for (auto record = history.rbegin(); record != history.rend(); ++record) {
+    if (!record->success || !record->trash_path || record->restored_at_ms) continue;
+    domain::Json json = domain::Json::object();
+    json["itemId"] = record->item_id;
+    json["timestampMs"] = record->timestamp_ms;
+    json["inTrash"] = reclaim::can_restore(*record, trash);
+    presence.push_back(std::move(json));
+  }
+  return presence;
+}
+
+}  // namespace quillbay::app

@@ -1,0 +1,45 @@
+// Putting reclaimed items back from the Trash, and telling the History view
+// which records still can be.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "domain/records.h"
+#include "platform/services.h"
+#include "reclaim/restore.h"
+
+namespace quillbay::app {
+
+// The outcome of putting back one history record.
+struct RestoreResult {
+  reclaim::RecordKey key;
+  std::optional<std::string> path;  // the record's path, when the key named one
+  std::optional<std::string> error;
+};
+
+// The keys of a request: a list of {"itemId": text, "timestampMs": unsigned},
+// or the refusal naming the expected form.
+[[nodiscard]] std::expected<std::vector<reclaim::RecordKey>, std::string> read_record_keys(const domain::Json& list);
+
+// Takes the reclaim hold (refused during a scan or a reclaim, as
+// reclaim_items is), then puts back each record in turn. A record put back
+// gets `restoredAtMs` and the data file is saved at once, so what moved is
+// recorded even if a later record faults. Runs on the calling thread: call
+// it from the worker pool.
+[[nodiscard]] std::expected<std::vector<RestoreResult>, std::string> restore_items(
+    AppState& state, const std::vector<reclaim::RecordKey>& keys, platform::Trash& trash);
+
+// {"records": [{"itemId", "timestampMs", "path"?, "success", "error"?}], "restoredCount", "failedCount"}.
+domain::Json to_json(const std::vector<RestoreResult>& results);
+
+// For every history record that moved an item to the Trash, knows where it
+// went and was not put back: {"itemId", "timestampMs", "inTrash"}, newest
+// first. One look at each Trash entry and its record.
+[[nodiscard]] domain::Json get_trash_presence(AppState& state, platform::Trash& trash);
+
+}  // namespace quillbay::app

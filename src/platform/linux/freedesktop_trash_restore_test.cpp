@@ -1,0 +1,254 @@
+// Reclaim and put back through the commands, with the real Trash in a
+// temporary user data folder (what XDG_DATA_HOME names).
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "domain/file_system.h"
+#include "platform/linux/freedesktop_trash.h"
+#include "store/store.h"
+#include "support/app_harness.h"
+#include "support/fixture_tree.h"
+
+namespace quillbay::platform {
+namespace {
+
+namespace support = quillbay::testing;
+using support::Json;
+
+// Every entry below `folder` by relative path: its kind, mode, inode and
+// content (a link's target), so that a folder put back can be compared with
+// what it was.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
+    std::string facts = std::to_string(st.st_mode) + " " + std::to_string(st.st_ino) + " ";
+    if (entry.is_symlink()) {
+      facts += std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      facts += support::read_file(entry.path());
+    }
+    entries[std::filesystem::relative(entry.path(), folder).string()] = facts;
+  }
+  return entries;
+}
+
+// Two projects under one root, scanned, with the real Trash in the
+// fixture's own data folder.
+class RestoreFromTrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    support::make_dirs(xdg / "home");
+    for (const char* name : {"alpha", "beta"}) support::make_js_project(root + "/" + name, 20000, "package-lock.json");
+    support::write_file(root + "/alpha/node_modules/left-pad/index.js", "module.exports = 1;\n");
+    support::make_symlink("left-pad/index.js", root + "/alpha/node_modules/main.js");
+    ::chmod((root + "/alpha/node_modules/left-pad/index.js").c_str(), 0640);
+    h.ok("add_scan_root", {{"path", root}});
+    rescan();
+  }
+
+  void rescan() {
+    h.scan();
+    const Json results = h.ok("get_scan_results");
+    for (const Json& item : results["items"]) ids[item["name"]] = item["id"];
+  }
+
+  // Reclaims the named project's node_modules; its history record.
+  Json reclaim(const std::string& name) {
+    const Json outcome = h.ok("reclaim_items", {{"itemIds", {ids[name]}}});
+    EXPECT_EQ(outcome["records"].size(), 1u);
+    return outcome["records"].empty() ? Json() : outcome["records"][0];
+  }
+
+  static Json key_of(const Json& record) {
+    return {{"itemId", record["itemId"]}, {"timestampMs", record["timestampMs"]}};
+  }
+
+  Json restore(const std::vector<Json>& records) {
+    Json keys = Json::array();
+    for (const Json& record : records) keys.push_back(key_of(record));
+    return h.ok("restore_items", {{"records", keys}});
+  }
+
+  // The one result's error of restoring `record` ("" when it was put back).
+  std::string restore_error(const Json& record) {
+    const Json answer = restore({record});
+    return answer["records"][0].value("error", "");
+  }
+
+  // inTrash of the record in get_trash_presence; absent when not listed.
+  std::optional<bool> presence_of(const Json& record) {
+    const Json presence = h.ok("get_trash_presence");
+    for (const Json& entry : presence) {
+      if (entry["itemId"] == record["itemId"] && entry["timestampMs"] == record["timestampMs"]) {
+        return entry["inTrash"].get<bool>();
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::string trash_info(const Json& record) const {
+    const std::string entry = record["trashPath"];
+    return xdg / ("data/Trash/info/" + std::filesystem::path(entry).filename().string() + ".trashinfo");
+  }
+
+  support::TempDir xdg;
+  FreedesktopTrash trash{xdg / "home", xdg / "data"};
+  support::AppHarness h{{}, &trash};
+  const std::string root = h.dir / "root";
+  std::map<std::string, std::string> ids;
+};
+
+TEST_F(RestoreFromTrashTest, PutsTheFolderBackByteForByteWithTheSameInode) {
+  const std::string folder = root + "/alpha/node_modules";
+  const auto identity = domain::dir_identity(folder);
+  const auto before = snapshot(folder);
+
+  const Json record = reclaim("alpha");
+  ASSERT_TRUE(record["success"].get<bool>()) << record.dump();
+  EXPECT_EQ(record["trashPath"], xdg / "data/Trash/files/node_modules");
+  EXPECT_FALSE(support::exists(folder));
+  EXPECT_TRUE(support::exists(trash_info(record)));
+  EXPECT_EQ(presence_of(record), true);
+
+  const Json answer = restore({record});
+  EXPECT_EQ(answer["restoredCount"], 1);
+  EXPECT_EQ(answer["failedCount"], 0);
+  EXPECT_EQ(answer["records"][0]["success"], true);
+  EXPECT_EQ(answer["records"][0]["path"], folder);
+
+  EXPECT_EQ(domain::dir_identity(folder), identity);
+  EXPECT_EQ(snapshot(folder), before);
+  EXPECT_FALSE(support::exists(record["trashPath"]));
+  EXPECT_FALSE(support::exists(trash_info(record)));
+
+  const Json stored = h.ok("get_reclaim_history")[0];
+  ASSERT_TRUE(stored.contains("restoredAtMs")) << stored.dump();
+  EXPECT_GE(stored["restoredAtMs"].get<std::uint64_t>(), record["timestampMs"].get<std::uint64_t>());
+  EXPECT_EQ(presence_of(record), std::nullopt);  // nothing left to offer
+  h.restart();
+  EXPECT_EQ(h.ok("get_reclaim_history")[0], stored);
+}
+
+TEST_F(RestoreFromTrashTest, PutsBackEveryItemOfAReclaimOneByOne) {
+  const Json outcome = h.ok("reclaim_items", {{"itemIds", {ids["alpha"], ids["beta"]}}});
+  ASSERT_EQ(outcome["failedCount"], 0);
+  // Both are named node_modules: the second entry gets the next number.
+  EXPECT_EQ(outcome["records"][1]["trashPath"], xdg / "data/Trash/files/node_modules.2");
+
+  const Json answer = restore({outcome["records"][0], outcome["records"][1]});
+  EXPECT_EQ(answer["restoredCount"], 2);
+  EXPECT_TRUE(support::exists(root + "/alpha/node_modules/left-pad/index.js"));
+  EXPECT_TRUE(support::exists(root + "/beta/node_modules/data.bin"));
+  const Json history = h.ok("get_reclaim_history");
+  for (const Json& record : history) EXPECT_TRUE(record.contains("restoredAtMs"));
+  EXPECT_TRUE(std::filesystem::is_empty(xdg / "data/Trash/files"));
+  EXPECT_TRUE(std::filesystem::is_empty(xdg / "data/Trash/info"));
+}
+
+// Each refusal leaves the Trash entry and whatever is at the original path
+// as they were.
+TEST_F(RestoreFromTrashTest, RefusesAndChangesNothing) {
+  const std::string folder = root + "/alpha/node_modules";
+  struct Case {
+    std::string name;
+    std::function<void(const Json& record)> change;
+    std::string message;
+    bool in_trash;  // what the presence check says afterwards
+  };
+  const std::string occupied = "Something new is already at " + folder + "; nothing was changed.";
+  const Case cases[] = {
+      {"emptied Trash",
+       [&](const Json& record) {
+         std::filesystem::remove_all(record["trashPath"].get<std::string>());
+         std::filesystem::remove(trash_info(record));
+       },
+       "It is no longer in the Trash.", false},
+      {"restored by hand",
+       [&](const Json& record) { std::filesystem::rename(record["trashPath"].get<std::string>(), folder); },
+       "It is no longer in the Trash.", false},
+      {"entry swapped for a link",
+       [&](const Json& record) {
+         const std::string entry = record["trashPath"];
+         std::filesystem::rename(entry, h.dir / "parked");
+         support::make_symlink(h.dir / "parked", entry);
+       },
+       "It is no longer in the Trash.", false},
+      {"record names another path",
+       [&](const Json& record) {
+         support::write_file(trash_info(record),
+                             "[Trash Info]\nPath=" + root + "/beta/node_modules\nDeletionDate=2026-01-01T00:00:00\n");
+       },
+       "It is no longer in the Trash.", false},
+      {"record removed", [&](const Json& record) { std::filesystem::remove(trash_info(record)); },
+       "It is no longer in the Trash.", false},
+      {"new empty folder at the path", [&](const Json&) { support::make_dirs(folder); }, occupied, true},
+      {"new file at the path", [&](const Json&) { support::write_file(folder, "new"); }, occupied, true},
+      {"link at the path", [&](const Json&) { support::make_symlink(h.dir / "nowhere", folder); }, occupied, true},
+      {"parent removed", [&](const Json&) { std::filesystem::remove_all(root + "/alpha"); },
+       "The folder it came from no longer exists.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::make_js_project(root + "/alpha", 20000, "package-lock.json");
+    rescan();
+    const Json record = reclaim("alpha");
+    ASSERT_TRUE(record["success"].get<bool>()) << record.dump();
+    c.change(record);
+    const std::string entry = record["trashPath"];
+    const bool had_entry = support::exists(entry);
+    const auto fixture_before = snapshot(h.dir.path());
+    const auto trash_before = snapshot(xdg.path());
+
+    EXPECT_EQ(restore_error(record), c.message);
+    EXPECT_EQ(presence_of(record), c.in_trash);
+    EXPECT_EQ(support::exists(entry), had_entry);
+    EXPECT_EQ(snapshot(h.dir.path()), fixture_before);
+    EXPECT_EQ(snapshot(xdg.path()), trash_before);
+    EXPECT_FALSE(h.ok("get_reclaim_history")[0].contains("restoredAtMs"));
+
+    std::filesystem::remove_all(xdg / "data/Trash");
+    std::filesystem::remove_all(h.dir / "parked");
+    std::filesystem::remove_all(root + "/alpha");
+  }
+}
+
+TEST_F(RestoreFromTrashTest, RefusesRecordsThatCannotBePutBack) {
+  const Json record = reclaim("alpha");
+  EXPECT_EQ(restore_error(record), "");
+  EXPECT_EQ(restore_error(record), "It was put back already.");
+
+  std::filesystem::remove(root + "/beta/package.json");
+  const Json failed = reclaim("beta");
+  ASSERT_FALSE(failed["success"].get<bool>());
+  EXPECT_EQ(restore_error(failed), "It was never moved to the Trash.");
+
+  const Json unknown = {{"itemId", "0000000000000000"}, {"timestampMs", 1u}};
+  EXPECT_EQ(restore_error(unknown), "It is not in the history.");
+  EXPECT_EQ(restore({unknown})["records"][0].contains("path"), false);
+}
+
+// A record written before the Trash place was kept reads as before and is
+// refused with its reason; nothing is asked of the Trash for it.
+TEST_F(RestoreFromTrashTest, OldRecordsWithoutATrashPlaceAreRefused) {
+  const Json record = reclaim("alpha");
+  store::AppData data = store::load(h.data_file);
+  ASSERT_EQ(data.reclaim_history.size(), 1u);
+  data.reclaim_history[0].trash_path.reset();
+  ASSERT_TRUE(store::save(h.data_file, data).has_value());
+  h.restart();
+
+  EXPECT_FALSE(h.ok("get_reclaim_history")[0].contains("trashPath"));
+  EXPECT_EQ(restore_error(record), "Its place in the Trash was not recorded; restore it from the Trash itself.");
+  EXPECT_EQ(presence_of(record), std::nullopt);
+  EXPECT_TRUE(support::exists(xdg / "data/Trash/files/node_modules"));
+}
+
+}  // namespace
+}  // namespace quillbay::platform

@@ -1,0 +1,40 @@
+// Putting reclaimed folders back from the Trash.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "domain/records.h"
+#include "platform/services.h"
+
+namespace quillbay::reclaim {
+
+// Names one history record: the item and the time of the reclaim that
+// moved it. Unique within the history, since one reclaim lists an item
+// once and reclaims never share a timestamp.
+struct RecordKey {
+  std::string item_id;
+  std::uint64_t timestamp_ms = 0;
+
+  bool operator==(const RecordKey&) const = default;
+};
+
+RecordKey key_of(const domain::ReclaimRecord& record);
+
+inline constexpr const char* kNotInTrashMessage = "It is no longer in the Trash.";
+
+// Whether the record could be put back now: it moved an item to the Trash,
+// knows where it went, was not put back yet, and the Trash still holds it.
+[[nodiscard]] bool can_restore(const domain::ReclaimRecord& record, platform::Trash& trash);
+
+// Puts the folder of `record` back where it came from, or gives the user's
+// reason for refusing. Refuses a failed record, one without a trash path or
+// one put back already; an entry the Trash no longer holds; anything
+// present at the original path (never replaced, never merged) and a missing
+// parent folder. The platform's rename re-checks all of it at the moment of
+// the move. Does not change the record.
+[[nodiscard]] std::expected<void, std::string> restore_record(const domain::ReclaimRecord& record,
+                                                              platform::Trash& trash);
+
+}  // namespace quillbay::reclaim
