@@ -5,7 +5,7 @@ _quillbay_cli() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   command=${COMP_WORDS[1]}
   if [[ $COMP_CWORD -eq 1 ]]; then
-    COMPREPLY=($(compgen -W "scan clean history roots docker help --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "scan clean history roots docker undo help --help" -- "$cur"))
     return
   fi
   case $prev in
@@ -33,7 +33,13 @@ _quillbay_cli() {
       else
         COMPREPLY=($(compgen -d -- "$cur"))
       fi ;;
-    help) COMPREPLY=($(compgen -W "scan clean history roots docker" -- "$cur")) ;;
+    undo)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--last --help" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -d -- "$cur"))
+      fi ;;
+    help) COMPREPLY=($(compgen -W "scan clean history roots docker undo" -- "$cur")) ;;
   esac
 }
 complete -o filenames -F _quillbay_cli quillbay-cli

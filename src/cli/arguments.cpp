@@ -194,17 +194,31 @@ std::expected<Invocation, std::string> parse_roots(Words::const_iterator begin, 
   return args;
 }
 
+std::expected<Invocation, std::string> parse_undo(Words::const_iterator begin, Words::const_iterator end, bool& help) {
+  UndoArgs args;
+  auto parsed =
+      parse_options(begin, end, {{"--last", 0, false, [&args](std::string_view) { return set_flag(args.last); }}});
+  if (!parsed) return std::unexpected(parsed.error());
+  help = parsed->help;
+  args.records = parsed->operands;
+  if (!help && args.last == !args.records.empty()) {
+    return std::unexpected("say what to put back: --last, or items by id or folder (not both)");
+  }
+  return args;
+}
+
 struct CommandEntry {
   std::string_view name;
   std::expected<Invocation, std::string> (*parse)(Words::const_iterator, Words::const_iterator, bool&);
 };
 
-constexpr std::array<CommandEntry, 5> kCommands = {{
+constexpr std::array<CommandEntry, 6> kCommands = {{
     {"scan", parse_scan},
     {"clean", parse_clean},
     {"history", parse_history},
     {"roots", parse_roots},
     {"docker", parse_docker},
+    {"undo", parse_undo},
 }};
 
 }  // namespace

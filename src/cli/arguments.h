@@ -48,7 +48,12 @@ struct DockerArgs {
   bool json = false;
 };
 
-using Invocation = std::variant<HelpRequest, ScanArgs, CleanArgs, HistoryArgs, RootsArgs, DockerArgs>;
+struct UndoArgs {
+  std::vector<std::string> records;  // item ids or folders
+  bool last = false;                 // every item of the newest reclaim
+};
+
+using Invocation = std::variant<HelpRequest, ScanArgs, CleanArgs, HistoryArgs, RootsArgs, DockerArgs, UndoArgs>;
 
 // A usage error: the message and the command it concerns (empty when no
 // command could be read), for pointing at its help.

@@ -58,6 +58,16 @@ TEST(CliArguments, Roots) {
   EXPECT_EQ(parsed_as<RootsArgs>({"roots", "remove", "a"}).action, RootsArgs::Action::Remove);
 }
 
+TEST(CliArguments, Undo) {
+  EXPECT_TRUE(parsed_as<UndoArgs>({"undo", "--last"}).last);
+  EXPECT_EQ(parsed_as<UndoArgs>({"undo", "a", "b"}).records, (std::vector<std::string>{"a", "b"}));
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"undo"}, {"undo", "--last", "a"}}) {
+    const auto parsed = parse_arguments(bad);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_NE(parsed.error().message.find("say what to put back"), std::string::npos);
+  }
+}
+
 TEST(CliArguments, HelpForEveryCommand) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, ""},
@@ -69,6 +79,7 @@ TEST(CliArguments, HelpForEveryCommand) {
       {{"roots", "add", "--help"}, "roots"},
       {{"history", "--help"}, "history"},
       {{"docker", "-h"}, "docker"},
+      {{"undo", "--help"}, "undo"},
   };
   for (const auto& [words, command] : cases) EXPECT_EQ(parsed_as<HelpRequest>(words).command, command);
 }

@@ -53,6 +53,7 @@ int run_clean_command(const CleanArgs& args, Context& context);
 int run_history_command(const HistoryArgs& args, Context& context);
 int run_roots_command(const RootsArgs& args, Context& context);
 int run_docker_command(const DockerArgs& args, Context& context);
+int run_undo_command(const UndoArgs& args, Context& context);
 
 // Writes "quillbay-cli <command>: <message>" to standard error.
 void report_error(Context& context, std::string_view command, std::string_view message);

@@ -16,6 +16,7 @@ Commands:
   history            show what was moved to the Trash, newest first
   roots              list, add or remove the folders that are scanned
   docker             show Docker's disk usage
+  undo               put items back from the Trash
   help [COMMAND]     show the help of a command
 
 Run "quillbay-cli COMMAND --help" for a command's options.
@@ -104,18 +105,32 @@ Options:
   -h, --help   show this help
 )";
 
+constexpr std::string_view kUndo = R"(Usage: quillbay-cli undo ITEM...
+       quillbay-cli undo --last
+
+Puts items moved to the Trash back where they were, as the window's Put back
+does, and marks their history records. ITEM is an item's id or its folder
+(the newest record of it that can be put back); --last takes every item of
+the newest reclaim. Nothing is put back over a folder that is there again.
+
+Options:
+  --last       every item of the newest reclaim that is still in the Trash
+  -h, --help   show this help
+)";
+
 struct Help {
   std::string_view command;
   std::string_view text;
 };
 
-constexpr std::array<Help, 6> kHelp = {{
+constexpr std::array<Help, 7> kHelp = {{
     {"", kOverview},
     {"scan", kScan},
     {"clean", kClean},
     {"history", kHistory},
     {"roots", kRoots},
     {"docker", kDocker},
+    {"undo", kUndo},
 }};
 
 }  // namespace

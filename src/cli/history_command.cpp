@@ -22,9 +22,13 @@ int run_history_command(const HistoryArgs& args, Context& context) {
   Table table({{"WHEN"}, {"RESULT"}, {"SIZE", Align::Right}, {"KIND"}, {"PATH"}, {"REASON"}});
   for (const Json& record : *history) {
     const bool moved = record.value("success", false);
+    const bool put_back = record.contains("restoredAtMs");
     table.add_row({
         {format_date_time(record.value("timestampMs", std::uint64_t{0}))},
-        {moved ? "moved" : "failed", moved ? Colour::Green : Colour::Red},
+        {put_back ? "put back"
+         : moved  ? "moved"
+                  : "failed",
+         moved ? Colour::Green : Colour::Red},
         {format_bytes(record.value("sizeBytes", std::uint64_t{0}))},
         {category_short_name(record.value("category", std::string()))},
         {shorten_home(record.value("path", std::string()), context.home)},

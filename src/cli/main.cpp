@@ -75,6 +75,18 @@ class ScratchFolder {
   std::string path_;
 };
 
+// Runs each command with its arguments; help never reaches here.
+struct CommandRunner {
+  cli::Context& context;
+  int operator()(const cli::HelpRequest&) const { return cli::kExitUsage; }
+  int operator()(const cli::ScanArgs& args) const { return cli::run_scan_command(args, context); }
+  int operator()(const cli::CleanArgs& args) const { return cli::run_clean_command(args, context); }
+  int operator()(const cli::HistoryArgs& args) const { return cli::run_history_command(args, context); }
+  int operator()(const cli::RootsArgs& args) const { return cli::run_roots_command(args, context); }
+  int operator()(const cli::DockerArgs& args) const { return cli::run_docker_command(args, context); }
+  int operator()(const cli::UndoArgs& args) const { return cli::run_undo_command(args, context); }
+};
+
 int run(const cli::Invocation& invocation, platform::SystemServices& system, const std::string& data_file) {
   cli::ScanEvents events;
   app::Application application({data_file, system.paths.home}, {*system.trash, *system.reveal, *system.process_runner},
@@ -84,23 +96,7 @@ int run(const cli::Invocation& invocation, platform::SystemServices& system, con
       application,      events,           std::cin,          std::cout,
       std::cerr,        terminal_facts(), system.paths.home, std::filesystem::current_path(no_folder).string(),
       domain::now_ms(), hold_interrupts};
-  return std::visit(
-      [&context](const auto& args) -> int {
-        using Args = std::decay_t<decltype(args)>;
-        if constexpr (std::is_same_v<Args, cli::ScanArgs>)
-          return cli::run_scan_command(args, context);
-        else if constexpr (std::is_same_v<Args, cli::CleanArgs>)
-          return cli::run_clean_command(args, context);
-        else if constexpr (std::is_same_v<Args, cli::HistoryArgs>)
-          return cli::run_history_command(args, context);
-        else if constexpr (std::is_same_v<Args, cli::RootsArgs>)
-          return cli::run_roots_command(args, context);
-        else if constexpr (std::is_same_v<Args, cli::DockerArgs>)
-          return cli::run_docker_command(args, context);
-        else
-          return cli::kExitUsage;
-      },
-      invocation);
+  return std::visit(CommandRunner{context}, invocation);
 }
 
 }  // namespace

@@ -347,6 +347,37 @@ TEST_F(CliProgram, OnATerminalItAsksAndColours) {
   EXPECT_NE(run_on_terminal(scan, env).out.find("\x1b[32msafe"), std::string::npos) << "an empty NO_COLOR is unset";
 }
 
+TEST_F(CliProgram, UndoPutsBackTheLastReclaimOrNamedItems) {
+  add_projects_root();
+  ASSERT_EQ(cli({"clean", alpha, beta, "--yes"}).status, 0);
+  ASSERT_EQ(cli({"clean", gamma, "--yes"}).status, 0);
+
+  const auto last = cli({"undo", "--last"});
+  EXPECT_EQ(last.status, 0) << last.out << last.err;
+  EXPECT_EQ(last.out, "Put back  ~/Library/Developer/Xcode/DerivedData/Gamma-abc\n");
+  EXPECT_TRUE(exists(gamma));
+  EXPECT_FALSE(exists(alpha));
+
+  const auto named = cli({"undo", home + "/projects/beta/node_modules"});
+  EXPECT_EQ(named.status, 0) << named.out << named.err;
+  EXPECT_TRUE(exists(beta));
+
+  write_file(alpha + "/new.txt", "installed again");
+  const auto blocked = cli({"undo", "--last"});
+  EXPECT_EQ(blocked.status, 1) << blocked.out << blocked.err;
+  EXPECT_NE(blocked.out.find("Failed    ~/projects/alpha/node_modules: "), std::string::npos) << blocked.out;
+  EXPECT_EQ(read_file(alpha + "/new.txt"), "installed again") << "nothing is put back over a folder";
+  EXPECT_EQ(trash_entries(trash), std::vector<std::string>{"node_modules"});
+
+  EXPECT_EQ(cli({"undo", gamma}).status, 2) << "put back already";
+  std::set<std::string> put_back;
+  for (const Json& record : host_history()) {
+    if (record.contains("restoredAtMs")) put_back.insert(record["path"].get<std::string>());
+  }
+  EXPECT_EQ(put_back, (std::set<std::string>{beta, gamma}));
+  EXPECT_NE(cli({"history"}).out.find("put back"), std::string::npos);
+}
+
 TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
   make_dirs(data_home + "/io.quillbay.Quillbay");
   const Json records = Json::array({

@@ -23,6 +23,7 @@ expect "quillbay-cli scan --sort " "size age name"
 expect "quillbay-cli clean --d" "--dry-run"
 expect "quillbay-cli clean --kind xc" "xcode-derived xcode-archive"
 expect "quillbay-cli roots r" "remove"
+expect "quillbay-cli undo --" "--last --help"
 expect "quillbay-cli history --" "--json --help"
 
 if command -v zsh >/dev/null; then
