@@ -29,7 +29,7 @@ mkdir -p "$output"
 
 export QUILLBAY_BINARY="$binary" QUILLBAY_E2E_OUTPUT="$output"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-run=(node --test --test-concurrency=1 window.test.mjs window-frame.test.mjs page.test.mjs large-scan.test.mjs)
+run=(node --test --test-concurrency=1 window.test.mjs window-frame.test.mjs page.test.mjs undo.test.mjs large-scan.test.mjs)
 if command -v dbus-run-session >/dev/null; then
   run=(dbus-run-session -- "${run[@]}")
 fi

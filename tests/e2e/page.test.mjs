@@ -256,8 +256,8 @@ describe('the page from first folder to reclaimed space', () => {
     assert.equal(
       await textOf(driver, banner),
       movedBytes > 0
-        ? `✓Reclaimed ${formatBytes(movedBytes)} (2 items) — items are in the Trash; space frees up when you empty it.Dismiss`
-        : '✓Moved to Trash (2 items) — little or no exclusive space was freed (shared or empty files).Dismiss',
+        ? `✓Reclaimed ${formatBytes(movedBytes)} (2 items) — items are in the Trash; space frees up when you empty it.UndoDismiss`
+        : '✓Moved to Trash (2 items) — little or no exclusive space was freed (shared or empty files).UndoDismiss',
     );
 
     // On disk: gone from their places, in the fixture's Trash with their
@@ -296,7 +296,7 @@ describe('the page from first folder to reclaimed space', () => {
     const moved = sumSizes(history);
     assert.equal(
       await textOf(driver, await byRole(driver, 'status', /^Reclaimed/)),
-      `Reclaimed ${formatBytes(moved)}. Items remain available in Trash.Dismiss`,
+      `Reclaimed ${formatBytes(moved)}. Items remain available in Trash.UndoDismiss`,
     );
     const view = await driver.executeScript('return document.querySelector("main .view")');
     const text = await textOf(driver, view);
@@ -316,7 +316,7 @@ describe('the page from first folder to reclaimed space', () => {
       history.map((record) => ({
         mark: 'Succeeded',
         path: record.path,
-        rest: `✓${categoryName[record.category]} · Just now${formatBytes(record.sizeBytes)}`,
+        rest: `✓${categoryName[record.category]} · Just now${formatBytes(record.sizeBytes)}Put back`,
       })),
     );
     assert.deepEqual(rows.map((row) => row.path).sort(), reclaimed.map((item) => item.path).sort());

@@ -7,6 +7,8 @@ import type {
   DockerUsage,
   ReclaimOutcome,
   ReclaimRecord,
+  RecordKey,
+  RestoreOutcome,
   ScanItem,
   ScanProgress,
   ScanResults,
@@ -23,7 +25,17 @@ export interface PageState {
   docker?: DockerUsage;
   selection: ReadonlySet<string>;
   lastReclaim?: ReclaimOutcome;
+  /** Whether the Trash still holds each record's item, by recordKey; absent until checked. */
+  trashPresence?: ReadonlyMap<string, boolean>;
+  /** True while a restore runs. */
+  restoring?: boolean;
+  lastRestore?: RestoreOutcome;
   error?: string;
+}
+
+/** One text per history record: the item and the time of the reclaim that moved it. */
+export function recordKey(record: RecordKey): string {
+  return `${record.timestampMs}:${record.itemId}`;
 }
 
 export const SCAN_FAILED_MESSAGE = 'The scan stopped unexpectedly. Try scanning again.';
@@ -80,9 +92,16 @@ export interface PageStore {
   removeFromSelection(ids: readonly string[]): void;
   reclaim(ids: readonly string[]): Promise<ReclaimOutcome | undefined>;
   reveal(id: string): Promise<void>;
+  /** Asks the core which records' items the Trash still holds; a failure leaves the last answer. */
+  checkTrash(): Promise<void>;
+  /** Puts the records' items back from the Trash, then re-reads the history and the Trash. */
+  restore(records: readonly RecordKey[]): Promise<RestoreOutcome | undefined>;
+  /** Puts back every item the last reclaim moved; the reclaim banner gives way to the restore's. */
+  undoLastReclaim(): Promise<void>;
   // Properties rather than methods: views hand them to onClick unbound.
   dismissError: () => void;
   dismissLastReclaim: () => void;
+  dismissLastRestore: () => void;
 }
 
 function isRunning(results: ScanResults): boolean {
@@ -244,6 +263,28 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     }
   }
 
+  async function checkTrash(): Promise<void> {
+    const presence = await settle(() => api.getTrashPresence());
+    if (presence) set({ trashPresence: new Map(presence.map((entry) => [recordKey(entry), entry.inTrash])) });
+  }
+
+  async function restore(records: readonly RecordKey[]): Promise<RestoreOutcome | undefined> {
+    if (state.restoring) return undefined;
+    set({ error: undefined, restoring: true });
+    let outcome: RestoreOutcome | undefined;
+    try {
+      outcome = await api.restoreItems([...records]);
+      set({ lastRestore: outcome });
+    } catch (failure) {
+      fail(failure);
+    }
+    const history = await settle(() => api.getReclaimHistory());
+    if (history) set({ history });
+    await checkTrash();
+    set({ restoring: false });
+    return outcome;
+  }
+
   function updateSelection(change: (next: Set<string>) => void): void {
     const next = new Set(state.selection);
     change(next);
@@ -294,6 +335,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       set({
         error: undefined,
         lastReclaim: undefined,
+        lastRestore: undefined,
         scanning: true,
         progress: undefined,
         results: PLACEHOLDER_RESULTS,
@@ -388,7 +430,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
         const reclaimed = outcome.records.filter((r) => r.success).map((r) => r.itemId);
         const selection = new Set(state.selection);
         for (const id of reclaimed) selection.delete(id);
-        set({ lastReclaim: outcome, selection });
+        set({ lastReclaim: outcome, lastRestore: undefined, selection });
         const [results, history] = await Promise.all([api.getScanResults(), api.getReclaimHistory()]);
         set({ results, history });
         return outcome;
@@ -407,7 +449,18 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       }
     },
 
+    checkTrash,
+    restore,
+
+    async undoLastReclaim() {
+      const moved = state.lastReclaim?.records.filter((record) => record.success) ?? [];
+      if (moved.length === 0) return;
+      const outcome = await restore(moved);
+      if (outcome) set({ lastReclaim: undefined });
+    },
+
     dismissError: () => set({ error: undefined }),
     dismissLastReclaim: () => set({ lastReclaim: undefined }),
+    dismissLastRestore: () => set({ lastRestore: undefined }),
   };
 }

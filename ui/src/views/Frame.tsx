@@ -6,6 +6,7 @@ import { BrandMark } from './BrandMark';
 import { ConfirmSheet } from './ConfirmSheet';
 import { usePageState, useServices, type ViewName } from './context';
 import { HistoryView } from './HistoryView';
+import { RestoreBanner, UndoButton } from './PutBack';
 import { selectedEligible, succeededCount } from './selectors';
 import { SettingsView } from './SettingsView';
 import { StorageView } from './StorageView';
@@ -171,11 +172,13 @@ export function Frame() {
             role="status"
           >
             <span class="banner__text">{reclaimSummaryText(state.lastReclaim)}</span>
+            <UndoButton outcome={state.lastReclaim} />
             <button type="button" class="link" onClick={store.dismissLastReclaim}>
               Dismiss
             </button>
           </div>
         )}
+        <RestoreBanner />
         <div class="view-scroll">
           <div class="view">
             {view === 'storage' && (

@@ -1,6 +1,8 @@
+import { useEffect } from 'preact/hooks';
 import { countOf, formatBytes, formatRelative, shortenHome } from '../format';
 import type { ReclaimRecord } from '../types';
-import { usePageState } from './context';
+import { usePageState, useStore } from './context';
+import { PutBackButton, putBackWhen } from './PutBack';
 import { sumSizes } from './selectors';
 
 const CATEGORY_NAMES: Record<string, string> = {
@@ -17,6 +19,7 @@ export function historyCategoryName(category: string): string {
 function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
   const meta = [historyCategoryName(record.category), formatRelative(record.timestampMs, now)];
   if (record.error != null) meta.push(record.error);
+  if (record.restoredAtMs != null) meta.push(putBackWhen(record.restoredAtMs, now));
   return (
     <li class="history-row">
       {record.success ? (
@@ -35,12 +38,16 @@ function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
         <div class="history-row__meta">{meta.join(' · ')}</div>
       </div>
       <span class="history-row__bytes">{formatBytes(record.sizeBytes)}</span>
+      <PutBackButton record={record} />
     </li>
   );
 }
 
 export function HistoryView({ now }: { now: number }) {
   const { history } = usePageState();
+  const store = useStore();
+  // One look at the Trash each time the view opens, for the rows' "Put back".
+  useEffect(() => void store.checkTrash(), [store]);
   if (history.length === 0) {
     return (
       <section class="centred-screen">

@@ -5,6 +5,7 @@ import { BrandMark } from './BrandMark';
 import { CategoryCard } from './CategoryCard';
 import { usePageState, useStore, type Navigate } from './context';
 import { DockerCard } from './DockerCard';
+import { UndoButton } from './PutBack';
 import { CATEGORY_CARDS, percentOf, selectedEligible, succeededCount, sumSizes } from './selectors';
 
 interface StorageViewProps {
@@ -80,6 +81,7 @@ function StorageReclaimBanner({ outcome }: { outcome: ReclaimOutcome }) {
         <strong>{lead}</strong>
         {rest}
       </span>
+      <UndoButton outcome={outcome} />
       <button type="button" class="link" onClick={store.dismissLastReclaim}>
         Dismiss
       </button>

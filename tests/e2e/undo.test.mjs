@@ -1,0 +1,151 @@
+// Putting reclaimed folders back in Quillbay's real window: "Undo" on the
+// reclaim banner brings back both folders a reclaim moved, and History's
+// "Put back" is disabled, with its reason, for an entry emptied from the
+// Trash by hand. Run by scripts/e2e.sh, which provides the display and the
+// session bus.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { callCommand, openWindow, waitForPage } from './harness.mjs';
+import { allByRole, byRole, dataFile, makeProjectsHome, navigate, screenshot, textOf, until } from './page-helpers.mjs';
+
+const binary = process.env.QUILLBAY_BINARY;
+const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
+assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
+assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
+fs.mkdirSync(outputDir, { recursive: true });
+
+// On a real file system beside the output, so that the Trash is the fixture's own.
+const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-undo-'));
+after(() => fs.rmSync(fixtureParent, { recursive: true, force: true }));
+
+const PROJECTS = [
+  { folder: 'alpha', name: 'alpha-web', lockfile: true, moduleBytes: 96 * 1024 },
+  { folder: 'beta', name: 'beta-api', lockfile: true, moduleBytes: 64 * 1024 },
+  { folder: 'gamma', name: 'gamma-cli', lockfile: true, moduleBytes: 32 * 1024 },
+];
+
+async function resultOf(driver, cmd, args) {
+  const answer = await callCommand(driver, cmd, args);
+  assert.equal(answer.ok, true, answer.error);
+  return answer.value;
+}
+
+/** Every file below `folder` with its size and inode, to compare a folder put back with what it was. */
+function contentsOf(folder) {
+  return fs.readdirSync(folder, { recursive: true }).sort().map((name) => {
+    const stat = fs.lstatSync(path.join(folder, name));
+    return `${name} ${stat.size} ${stat.ino}`;
+  });
+}
+
+/** The History rows as shown: path, meta line, and the "Put back" button's state and reason. */
+async function historyRows(driver) {
+  return driver.executeScript(
+    `return [...document.querySelectorAll('main .history-row')].map((row) => {
+       const button = row.querySelector('button');
+       return {
+         path: row.querySelector('code').textContent,
+         meta: row.querySelector('.history-row__meta').textContent,
+         button: button && { label: button.textContent, disabled: button.disabled, reason: button.title },
+       };
+     })`,
+  );
+}
+
+describe('putting reclaimed folders back', () => {
+  let fixture;
+  let window;
+  let driver;
+
+  before(async () => {
+    fixture = makeProjectsHome(fixtureParent, PROJECTS);
+    // The root is configured before the window opens, as after an earlier run.
+    fs.mkdirSync(path.dirname(dataFile(fixture)), { recursive: true });
+    fs.writeFileSync(dataFile(fixture), JSON.stringify({ version: 1, scanRoots: [fixture.scanRoot] }));
+    window = await openWindow({ binary, fixture });
+    driver = window.driver;
+    await driver.manage().setTimeouts({ pageLoad: 3000, script: 30_000 });
+    await waitForPage(driver);
+  });
+
+  after(async () => {
+    await window?.close().catch(() => undefined);
+  });
+
+  /** Scans, keeps only `names` selected among the projects, and moves them to the Trash through the sheet. */
+  async function reclaimThroughTheSheet(names) {
+    const scan = await byRole(driver, 'button', /^Scan( Again)?$/);
+    await scan.click();
+    await byRole(driver, 'region', 'JavaScript projects', { timeout: 20_000 });
+    for (const { name } of PROJECTS) {
+      const box = await byRole(driver, 'checkbox', `Select ${name}`);
+      if ((await box.isSelected()) !== names.includes(name)) await box.click();
+    }
+    const derived = await allByRole(driver, 'checkbox', /^Select App/);
+    for (const box of derived) if (await box.isSelected()) await box.click();
+    await (await byRole(driver, 'button', /^Reclaim up to /)).click();
+    const sheet = await byRole(driver, 'dialog', /^Move /);
+    await (await byRole(driver, 'button', 'Move to Trash', { scope: sheet })).click();
+    await until(driver, async () => (await allByRole(driver, 'dialog')).length === 0, 20_000, 'the sheet stayed open');
+  }
+
+  test('"Undo" on the reclaim banner puts both folders back and History says so', async () => {
+    const before = {
+      alpha: contentsOf(fixture.nodeModules.alpha),
+      beta: contentsOf(fixture.nodeModules.beta),
+    };
+    await reclaimThroughTheSheet(['alpha-web', 'beta-api']);
+    for (const folder of ['alpha', 'beta']) assert.equal(fs.existsSync(fixture.nodeModules[folder]), false);
+
+    const banner = await byRole(driver, 'status', /^✓Reclaimed/);
+    await (await byRole(driver, 'button', 'Undo', { scope: banner })).click();
+    const report = await byRole(driver, 'status', /^Put back/, { timeout: 20_000 });
+    assert.equal(await textOf(driver, report), 'Put back 2 items. Scan again to see them in the list.Scan againDismiss');
+    assert.equal((await allByRole(driver, 'button', 'Undo')).length, 0, 'the reclaim banner gave way');
+    for (const folder of ['alpha', 'beta']) {
+      assert.deepEqual(contentsOf(fixture.nodeModules[folder]), before[folder], `${folder} is back as it was`);
+    }
+    assert.deepEqual(fs.readdirSync(path.join(fixture.dataHome, 'Trash', 'info')), []);
+
+    await navigate(driver, 'History');
+    const rows = await until(driver, async () => {
+      const shown = await historyRows(driver);
+      return shown.length === 2 && shown.every((row) => row.meta.endsWith('Put back just now')) && shown;
+    }, 5000, 'History does not say both were put back');
+    for (const row of rows) {
+      assert.equal(row.meta, 'node_modules · Just now · Put back just now');
+      assert.deepEqual(row.button, { label: 'Put back', disabled: true, reason: 'It was put back already.' });
+    }
+    assert.deepEqual(rows.map((row) => row.path).sort(), [fixture.nodeModules.alpha, fixture.nodeModules.beta]);
+    await screenshot(driver, outputDir, 'undo-history-put-back.png');
+    const history = await resultOf(driver, 'get_reclaim_history');
+    assert.ok(history.every((record) => record.restoredAtMs >= record.timestampMs), JSON.stringify(history));
+  });
+
+  test('"Put back" is disabled with its reason once the entry was emptied from the Trash by hand', async () => {
+    await navigate(driver, 'Storage');
+    await reclaimThroughTheSheet(['gamma-cli']);
+    const [record] = await resultOf(driver, 'get_reclaim_history');
+    assert.equal(record.path, fixture.nodeModules.gamma);
+    assert.equal(record.trashPath, path.join(fixture.dataHome, 'Trash', 'files', 'node_modules'));
+
+    // Emptied by hand, the way a file manager deletes one entry for good.
+    fs.rmSync(record.trashPath, { recursive: true });
+    fs.rmSync(path.join(fixture.dataHome, 'Trash', 'info', 'node_modules.trashinfo'));
+
+    await navigate(driver, 'History');
+    const rows = await until(driver, async () => {
+      const shown = await historyRows(driver);
+      return shown.length === 3 && shown[0].button?.disabled && shown;
+    }, 5000, 'the emptied row\'s "Put back" stays enabled');
+    assert.deepEqual(rows[0], {
+      path: fixture.nodeModules.gamma,
+      meta: 'node_modules · Just now',
+      button: { label: 'Put back', disabled: true, reason: 'It is no longer in the Trash.' },
+    });
+    assert.equal(fs.existsSync(fixture.nodeModules.gamma), false);
+    await screenshot(driver, outputDir, 'undo-history-gone.png');
+  });
+});

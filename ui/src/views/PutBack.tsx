@@ -1,0 +1,104 @@
+// Putting reclaimed items back from the Trash: the History row's control,
+// the reclaim banner's Undo, and the banner that reports a restore.
+
+import { countOf, formatRelative } from '../format';
+import { recordKey } from '../state/store';
+import type { ReclaimOutcome, ReclaimRecord, RestoreOutcome } from '../types';
+import { usePageState, useStore } from './context';
+
+export const NOT_RECORDED_REASON = 'Its place in the Trash was not recorded; restore it from the Trash itself.';
+export const RESTORED_REASON = 'It was put back already.';
+export const GONE_REASON = 'It is no longer in the Trash.';
+
+/** Whether a History row's "Put back" is offered, and why not; nothing for a failed record. */
+export type PutBackState = { kind: 'none' } | { kind: 'offered' } | { kind: 'disabled'; reason: string };
+
+export function putBackState(
+  record: ReclaimRecord,
+  presence: ReadonlyMap<string, boolean> | undefined,
+): PutBackState {
+  if (!record.success) return { kind: 'none' };
+  if (record.restoredAtMs != null) return { kind: 'disabled', reason: RESTORED_REASON };
+  if (record.trashPath == null) return { kind: 'disabled', reason: NOT_RECORDED_REASON };
+  if (presence?.get(recordKey(record)) === false) return { kind: 'disabled', reason: GONE_REASON };
+  return { kind: 'offered' };
+}
+
+/** "Put back 5 minutes ago", "Put back just now". */
+export function putBackWhen(restoredAtMs: number, now: number): string {
+  const when = formatRelative(restoredAtMs, now);
+  return `Put back ${when === 'Just now' ? 'just now' : when}`;
+}
+
+export function PutBackButton({ record }: { record: ReclaimRecord }) {
+  const store = useStore();
+  const { trashPresence, restoring, scanning } = usePageState();
+  const offer = putBackState(record, trashPresence);
+  if (offer.kind === 'none') return null;
+  const reason = offer.kind === 'disabled' ? offer.reason : undefined;
+  return (
+    <button
+      type="button"
+      class="button history-row__put-back"
+      disabled={offer.kind === 'disabled' || restoring === true || scanning}
+      title={reason}
+      aria-description={reason}
+      onClick={() => void store.restore([record])}
+    >
+      Put back
+    </button>
+  );
+}
+
+/** The reclaim banner's "Undo": puts back every item that reclaim moved. */
+export function UndoButton({ outcome }: { outcome: ReclaimOutcome }) {
+  const store = useStore();
+  const { restoring, scanning } = usePageState();
+  if (!outcome.records.some((record) => record.success && record.trashPath != null)) return null;
+  return (
+    <button
+      type="button"
+      class="link"
+      disabled={restoring === true || scanning}
+      onClick={() => void store.undoLastReclaim()}
+    >
+      {restoring ? 'Putting back…' : 'Undo'}
+    </button>
+  );
+}
+
+/** The restore's report: what came back, each reason something did not, and the way to see it listed. */
+export function restoreSummaryText(outcome: RestoreOutcome): string {
+  const restored = outcome.restoredCount;
+  const failed = outcome.failedCount;
+  let text: string;
+  if (restored > 0) {
+    text = `Put back ${countOf(restored, 'item', 'items')}`;
+    text += failed > 0 ? `; ${countOf(failed, 'item', 'items')} could not be put back.` : '.';
+  } else {
+    text = `Couldn’t put back ${countOf(failed, 'item', 'items')}.`;
+  }
+  const reasons = new Set(outcome.records.flatMap((record) => (record.error ? [record.error] : [])));
+  for (const reason of reasons) text += ` ${reason}`;
+  if (restored > 0) text += ' Scan again to see them in the list.';
+  return text;
+}
+
+export function RestoreBanner() {
+  const store = useStore();
+  const { lastRestore, error, scanning } = usePageState();
+  if (!lastRestore || error) return null;
+  return (
+    <div class={`banner ${lastRestore.restoredCount > 0 ? 'banner--success' : 'banner--error'}`} role="status">
+      <span class="banner__text">{restoreSummaryText(lastRestore)}</span>
+      {lastRestore.restoredCount > 0 && (
+        <button type="button" class="link" disabled={scanning} onClick={() => void store.startScan()}>
+          Scan again
+        </button>
+      )}
+      <button type="button" class="link" onClick={store.dismissLastRestore}>
+        Dismiss
+      </button>
+    </div>
+  );
+}
