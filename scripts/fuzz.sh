@@ -37,9 +37,12 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$build/artifacts"
   dict=()
   [[ -f fuzz/dict/$target.dict ]] && dict=(-dict="fuzz/dict/$target.dict")
+  # Readers of JSON get inputs long enough to nest tens of thousands of levels.
+  max_len=8192
+  [[ $target == fuzz_docker_size ]] || max_len=131072
   echo "== $target: ${seconds}s"
   if ! "$build/$target" "$work" "fuzz/corpus/$target" "${dict[@]}" \
-      "${limit[@]}" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
+      "${limit[@]}" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       >"$build/$target.log" 2>&1; then
     failed+=("$target")

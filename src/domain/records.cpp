@@ -1,7 +1,6 @@
 #include "domain/records.h"
 
 #include <array>
-#include <set>
 #include <utility>
 
 #include "domain/text.h"
@@ -206,36 +205,6 @@ std::expected<Preferences, std::string> read_preferences(const Json& json) {
     preferences.theme = std::move(*text);
   }
   return preferences;
-}
-
-std::expected<Json, std::string> parse_json_strict(std::string_view text) {
-  // One set of member names per open object; a repeated name aborts the parse.
-  std::vector<std::set<std::string>> open_objects;
-  bool duplicate = false;
-  const auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        open_objects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open_objects.back().insert(parsed.get<std::string>()).second) duplicate = true;
-        break;
-      default:
-        break;
-    }
-    return !duplicate;
-  };
-  Json json;
-  try {
-    json = Json::parse(text.begin(), text.end(), watch);
-  } catch (const Json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-  if (duplicate) return std::unexpected("a member is given twice");
-  return json;
 }
 
 namespace {

@@ -13,13 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "domain/json_text.h"
 
 namespace quillbay::domain {
-
-// Objects keep their members in insertion order: member order is part of
-// every JSON form here.
-using Json = nlohmann::ordered_json;
 
 inline constexpr std::string_view kInvalidUtf8PathMessage = "path contains invalid UTF-8 characters";
 
@@ -115,14 +111,10 @@ Json to_json(const ScanSummary& summary);
 Json to_json(const Preferences& preferences);
 
 // JSON readers. Duplicate members are caught when the text is parsed (see
-// parse_json_strict); these readers check required members and types, and
+// parse_json_strict in json_text.h); these readers check required members and types, and
 // ignore unknown members.
 [[nodiscard]] std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json);
 [[nodiscard]] std::expected<Preferences, std::string> read_preferences(const Json& json);
-
-// Parses JSON text, refusing a member name repeated within one object and
-// anything but white space after the value.
-[[nodiscard]] std::expected<Json, std::string> parse_json_strict(std::string_view text);
 
 // Totals of the given items, keeping the identity fields (scan id, times,
 // cancelled, inaccessible count) of `summary`.

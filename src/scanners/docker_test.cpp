@@ -331,6 +331,7 @@ TEST(DockerRows, LineIsReadOnlyAsOneObjectWithAllFiveMembersOfTheirTypes) {
       {good + ",", false},
       {"[" + good + "]x", false},
       {R"("Images")", false},
+      {R"({"Extra":)" + std::string(50000, '[') + std::string(50000, ']') + "," + good.substr(1), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_df_rows(c.line).size(), c.read ? 1u : 0u) << c.line;

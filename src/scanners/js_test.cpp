@@ -266,6 +266,7 @@ TEST(JsProjectName, ComesFromPackageJsonOrFallsBackToTheFolder) {
       {"not json at all", "my folder"},
       {"", "my folder"},
       {"{\"name\": \"caf\xe9\"}", "my folder"},  // Latin-1, not UTF-8
+      {"{\"deep\":" + std::string(50000, '[') + std::string(50000, ']') + ",\"name\":\"shop\"}", "my folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.package_json);
