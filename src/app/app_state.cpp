@@ -9,11 +9,7 @@ std::size_t ScanState::drop_items_if(const std::function<bool(const domain::Scan
 }
 
 std::expected<void, std::string> StoredData::change_and_save(const std::function<void(store::AppData&)>& change) {
-  store::AppData previous = data;
-  change(data);
-  auto saved = save();
-  if (!saved) data = std::move(previous);
-  return saved;
+  return store::update(data_file_, data, change);
 }
 
 }  // namespace quillbay::app

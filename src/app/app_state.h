@@ -44,10 +44,10 @@ class StoredData {
  public:
   StoredData(store::AppData& loaded, const std::string& data_file) : data(loaded), data_file_(data_file) {}
 
-  // Writes `data` to the data file.
-  [[nodiscard]] std::expected<void, std::string> save() const { return store::save(data_file_, data); }
-  // Applies `change` to `data` and saves; when the save fails, `data` is put
-  // back as it was and the save's message returned.
+  // Applies `change` to the data and saves it. The file is read again under
+  // its lock first, so changes another process saved are kept (see
+  // store::update); when the save fails, `data` is as read, without the
+  // change, and the save's message is returned.
   [[nodiscard]] std::expected<void, std::string> change_and_save(const std::function<void(store::AppData&)>& change);
 
   store::AppData& data;
@@ -58,13 +58,18 @@ class StoredData {
 
 class AppState {
  public:
-  AppState(std::string data_file, std::string home, store::AppData loaded)
-      : data_file_(std::move(data_file)), home_(std::move(home)), data_(std::move(loaded)) {}
+  AppState(std::string data_file, std::string home, store::AppData loaded, store::LoadNotice notice = {})
+      : data_file_(std::move(data_file)),
+        home_(std::move(home)),
+        load_notice_(std::move(notice)),
+        data_(std::move(loaded)) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
   // The user's home folder; never changes.
   const std::string& home() const { return home_; }
+  // What loading the data file at start-up did; never changes.
+  const store::LoadNotice& load_notice() const { return load_notice_; }
 
   // Whether a reclaim is under way; a reclaim holds it for its whole run.
   const std::shared_ptr<reclaim::ReclaimActivity>& reclaim_activity() const { return reclaim_activity_; }
@@ -97,6 +102,7 @@ class AppState {
  private:
   const std::string data_file_;
   const std::string home_;
+  const store::LoadNotice load_notice_;
   const std::shared_ptr<reclaim::ReclaimActivity> reclaim_activity_ = std::make_shared<reclaim::ReclaimActivity>();
 
   std::mutex data_mutex_;

@@ -140,10 +140,12 @@ void commit_reclaim_outcome(AppState& state, std::uint64_t scan_id, const Reclai
     if (scan.scan_id == scan_id)
       scan.drop_items_if([&moved](const domain::ScanItem& item) { return moved.contains(item.id); });
   });
-  state.with_data([&outcome](StoredData& stored) {
-    auto& history = stored.data.reclaim_history;
-    history.insert(history.end(), outcome.records.begin(), outcome.records.end());
-    if (!stored.save()) (void)stored.save();  // one more try; the outcome stands either way
+  const auto append = [&outcome](store::AppData& data) {
+    data.reclaim_history.insert(data.reclaim_history.end(), outcome.records.begin(), outcome.records.end());
+  };
+  state.with_data([&append](StoredData& stored) {
+    // One more try when the save fails; the outcome stands in memory either way.
+    if (!stored.change_and_save(append) && !stored.change_and_save(append)) append(stored.data);
   });
 }
 

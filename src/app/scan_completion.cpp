@@ -56,10 +56,9 @@ void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanO
   });
   if (!results) return;
   if (!output.cancelled) {
-    state.with_data([](StoredData& stored) {
-      const auto previous = stored.data.last_scan_ms;
-      stored.data.last_scan_ms = domain::now_ms();
-      if (!stored.save()) stored.data.last_scan_ms = previous;
+    const std::uint64_t finished = domain::now_ms();
+    state.with_data([finished](StoredData& stored) {
+      (void)stored.change_and_save([finished](store::AppData& data) { data.last_scan_ms = finished; });
     });
   }
   emit_results(events, *results);

@@ -1,17 +1,22 @@
 #include "store/store.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <system_error>
 
+#include "domain/file_io.h"
 #include "domain/file_system.h"
 #include "domain/paths.h"
 #include "domain/text.h"
+#include "domain/unique_fd.h"
 
 namespace quillbay::store {
 namespace {
@@ -27,21 +32,16 @@ std::string with_extension(const std::string& data_file, const std::string& exte
 
 enum class ReadOutcome { Missing, Unreadable, Read };
 
+// Reads the data file without blocking on a FIFO and without following it
+// into a device: only a regular file of bounded size is read.
 ReadOutcome read_file(const std::string& path, std::string& contents) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return ReadOutcome::Unreadable;
-    }
-    contents.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const domain::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadOutcome::Unreadable;
+  auto text = domain::read_all(fd.get(), kMaxDataFileBytes);
+  if (!text) return ReadOutcome::Unreadable;
+  contents = std::move(*text);
   return ReadOutcome::Read;
 }
 
@@ -50,40 +50,135 @@ bool exists_no_follow(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Copies an unusable data file aside; a failed copy is ignored.
-void back_up(const std::string& data_file) {
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string name_only(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Copies an unusable data file aside and gives the copy's name; a failed
+// copy is ignored. Only regular files are copied: nothing is read from a
+// FIFO or a device.
+std::optional<std::string> back_up(const std::string& data_file) {
+  if (!is_regular_file(data_file)) return std::nullopt;
   std::string backup = backup_file_name(data_file, domain::now_ms());
   if (exists_no_follow(backup)) {
     backup = second_backup_file_name(data_file, domain::now_ms(), static_cast<long>(::getpid()));
   }
-  std::error_code ignored;
-  std::filesystem::copy_file(data_file, backup, ignored);
+  std::error_code error;
+  std::filesystem::copy_file(data_file, backup, error);
+  if (error) return std::nullopt;
+  return name_only(backup);
 }
 
-void sync_directory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Writes the whole text and flushes it to stable storage.
-std::expected<void, std::string> write_durably(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(domain::error_text(errno));
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(domain::error_text(error));
-    }
-    written += static_cast<std::size_t>(n);
+bool process_is_gone(std::string_view pid_text) {
+  if (pid_text.empty() || pid_text.size() > 9 || pid_text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) return std::unexpected(domain::error_text(errno));
+  const auto pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
+  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files of saves whose process is no longer running
+// (killed mid-save), and the fixed-name temporary file of older versions.
+// Nothing else in the folder is touched.
+void sweep_stale_temporaries(const std::string& data_file) {
+  const auto folder = domain::parent_path(data_file);
+  if (!folder) return;
+  const std::string legacy = name_only(temporary_file_name(data_file));
+  const std::string prefix = legacy + ".";
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename();
+    bool stale = name == legacy;
+    if (name.starts_with(prefix)) {
+      const std::string_view rest = std::string_view(name).substr(prefix.size());
+      stale = process_is_gone(rest.substr(0, rest.find('.')));
+    }
+    if (stale) ::unlink((*folder + "/" + name).c_str());
+  }
+}
+
+std::string unique_suffix() {
+  std::random_device random;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string suffix = "." + std::to_string(::getpid()) + ".";
+  for (int i = 0; i < 12; ++i) suffix += kDigits[random() % 16];
+  return suffix;
+}
+
+// Holds the advisory lock on the data folder's lock file while it lives.
+class FolderLock {
+ public:
+  static std::expected<FolderLock, std::string> take(const std::string& data_file) {
+    domain::UniqueFd fd(
+        ::open(lock_file_name(data_file).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return std::unexpected("could not write data file: " + domain::error_text(errno));
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return std::unexpected("could not write data file: " + domain::error_text(errno));
+    }
+    return FolderLock(std::move(fd));
+  }
+
+ private:
+  explicit FolderLock(domain::UniqueFd fd) : fd_(std::move(fd)) {}
+  domain::UniqueFd fd_;  // closing it releases the lock
+};
+
+std::expected<std::string, std::string> prepare_folder(const std::string& data_file) {
+  const auto parent = domain::parent_path(data_file);
+  if (!parent) return std::unexpected("store path has no parent directory");
+  std::error_code error;
+  std::filesystem::create_directories(*parent, error);
+  if (error) return std::unexpected("could not create data directory: " + error.message());
+  return *parent;
+}
+
+void trim_history(AppData& data) {
+  if (data.reclaim_history.size() > kMaxHistory) {
+    const auto excess = static_cast<std::ptrdiff_t>(data.reclaim_history.size() - kMaxHistory);
+    data.reclaim_history.erase(data.reclaim_history.begin(), data.reclaim_history.begin() + excess);
+  }
+}
+
+// Writes `data` through a new temporary file. REQUIRES: the folder lock held.
+std::expected<void, std::string> write_locked(const std::string& data_file, const std::string& folder,
+                                              AppData& data) {
+  trim_history(data);
+  auto text = to_file_text(data);
+  if (!text) return std::unexpected(text.error());
+
+  // A new name for each try: a name taken (by a link someone planted, say)
+  // is never written through.
+  std::string temporary;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+    temporary = temporary_file_name(data_file) + unique_suffix();
+    const auto written = domain::write_new_file_durably(temporary, *text);
+    error = written ? 0 : written.error();
+  }
+  if (error != 0) return std::unexpected("could not write data file: " + domain::error_text(error));
+  domain::sync_directory(folder);
+  if (::rename(temporary.c_str(), data_file.c_str()) != 0) {
+    const int rename_error = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected("could not replace data file: " + domain::error_text(rename_error));
+  }
+  domain::sync_directory(folder);
   return {};
+}
+
+// The file's data when it can be read and used; nothing otherwise.
+std::optional<AppData> read_usable(const std::string& data_file) {
+  std::string text;
+  if (read_file(data_file, text) != ReadOutcome::Read || !domain::is_valid_utf8(text)) return std::nullopt;
+  auto data = parse_app_data(text);
+  if (!data) return std::nullopt;
+  return std::move(*data);
 }
 
 std::expected<void, std::string> read_member(const std::string& name, const Json& value, AppData& data) {
@@ -121,6 +216,8 @@ std::expected<void, std::string> read_member(const std::string& name, const Json
 
 std::string temporary_file_name(const std::string& data_file) { return with_extension(data_file, "json.tmp"); }
 
+std::string lock_file_name(const std::string& data_file) { return with_extension(data_file, "json.lock"); }
+
 std::string backup_file_name(const std::string& data_file, std::uint64_t now_ms) {
   return with_extension(data_file, "json.bak." + std::to_string(now_ms));
 }
@@ -142,27 +239,17 @@ std::expected<AppData, std::string> parse_app_data(std::string_view text) {
   return data;
 }
 
-AppData load(const std::string& data_file) {
+AppData load(const std::string& data_file, LoadNotice* notice) {
+  sweep_stale_temporaries(data_file);
   std::string text;
-  switch (read_file(data_file, text)) {
-    case ReadOutcome::Missing:
-      return AppData{};
-    case ReadOutcome::Unreadable:
-      back_up(data_file);
-      return AppData{};
-    case ReadOutcome::Read:
-      break;
+  const ReadOutcome outcome = read_file(data_file, text);
+  if (outcome == ReadOutcome::Missing) return AppData{};
+  if (outcome == ReadOutcome::Read && domain::is_valid_utf8(text)) {
+    if (auto data = parse_app_data(text)) return std::move(*data);
   }
-  if (!domain::is_valid_utf8(text)) {
-    back_up(data_file);
-    return AppData{};
-  }
-  auto data = parse_app_data(text);
-  if (!data) {
-    back_up(data_file);
-    return AppData{};
-  }
-  return std::move(*data);
+  auto backup = back_up(data_file);
+  if (notice != nullptr) notice->backup_file_name = std::move(backup);
+  return AppData{};
 }
 
 std::expected<std::string, std::string> to_file_text(const AppData& data) {
@@ -193,30 +280,28 @@ std::expected<std::string, std::string> to_file_text(const AppData& data) {
 }
 
 std::expected<void, std::string> save(const std::string& data_file, AppData& data) {
-  if (data.reclaim_history.size() > kMaxHistory) {
-    const auto excess = static_cast<std::ptrdiff_t>(data.reclaim_history.size() - kMaxHistory);
-    data.reclaim_history.erase(data.reclaim_history.begin(), data.reclaim_history.begin() + excess);
-  }
-  const auto parent = domain::parent_path(data_file);
-  if (!parent) return std::unexpected("store path has no parent directory");
-
-  std::error_code error;
-  std::filesystem::create_directories(*parent, error);
-  if (error) return std::unexpected("could not create data directory: " + error.message());
-
-  auto text = to_file_text(data);
-  if (!text) return std::unexpected(text.error());
-
-  const std::string temporary = temporary_file_name(data_file);
-  if (auto written = write_durably(temporary, *text); !written) {
-    return std::unexpected("could not write data file: " + written.error());
-  }
-  sync_directory(*parent);
-  if (::rename(temporary.c_str(), data_file.c_str()) != 0) {
-    return std::unexpected("could not replace data file: " + domain::error_text(errno));
-  }
-  sync_directory(*parent);
-  return {};
+  trim_history(data);
+  const auto folder = prepare_folder(data_file);
+  if (!folder) return std::unexpected(folder.error());
+  const auto lock = FolderLock::take(data_file);
+  if (!lock) return std::unexpected(lock.error());
+  return write_locked(data_file, *folder, data);
 }
+
+std::expected<void, std::string> update(const std::string& data_file, AppData& data,
+                                        const std::function<void(AppData&)>& change) {
+  const auto folder = prepare_folder(data_file);
+  if (!folder) return std::unexpected(folder.error());
+  const auto lock = FolderLock::take(data_file);
+  if (!lock) return std::unexpected(lock.error());
+  if (auto current = read_usable(data_file)) data = std::move(*current);
+  AppData next = data;
+  change(next);
+  auto written = write_locked(data_file, *folder, next);
+  if (written) data = std::move(next);
+  return written;
+}
+
+std::string data_file_in(const std::string& data_dir) { return data_dir + "/" + kDataFileName; }
 
 }  // namespace quillbay::store

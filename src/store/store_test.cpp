@@ -1,8 +1,12 @@
 #include "store/store.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -40,6 +44,7 @@ domain::ReclaimRecord record(std::uint64_t n) {
 
 TEST(SideFiles, NamesReplaceTheExtension) {
   EXPECT_EQ(temporary_file_name("/d/quillbay.json"), "/d/quillbay.json.tmp");
+  EXPECT_EQ(lock_file_name("/d/quillbay.json"), "/d/quillbay.json.lock");
   EXPECT_EQ(backup_file_name("/d/quillbay.json", 1700000000000), "/d/quillbay.json.bak.1700000000000");
   EXPECT_EQ(second_backup_file_name("/d/quillbay.json", 17, 4242), "/d/quillbay.json.bak.17.4242");
 }
@@ -161,8 +166,8 @@ TEST(Load, AcceptsPartialAndOlderFiles) {
     testing::write_file(file, c.text);
     EXPECT_EQ(load(file), c.expected) << c.text;
   }
-  // Deep nesting inside an unknown member is still a valid file.
-  testing::write_file(file, "{\"deep\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
+  // Nesting inside an unknown member is read up to the JSON depth limit.
+  testing::write_file(file, "{\"deep\":" + std::string(63, '[') + std::string(63, ']') + "}");
   EXPECT_EQ(load(file), AppData{});
   EXPECT_TRUE(backups_in(dir.path()).empty());
   EXPECT_EQ(load(dir / "missing.json"), AppData{});
@@ -225,13 +230,17 @@ TEST(Load, BacksUpUnusableFilesAndUsesDefaults) {
       big,
       deep,
       "{\"scanRoots\":" + deep + "}",
+      "{\"zzz\":" + deep + ",\"version\":1}",  // copied member by member: crashed
+      "{\"deep\":" + std::string(64, '[') + std::string(64, ']') + "}",
   };
   for (const std::string& text : cases) {
     TempDir dir;
     testing::write_file(dir / "quillbay.json", text);
-    EXPECT_EQ(load(dir / "quillbay.json"), AppData{}) << text.substr(0, 60);
+    LoadNotice notice;
+    EXPECT_EQ(load(dir / "quillbay.json", &notice), AppData{}) << text.substr(0, 60);
     const auto backups = backups_in(dir.path());
     ASSERT_EQ(backups.size(), 1u) << text.substr(0, 60);
+    EXPECT_EQ(notice.backup_file_name, backups[0]);
     EXPECT_EQ(testing::read_file(dir / backups[0]), text);
     EXPECT_EQ(testing::read_file(dir / "quillbay.json"), text);  // left in place until the next save
   }
@@ -255,10 +264,153 @@ TEST(Load, UsesTheSecondChoiceNameWhenTheBackupExists) {
   EXPECT_EQ(second_choice, 1u);
 }
 
-TEST(Load, CopiesAsideAFileThatCannotBeRead) {
+TEST(Load, TakesOnlyARegularFileOfBoundedSize) {
   TempDir dir;
-  testing::make_dirs(dir / "quillbay.json");  // exists, but reading it fails
-  EXPECT_EQ(load(dir / "quillbay.json"), AppData{});
+  const std::string file = dir / "quillbay.json";
+  // A FIFO would block the start for good, a device would be read until
+  // memory ran out: both give the defaults at once, with nothing copied.
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  LoadNotice notice;
+  EXPECT_EQ(load(file, &notice), AppData{});
+  EXPECT_EQ(notice.backup_file_name, std::nullopt);
+  std::filesystem::remove(file);
+  testing::make_symlink("/dev/zero", file);
+  EXPECT_EQ(load(file, &notice), AppData{});
+  EXPECT_TRUE(backups_in(dir.path()).empty());
+  std::filesystem::remove(file);
+  testing::make_dirs(file);
+  EXPECT_EQ(load(file, &notice), AppData{});
+  EXPECT_TRUE(backups_in(dir.path()).empty());
+  std::filesystem::remove(file);
+
+  // Valid, but too large to be ours: set aside like any unusable file.
+  std::string huge = R"({"scanRoots":[")" + std::string(kMaxDataFileBytes, 'r') + R"("]})";
+  testing::write_file(file, huge);
+  EXPECT_EQ(load(file, &notice), AppData{});
+  ASSERT_EQ(backups_in(dir.path()).size(), 1u);
+  EXPECT_EQ(notice.backup_file_name, backups_in(dir.path())[0]);
+
+  // A save replaces the FIFO with a regular file.
+  std::filesystem::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  AppData data;
+  data.scan_roots = {"/r"};
+  ASSERT_TRUE(save(file, data).has_value());
+  EXPECT_EQ(load(file), data);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+pid_t finished_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(Save, NeverWritesThroughALinkAtATemporaryName) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  testing::write_file(dir / "victim", "precious");
+  testing::make_symlink(dir / "victim", temporary_file_name(file));
+  AppData data;
+  data.scan_roots = {"/r"};
+  ASSERT_TRUE(save(file, data).has_value());
+  EXPECT_EQ(testing::read_file(dir / "victim"), "precious");
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  // The save's own temporary is gone; the link at the old fixed name goes
+  // at the next start, and only the link.
+  EXPECT_EQ(load(file), data);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"quillbay.json", "quillbay.json.lock", "victim"}));
+  EXPECT_EQ(testing::read_file(dir / "victim"), "precious");
+}
+
+TEST(Save, AFailedSaveLeavesNoDescriptorAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  AppData first;
+  first.scan_roots = {"/kept"};
+  ASSERT_TRUE(save(file, first).has_value());
+  const std::string before = testing::read_file(file);
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto descriptors = open_descriptors();
+
+  // Writes cut short by a file size limit fail the save midway.
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  AppData next;
+  next.scan_roots = {"/a/long/enough/root/to/pass/the/limit"};
+  std::vector<std::string> errors;
+  for (int i = 0; i < 10; ++i) {
+    auto saved = save(file, next);
+    errors.push_back(saved ? "saved" : saved.error());
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(errors, std::vector<std::string>(10, "could not write data file: File too large"));
+  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"quillbay.json", "quillbay.json.lock"}));
+  EXPECT_EQ(testing::read_file(file), before);
+}
+
+TEST(Load, SweepsOnlyTheTemporariesOfSavesThatDied) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  const std::string dead = "quillbay.json.tmp." + std::to_string(finished_process()) + ".0a1b2c";
+  const std::string alive = "quillbay.json.tmp." + std::to_string(::getpid()) + ".0a1b2c";
+  const std::vector<std::string> kept = {alive, "notes.tmp.1.a", "quillbay.json.tmp.x.1", "quillbay.json.tmpx"};
+  for (const std::string& name : kept) testing::write_file(dir / name, "x");
+  testing::write_file(dir / dead, "half a sa");
+  testing::write_file(dir / "quillbay.json.tmp", "older versions' temporary");
+  testing::write_file(file, R"({"scanRoots":["/r"]})");
+  EXPECT_EQ(load(file).scan_roots, std::vector<std::string>{"/r"});
+  std::vector<std::string> expected = kept;
+  expected.push_back("quillbay.json");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir.path()), expected);
+}
+
+TEST(Update, ReadsTheFileAgainUnderTheLockSoNoProcessUndoesAnother) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  AppData start;
+  start.scan_roots = {"/shared"};
+  ASSERT_TRUE(save(file, start).has_value());
+  AppData window = load(file), host = load(file);  // two processes' memory
+  ASSERT_TRUE(update(file, window, [](AppData& data) { data.scan_roots.push_back("/window"); }).has_value());
+  ASSERT_TRUE(update(file, host, [](AppData& data) {
+                data.reclaim_history.push_back(record(7));
+              }).has_value());
+  const std::vector<std::string> roots = {"/shared", "/window"};
+  EXPECT_EQ(host.scan_roots, roots);
+  EXPECT_EQ(host.reclaim_history, std::vector<domain::ReclaimRecord>{record(7)});
+  EXPECT_EQ(load(file), host);
+
+  // A failed save leaves memory as read, without the change.
+  ::chmod(dir.path().c_str(), 0555);
+  ::chmod(lock_file_name(file).c_str(), 0666);
+  const std::string outcome = testing::run_unprivileged([&] {
+    AppData stale = start;
+    auto saved = update(file, stale, [](AppData& data) { data.scan_roots.clear(); });
+    return (saved ? std::string("saved") : saved.error()) + " " + std::to_string(stale.scan_roots.size());
+  });
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(outcome, "could not write data file: Permission denied 2");
+  EXPECT_EQ(load(file), host);
 }
 
 }  // namespace

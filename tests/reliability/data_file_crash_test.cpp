@@ -48,13 +48,21 @@ AppData sample(const std::string& tag, std::size_t records) {
   return data;
 }
 
-// Names in the data file's folder other than the data file itself.
+// Names in the data file's folder other than the data file and its lock file.
 std::vector<std::string> side_files(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename() != kDataFileName) names.push_back(entry.path().filename());
+    const std::string name = entry.path().filename();
+    if (name != kDataFileName && name != lock_file_name(kDataFileName)) names.push_back(name);
   }
   return names;
+}
+
+bool has_temporary(const std::string& folder) {
+  for (const std::string& name : side_files(folder)) {
+    if (name.starts_with(temporary_file_name(kDataFileName))) return true;
+  }
+  return false;
 }
 
 bool has_backup(const std::string& folder) {
@@ -126,7 +134,7 @@ TEST(DataFileCrash, AKillAtAnyMomentOfASaveLeavesOneCompleteVersion) {
     const bool now_a = on_disk == text_a;
     (now_a == on_disk_is_a ? unchanged : changed) += 1;
     on_disk_is_a = now_a;
-    left_temporary += testing::exists(temporary_file_name(data_file));
+    left_temporary += has_temporary(folder);
   }
   ::testing::Test::RecordProperty("rounds", rounds);
   ::testing::Test::RecordProperty("temporary_file_left", left_temporary);
@@ -243,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Tmpfs, DataFileFullDisk,
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // A write cut short midway (here by a file size limit, which needs no
-// special file system) leaves a partial temporary file and the old data
-// file untouched.
+// special file system) leaves the old data file untouched, and its partial
+// temporary file is removed.
 TEST(DataFileShortWrite, APartialTemporaryFileNeverReplacesTheDataFile) {
   TempDir dir;
   const std::string folder = dir / "data";
@@ -279,7 +287,7 @@ TEST(DataFileShortWrite, APartialTemporaryFileNeverReplacesTheDataFile) {
   ASSERT_TRUE(WIFEXITED(status));
 
   EXPECT_EQ(answer, "could not write data file: File too large");
-  EXPECT_EQ(std::filesystem::file_size(temporary_file_name(data_file)), 8192u);
+  EXPECT_FALSE(has_temporary(folder));
   EXPECT_EQ(read_file(data_file), previous_bytes);
   EXPECT_EQ(load(data_file), previous);
   EXPECT_FALSE(has_backup(folder));

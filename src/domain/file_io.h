@@ -1,0 +1,34 @@
+// Reading and writing whole files through descriptors, with EINTR retried
+// and every descriptor owned, so no failure path leaks one.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillbay::domain {
+
+// The whole content of an open descriptor, read to its end. Fails with the
+// errno value of a read error, or EFBIG when there are more than
+// `max_bytes` (only that much more is ever read).
+[[nodiscard]] std::expected<std::string, int> read_all(int fd, std::size_t max_bytes);
+
+// Writes every byte of `bytes`; fails with the errno value.
+[[nodiscard]] std::expected<void, int> write_all(int fd, std::string_view bytes);
+
+// Creates `path` as a new file (never through an existing name or link),
+// writes `bytes`, flushes them to stable storage and closes it. On any
+// failure the new file is removed again and the errno value is returned.
+[[nodiscard]] std::expected<void, int> write_new_file_durably(const std::string& path, std::string_view bytes);
+
+// Whether the entry `name` of the open directory `dir_fd`, listed with the
+// DT_ value `type`, is a directory itself (a link to one is not), asking the
+// file system when the listing does not say; nothing when neither can.
+std::optional<bool> entry_is_directory(int dir_fd, const char* name, unsigned char type);
+
+// Flushes the directory's entries (after a rename into it); errors ignored.
+void sync_directory(const std::string& directory);
+
+}  // namespace quillbay::domain
