@@ -28,7 +28,15 @@ CommandResult run_guarded(const Command& command, const Json& args) {
     return command.run(args);
   } catch (const std::exception& e) {
     return std::unexpected(std::string("Quillbay hit an internal error: ") + e.what());
+  } catch (...) {
+    return std::unexpected("Quillbay hit an internal error.");
   }
+}
+
+std::shared_ptr<AppState> load_state(const StartupPaths& paths) {
+  store::LoadNotice notice;
+  store::AppData data = store::load(paths.data_file, &notice);
+  return std::make_shared<AppState>(paths.data_file, paths.home, std::move(data), std::move(notice));
 }
 
 CommandResult no_value(const std::expected<void, std::string>& result) {
@@ -40,10 +48,11 @@ CommandResult no_value(const std::expected<void, std::string>& result) {
 
 struct Application::Impl {
   Impl(StartupPaths paths, PlatformServices platform, domain::EventSink& sink, Seams seams)
-      : state(std::make_shared<AppState>(paths.data_file, paths.home, store::load(paths.data_file))),
+      : state(load_state(paths)),
         events(std::make_shared<EventRelay>(sink)),
         services(platform),
         scan_runner(seams.scan_runner ? seams.scan_runner : default_scan_runner()),
+        thread_starter(seams.thread_starter ? seams.thread_starter : default_thread_starter()),
         reclaim_hooks(std::move(seams.reclaim_hooks)),
         pool(kWorkerThreads) {
     register_commands();
@@ -79,7 +88,7 @@ struct Application::Impl {
            return no_value(set_preferences(*state, std::move(*preferences)));
          }});
     add({"start_scan", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
-           auto id = start_scan(state, events, scan_runner);
+           auto id = start_scan(state, events, scan_runner, thread_starter);
            if (!id) return std::unexpected(id.error());
            return Json(*id);
          }});
@@ -124,6 +133,7 @@ struct Application::Impl {
   std::shared_ptr<EventRelay> events;
   PlatformServices services;
   ScanRunner scan_runner;
+  ThreadStarter thread_starter;
   reclaim::ReclaimHooks reclaim_hooks;
   std::map<std::string, Command, std::less<>> commands;
   ThreadPool pool;  // last: its threads stop before the rest goes away

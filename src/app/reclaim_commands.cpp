@@ -95,6 +95,8 @@ RunResult run_worker(AppState& state, std::vector<domain::ScanItem> items, platf
     return std::async(std::launch::async, std::move(worker)).get();
   } catch (const std::exception& e) {
     return WorkerFailure{e.what()};
+  } catch (...) {
+    return WorkerFailure{"an unknown fault"};
   }
 }
 

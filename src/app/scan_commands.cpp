@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "app/scan_completion.h"
 #include "domain/file_system.h"
@@ -16,27 +17,38 @@ ScanRunner default_scan_runner() {
   };
 }
 
+ThreadStarter default_thread_starter() {
+  return [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+}
+
 std::expected<std::uint64_t, std::string> start_scan(const std::shared_ptr<AppState>& state,
                                                      const std::shared_ptr<EventRelay>& events,
-                                                     const ScanRunner& runner) {
-  auto job =
-      state->with_scan_then_data([&state](ScanState& scan, StoredData& stored) -> std::expected<ScanJob, std::string> {
+                                                     const ScanRunner& runner, const ThreadStarter& start_thread) {
+  ScanState previous;
+  auto job = state->with_scan_then_data(
+      [&state, &previous](ScanState& scan, StoredData& stored) -> std::expected<ScanJob, std::string> {
         if (state->reclaim_activity()->in_progress()) {
           return std::unexpected("Wait for the current reclaim to finish first.");
         }
         if (scan.status == domain::ScanStatus::Running) {
           return std::unexpected("A scan is already running.");
         }
-        ++scan.scan_id;
+        previous = std::exchange(scan, ScanState{});
+        scan.scan_id = previous.scan_id + 1;
         scan.status = domain::ScanStatus::Running;
-        scan.items.clear();
-        scan.summary.reset();
         scan.cancel = std::make_shared<std::atomic<bool>>(false);
         return ScanJob{scan.scan_id, stored.data.scan_roots, state->home(), scan.cancel};
       });
   if (!job) return std::unexpected(job.error());
-  // Nothing joins the scan thread: it owns shared references to all it uses.
-  std::thread([state, events, runner, job = *job] { run_scan_thread(*state, *events, runner, job); }).detach();
+  try {
+    // Nothing joins the scan thread: it owns shared references to all it uses.
+    start_thread([state, events, runner, job = *job] { run_scan_thread(*state, *events, runner, job); });
+  } catch (...) {
+    // No scan runs: a state left "running" would refuse every scan and
+    // reclaim for the life of the process.
+    state->with_scan([&previous](ScanState& scan) { scan = std::move(previous); });
+    throw;
+  }
   return job->scan_id;
 }
 

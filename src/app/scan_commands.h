@@ -29,10 +29,18 @@ struct ScanJob {
 using ScanRunner = std::function<scan::ScanOutput(const ScanJob&, domain::EventSink&)>;
 ScanRunner default_scan_runner();
 
-// Starts a scan thread and returns the new scan id, or the refusal.
+// Runs `work` on a new detached thread; throws (std::system_error) when no
+// thread can be made. Tests substitute one that fails.
+using ThreadStarter = std::function<void(std::function<void()> work)>;
+ThreadStarter default_thread_starter();
+
+// Starts a scan thread and returns the new scan id, or the refusal. When no
+// thread can be started, the scan state is put back as it was and the
+// starter's exception goes on to the caller.
 [[nodiscard]] std::expected<std::uint64_t, std::string> start_scan(const std::shared_ptr<AppState>& state,
                                                                    const std::shared_ptr<EventRelay>& events,
-                                                                   const ScanRunner& runner);
+                                                                   const ScanRunner& runner,
+                                                                   const ThreadStarter& start_thread);
 void cancel_scan(AppState& state);
 // The latest results, largest items first.
 domain::ScanResults get_scan_results(AppState& state);

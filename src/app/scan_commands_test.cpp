@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,38 @@ TEST(StartScan, RefusesASecondScanAndCountsIdsUp) {
   h.sink.wait_for_completion(1);
   EXPECT_EQ(h.scan()["scanId"], 2);
   EXPECT_EQ(h.scan()["scanId"], 3);
+}
+
+TEST(StartScan, AThreadThatCannotStartLeavesTheStateAsItWas) {
+  bool fail = false;
+  Seams seams;
+  seams.thread_starter = [&fail](std::function<void()> work) {
+    if (fail) throw std::system_error(EAGAIN, std::generic_category());
+    default_thread_starter()(std::move(work));
+  };
+  AppHarness h(std::move(seams));
+  testing::make_js_project(h.dir / "root/app", 10000);
+  h.ok("add_scan_root", {{"path", h.dir / "root"}});
+  const Json before = h.scan();
+  ASSERT_EQ(before["items"].size(), 1u);
+
+  fail = true;
+  EXPECT_EQ(h.error("start_scan"), "Quillbay hit an internal error: Resource temporarily unavailable");
+  EXPECT_EQ(h.ok("get_scan_results"), before);
+  fail = false;
+  // Neither scans nor reclaims are refused afterwards.
+  EXPECT_EQ(h.scan()["scanId"], 2);
+  const Json reclaimed = h.ok("reclaim_items", {{"itemIds", {h.ok("get_scan_results")["items"][0]["id"]}}});
+  EXPECT_EQ(reclaimed["failedCount"], 0) << reclaimed.dump();
+  EXPECT_EQ(reclaimed["records"].size(), 1u);
+}
+
+TEST(Dispatcher, AFaultOfAnyTypeInACommandBecomesTheMessage) {
+  Seams seams;
+  seams.thread_starter = [](std::function<void()>) { throw 42; };
+  AppHarness h(std::move(seams));
+  EXPECT_EQ(h.error("start_scan"), "Quillbay hit an internal error.");
+  EXPECT_EQ(h.ok("get_scan_results")["status"], "idle");
 }
 
 TEST(Scan, CompletesWithItemsLargestFirstAndRecordsTheTime) {

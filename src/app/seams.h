@@ -11,6 +11,7 @@ namespace quillbay::app {
 
 struct Seams {
   ScanRunner scan_runner;
+  ThreadStarter thread_starter;
   reclaim::ReclaimHooks reclaim_hooks;
 };
 

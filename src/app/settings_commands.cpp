@@ -10,27 +10,37 @@
 namespace quillbay::app {
 namespace {
 
+constexpr char kFolderNotFound[] = "That folder could not be found.";
+
 bool is_known_theme(const std::string& theme) { return theme == "system" || theme == "light" || theme == "dark"; }
+
+// No file has a NUL in its path; the system would read such a path only up
+// to the NUL, which names another folder.
+bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 }  // namespace
 
 Json get_settings(AppState& state) {
-  return state.with_data([](const StoredData& stored) {
+  return state.with_data([&state](const StoredData& stored) {
     const store::AppData& data = stored.data;
     Json json = Json::object();
     json["scanRoots"] = data.scan_roots;
     json["lastScanMs"] = data.last_scan_ms ? Json(*data.last_scan_ms) : Json(nullptr);
     json["preferences"] = domain::to_json(data.preferences);
+    if (const auto& backup = state.load_notice().backup_file_name) {
+      json["dataFileNotice"] = Json{{"backupFileName", *backup}};
+    }
     return json;
   });
 }
 
 std::expected<Json, std::string> add_scan_root(AppState& state, const std::string& path) {
+  if (holds_nul(path)) return std::unexpected(kFolderNotFound);
   if (!domain::is_absolute_path(path)) {
     return std::unexpected("Please choose a folder using the folder picker.");
   }
   const auto canonical = domain::canonicalize(path);
-  if (!canonical) return std::unexpected("That folder could not be found.");
+  if (!canonical) return std::unexpected(kFolderNotFound);
   struct stat st {};
   if (::stat(canonical->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return std::unexpected("Scan roots must be folders.");
@@ -51,6 +61,7 @@ std::expected<Json, std::string> add_scan_root(AppState& state, const std::strin
 }
 
 std::expected<Json, std::string> remove_scan_root(AppState& state, const std::string& path) {
+  if (holds_nul(path)) return std::unexpected(kFolderNotFound);
   const std::string target = domain::canonicalize(path).value_or(path);
   auto remaining = state.with_data([&](StoredData& stored) -> std::expected<std::vector<std::string>, std::string> {
     auto saved = stored.change_and_save([&](store::AppData& data) {

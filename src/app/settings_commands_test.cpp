@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/application.h"
@@ -20,6 +22,25 @@ TEST(FirstStart, AnswersDefaultsAndWritesNothing) {
   EXPECT_EQ(h.ok("get_scan_results").dump(), R"({"status":"idle","scanId":0,"items":[],"summary":null})");
   EXPECT_EQ(h.ok("get_reclaim_history"), Json::array());
   EXPECT_FALSE(testing::exists(h.data_file));
+}
+
+TEST(GetSettings, TellsOnceStartedFromAnUnreadableFileWhereTheOldFileWasKept) {
+  AppHarness h;
+  testing::write_file(h.data_file, R"({"scanRoots":"not a list"})");
+  h.restart();
+  const Json settings = h.ok("get_settings");
+  ASSERT_TRUE(settings.contains("dataFileNotice")) << settings.dump();
+  const std::string backup = settings["dataFileNotice"]["backupFileName"];
+  EXPECT_TRUE(backup.starts_with("quillbay.json.bak.")) << backup;
+  EXPECT_EQ(settings["dataFileNotice"].size(), 1u);
+  EXPECT_EQ(testing::read_file(std::filesystem::path(h.data_file).parent_path() / backup),
+            R"({"scanRoots":"not a list"})");
+  EXPECT_EQ(h.ok("get_settings"), settings);  // for the life of this process
+
+  // The next start reads the file the first save wrote: nothing to tell.
+  h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
+  h.restart();
+  EXPECT_FALSE(h.ok("get_settings").contains("dataFileNotice"));
 }
 
 TEST(Dispatcher, RefusesUnknownCommandsAndBadArgumentsBeforeRunning) {
@@ -84,6 +105,17 @@ TEST(AddScanRoot, StoresCanonicalPathsOnceAndSavesThem) {
 
   h.restart();
   EXPECT_EQ(h.ok("get_settings")["scanRoots"], Json::array({canonical}));
+}
+
+TEST(ScanRoots, APathWithANulIsRefusedNotCutShort) {
+  AppHarness h;
+  testing::make_dirs(h.dir / "one");
+  h.ok("add_scan_root", {{"path", h.dir / "one"}});
+  const std::string cut = h.dir / "one" + std::string(1, '\0') + "/../../etc";
+  EXPECT_EQ(h.error("add_scan_root", {{"path", cut}}), "That folder could not be found.");
+  EXPECT_EQ(h.error("remove_scan_root", {{"path", h.dir / "one" + std::string(1, '\0') + "x"}}),
+            "That folder could not be found.");
+  EXPECT_EQ(h.ok("get_settings")["scanRoots"], Json::array({*domain::canonicalize(h.dir / "one")}));
 }
 
 TEST(RemoveScanRoot, RemovesByStoredTextWhenTheFolderIsGone) {

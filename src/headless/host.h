@@ -6,7 +6,6 @@
 // and events come as {"event": name, "payload": {...}}.
 #pragma once
 
-#include <istream>
 #include <string_view>
 
 #include "app/application.h"
@@ -17,8 +16,9 @@ namespace quillbay::headless {
 // Answers one request line; asynchronous commands answer later.
 void handle_line(app::Application& application, LineWriter& writer, std::string_view line);
 
-// Reads requests until the end of input, then waits until every request
-// received has been answered.
-void serve(app::Application& application, LineWriter& writer, std::istream& in);
+// Reads requests from `input_fd` until the end of input, then waits until
+// every request received has been answered. A line longer than
+// kMaxRequestLine is answered {"id":null,"error":"The request is too long."}.
+void serve(app::Application& application, LineWriter& writer, int input_fd);
 
 }  // namespace quillbay::headless

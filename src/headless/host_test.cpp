@@ -148,6 +148,27 @@ TEST_F(HeadlessHost, AnswersAFreshStartAndRefusesMalformedLines) {
   EXPECT_TRUE(testing::exists(data_home + "/io.quillbay.Quillbay/quillbay.json"));
 }
 
+TEST_F(HeadlessHost, RefusesDeepNestingAndOverlongLinesAndKeepsServing) {
+  Host host(home, data_home);
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  const std::string requests[] = {
+      R"({"id":)" + deep + R"(,"cmd":"get_settings"})",
+      R"({"id":1,"cmd":"add_scan_root","args":{"path":)" + deep + "}}",
+      R"({"id":1,"zzz":)" + deep + R"(,"cmd":"get_settings"})",
+      std::string(50000, '{'),
+  };
+  for (const std::string& request : requests) {
+    host.send(request);
+    EXPECT_EQ(host.next().dump(), R"({"id":null,"error":"The request is not valid JSON."})");
+  }
+  host.send(std::string(16 * 1024 * 1024 + 1, ' ') + R"({"id":2,"cmd":"get_settings"})");
+  EXPECT_EQ(host.next().dump(), R"({"id":null,"error":"The request is too long."})");
+  EXPECT_EQ(host.call(3, "get_scan_results")["ok"]["status"], "idle");
+  auto [rest, status] = host.finish();
+  EXPECT_TRUE(rest.empty());
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(HeadlessHost, ScansAndReclaimsIntoTheRealTrash) {
   const std::string root = dir / "projects";
   testing::make_js_project(root + "/web", 20000, "package-lock.json");

@@ -1,4 +1,6 @@
 // quillbay-headless: the core over JSON lines on standard input and output.
+#include <unistd.h>
+
 #include <iostream>
 
 #include "app/application.h"
@@ -15,6 +17,6 @@ int main() {
   headless::LineWriter writer(std::cout);
   app::Application application({system->paths.data_file, system->paths.home},
                                {*system->trash, *system->reveal, *system->process_runner}, writer);
-  headless::serve(application, writer, std::cin);
+  headless::serve(application, writer, STDIN_FILENO);
   return 0;
 }

@@ -20,7 +20,8 @@ struct SystemServices {
 };
 
 // Resolves the folders of the application `app_id` (see resolve_app_paths)
-// and makes the services that work in them, or the user's message.
+// and makes the services that work in them, or the user's message. Also
+// raises the process's open-file limit (see raise_open_file_limit).
 [[nodiscard]] std::expected<SystemServices, std::string> make_system_services(std::string_view app_id);
 
 }  // namespace quillbay::platform

@@ -6,6 +6,7 @@
 
 #include "domain/file_system.h"
 #include "domain/paths.h"
+#include "domain/places.h"
 #include "domain/text.h"
 
 namespace quillbay::reclaim {
@@ -39,8 +40,13 @@ std::expected<void, std::string> check_category(const ScanItem& item, const std:
     }
     return {};
   }
-  const auto derived_data = domain::canonicalize(domain::join_path(home, "Library/Developer/Xcode/DerivedData"));
+  const auto derived_data = domain::canonicalize(domain::derived_data_folder(home));
   if (!derived_data) return std::unexpected("DerivedData directory not found.");
+  // Linked to "/" or the home folder, DerivedData's children are the
+  // system's or the user's own folders.
+  if (domain::is_too_important_to_move(*derived_data, canonical_or_given(home))) {
+    return std::unexpected(std::string(domain::kTooImportantMessage));
+  }
   const auto parent = domain::parent_path(canonical);
   if (!parent || !domain::paths_equal(*parent, *derived_data)) {
     return std::unexpected("The item is not directly inside Xcode DerivedData.");
@@ -103,6 +109,9 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
     return std::unexpected("The path changed during validation; refusing to continue.");
   }
 
+  if (domain::is_too_important_to_move(*canonical, canonical_or_given(home))) {
+    return std::unexpected(std::string(domain::kTooImportantMessage));
+  }
   if (auto checked = check_category(item, *canonical, home, scan_roots); !checked) {
     return std::unexpected(checked.error());
   }

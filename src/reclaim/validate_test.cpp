@@ -177,6 +177,31 @@ TEST_F(ValidateTest, DerivedDataOnlyDirectChildrenAndNotTheRoots) {
   EXPECT_EQ(refusal(elsewhere), "The item is not directly inside Xcode DerivedData.");
 }
 
+TEST_F(ValidateTest, NeverMovesTheRootItsChildrenTheHomeOrItsAncestorsWhateverTheCategory) {
+  roots = {"/"};
+  for (const std::string& path : {std::string("/"), std::string("/usr"), home, dir.path()}) {
+    for (const ScanCategory category : {ScanCategory::NodeModules, ScanCategory::XcodeDerivedData}) {
+      EXPECT_EQ(refusal(item(category, path)), "This folder is too important to move to the Trash.") << path;
+    }
+  }
+}
+
+TEST_F(ValidateTest, DerivedDataLinkedToTheHomeOffersNothing) {
+  testing::make_dirs(home + "/Documents");
+  testing::make_dirs(home + "/Library/Developer/Xcode");
+  testing::make_symlink(home, home + "/Library/Developer/Xcode/DerivedData");
+  const ScanItem documents =
+      item(ScanCategory::XcodeDerivedData, home + "/Library/Developer/Xcode/DerivedData/Documents");
+  EXPECT_EQ(refusal(documents), "This folder is too important to move to the Trash.");
+
+  // A link to another disk's folder is normal and keeps working.
+  std::filesystem::remove(home + "/Library/Developer/Xcode/DerivedData");
+  testing::make_dirs(dir / "other-disk/DerivedData/App-abcdefghij");
+  testing::make_symlink(dir / "other-disk/DerivedData", home + "/Library/Developer/Xcode/DerivedData");
+  EXPECT_EQ(refusal(item(ScanCategory::XcodeDerivedData, home + "/Library/Developer/Xcode/DerivedData/App-abcdefghij")),
+            "accepted");
+}
+
 TEST_F(ValidateTest, MissingDerivedDataFolderIsReported) {
   // The item's folder exists but the home's DerivedData does not.
   testing::make_dirs(dir / "other/DerivedData/App-x");

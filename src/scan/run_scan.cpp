@@ -1,11 +1,12 @@
 #include "scan/run_scan.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <unordered_set>
 #include <utility>
 
 #include "domain/file_system.h"
+#include "domain/unique_fd.h"
 #include "scanners/js.h"
 #include "scanners/progress.h"
 #include "scanners/xcode.h"
@@ -13,10 +14,11 @@
 namespace quillbay::scan {
 namespace {
 
-// A scan root must be a directory itself; a link to one is not scanned.
-bool is_real_directory(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// A scan root must be a directory itself that can be listed; a link to one
+// is not scanned.
+bool is_listable_directory(const std::string& path) {
+  const domain::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return static_cast<bool>(fd);
 }
 
 void append(ScanOutput& output, scanners::ScannerOutput found) {
@@ -36,7 +38,7 @@ ScanOutput run_scan(const ScanInputs& inputs) {
   std::unordered_set<std::string> kept_ids;
   for (const std::string& root : inputs.scan_roots) {
     if (cancelled()) break;
-    if (!is_real_directory(root)) {
+    if (!is_listable_directory(root)) {
       ++output.inaccessible_count;
       continue;
     }

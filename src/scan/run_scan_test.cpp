@@ -172,6 +172,22 @@ TEST(RunScan, UnusableRootsCountAsInaccessibleAndSendNoEvent) {
   for (const auto& item : output.items) EXPECT_TRUE(item.path.starts_with(fixture.root + "/"));
 }
 
+TEST(RunScan, ARootThatCannotBeListedCountsOnceAndSendsNoEvent) {
+  Fixture fixture;
+  testing::make_js_project(fixture.dir / "locked/app", 1000);
+  ASSERT_EQ(::chmod((fixture.dir / "locked").c_str(), 0), 0);
+  const std::string answer = testing::run_unprivileged([&] {
+    testing::RecordingSink sink;
+    const ScanOutput output = run({fixture.dir / "locked"}, fixture.dir / "no-home", sink);
+    std::string text = std::to_string(output.inaccessible_count) + " " + std::to_string(output.items.size());
+    for (const Json& event : sink.progress()) {
+      if (event.contains("currentPath")) text += " " + event["currentPath"].get<std::string>();
+    }
+    return text;
+  });
+  EXPECT_EQ(answer, "1 0");
+}
+
 TEST(RunScan, RootWhosePathIsNotUtf8IsScannedWithoutItsEvent) {
   Fixture fixture;
   const std::string bad_root = fixture.dir / "roots\xff";

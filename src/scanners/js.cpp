@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/file_io.h"
 #include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/paths.h"
@@ -76,31 +77,29 @@ bool has_lockfile(int folder_fd) {
   });
 }
 
-std::optional<std::string> read_all(int folder_fd, const char* name) {
+// A package.json larger than this is not read for its name.
+constexpr std::size_t kMaxManifestBytes = 16 * 1024 * 1024;
+
+std::optional<std::string> read_manifest(int folder_fd, const char* name) {
   // O_NONBLOCK: a file swapped for a pipe since the project test must not hang the scan.
   const Fd file(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file) return std::nullopt;
-  std::string contents;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0) return std::nullopt;
-    if (n == 0) return contents;
-    contents.append(buffer, static_cast<std::size_t>(n));
-  }
+  auto contents = domain::read_all(file.get(), kMaxManifestBytes);
+  if (!contents) return std::nullopt;
+  return std::move(*contents);
 }
 
 // The "name" of package.json when it is a string with something other than
 // white space in it, exactly as written.
 std::optional<std::string> package_name(int folder_fd) {
-  const auto text = read_all(folder_fd, "package.json");
+  const auto text = read_manifest(folder_fd, "package.json");
   if (!text || !domain::is_valid_utf8(*text)) return std::nullopt;
   // A plain parse, as package managers read the file: a repeated member is
   // not an error here, the last one wins.
-  const domain::Json document = domain::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object()) return std::nullopt;
-  const auto name = document.find("name");
-  if (name == document.end() || !name->is_string()) return std::nullopt;
+  const auto document = domain::parse_json(*text);
+  if (!document || !document->is_object()) return std::nullopt;
+  const auto name = document->find("name");
+  if (name == document->end() || !name->is_string()) return std::nullopt;
   std::string value = name->get<std::string>();
   if (domain::is_blank(value)) return std::nullopt;
   return value;
@@ -136,15 +135,6 @@ bool is_pruned(std::string_view name) {
   return name.starts_with('.') || std::ranges::find(kPrunedNames, name) != kPrunedNames.end();
 }
 
-// Whether the listed entry is a directory, asking the file system (without
-// following links) when the listing does not say; nothing when neither can.
-std::optional<bool> is_directory_entry(int folder_fd, const char* name, unsigned char type) {
-  if (type != DT_UNKNOWN) return type == DT_DIR;
-  struct stat st {};
-  if (!lstat_at(folder_fd, name, st)) return std::nullopt;
-  return S_ISDIR(st.st_mode);
-}
-
 // Opens the folder once, never through a link, so that every look-up is
 // about this very folder even if its path changes meanwhile: for listing
 // when it is to be listed, or else (and when it can be entered but not
@@ -176,7 +166,7 @@ std::vector<JsProject> find_projects(const std::string& root, const std::atomic<
     // opened only for the project test cannot be listed at all.
     walk::list_directory(folder_fd.get(), {buffer.get(), walk::kListingBufferBytes},
                          [&](const char* name, unsigned char type) {
-                           if (!is_directory_entry(folder_fd.get(), name, type).value_or(false)) return;
+                           if (!domain::entry_is_directory(folder_fd.get(), name, type).value_or(false)) return;
                            if (is_pruned(domain::to_text_lossy(name))) return;
                            stack.emplace_back(domain::join_path(folder, name), depth + 1);
                          });

@@ -1,6 +1,5 @@
 #include "scanners/xcode.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "domain/file_io.h"
 #include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/paths.h"
+#include "domain/places.h"
 #include "domain/text.h"
+#include "domain/unique_fd.h"
+#include "walk/listing.h"
 #include "walk/walk.h"
 
 namespace quillbay::scanners::xcode {
@@ -39,18 +42,10 @@ struct Entry {
   EntryType type = EntryType::Other;
 };
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-EntryType entry_type(int dir_fd, const dirent& entry) {
-  unsigned char type = entry.d_type;
-  if (type == DT_UNKNOWN) {
-    struct stat st {};
-    if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Unknown;
-    return S_ISDIR(st.st_mode) ? EntryType::Directory : EntryType::Other;
-  }
-  return type == DT_DIR ? EntryType::Directory : EntryType::Other;
+EntryType entry_type(int dir_fd, const char* name, unsigned char type) {
+  const auto is_directory = domain::entry_is_directory(dir_fd, name, type);
+  if (!is_directory) return EntryType::Unknown;
+  return *is_directory ? EntryType::Directory : EntryType::Other;
 }
 
 // The entries of the folder at `path` in listing order, with their types
@@ -59,20 +54,24 @@ EntryType entry_type(int dir_fd, const dirent& entry) {
 // whole listing first keeps the folder open only briefly.
 std::optional<std::vector<Entry>> list_folder(const std::string& path, bool follow_link) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) return std::nullopt;
-  const std::unique_ptr<DIR, DirCloser> listing(::fdopendir(fd));
-  if (!listing) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  const domain::UniqueFd fd(::open(path.c_str(), flags));
+  if (!fd) return std::nullopt;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
   std::vector<Entry> entries;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), entry_type(fd, *entry)});
-  }
+  walk::list_directory(fd.get(), {buffer.get(), walk::kListingBufferBytes}, [&](const char* name, unsigned char type) {
+    entries.push_back({std::string(name), entry_type(fd.get(), name, type)});
+  });
   return entries;
+}
+
+// Users move DerivedData or Archives to another disk through a link, and
+// that link is followed. A link to "/", the home folder or a folder holding
+// it would offer the system's or the user's own folders as build products:
+// such a place is listed as nothing and counted as one unreadable place.
+bool is_unsafe_place(const std::string& folder, const std::string& home) {
+  const auto canonical = domain::canonicalize(folder);
+  if (!canonical) return false;
+  return domain::is_too_important_to_move(*canonical, domain::canonicalize(home).value_or(home));
 }
 
 bool cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
@@ -117,18 +116,13 @@ domain::ScanItem derived_data_item(const std::string& path, const std::string& f
 
 }  // namespace
 
-std::string derived_data_folder(std::string_view home) {
-  return domain::join_path(home, "Library/Developer/Xcode/DerivedData");
-}
-
-std::string archives_folder(std::string_view home) {
-  return domain::join_path(home, "Library/Developer/Xcode/Archives");
-}
-
 ScannerOutput scan_derived_data(const std::string& home, const std::atomic<bool>& cancel, ProgressContext& progress) {
   ScannerOutput output;
-  const std::string folder = derived_data_folder(home);
-  // Users move DerivedData to another disk through a link: follow that one.
+  const std::string folder = domain::derived_data_folder(home);
+  if (is_unsafe_place(folder, home)) {
+    output.unreadable = 1;
+    return output;
+  }
   const auto entries = list_folder(folder, /*follow_link=*/true);
   if (!entries) return output;
   for (const Entry& entry : *entries) {
@@ -181,7 +175,11 @@ std::optional<MeasuredArchive> archive_item(const std::string& path, std::string
 ScannerOutput scan_archives(const std::string& home, const std::atomic<bool>& cancel,
                             const ArchiveCallback& on_archive) {
   ScannerOutput output;
-  const std::string folder = archives_folder(home);
+  const std::string folder = domain::archives_folder(home);
+  if (is_unsafe_place(folder, home)) {
+    output.unreadable = 1;
+    return output;
+  }
   const auto entries = list_folder(folder, /*follow_link=*/true);
   if (!entries) return output;
 

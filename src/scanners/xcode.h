@@ -5,7 +5,8 @@
 // of group folders); symbolic links are never followed or listed, and
 // entries whose names begin with "." are skipped at the top level. A missing
 // or unlistable DerivedData or Archives folder gives no items and counts
-// nothing. An entry whose path is not valid UTF-8 could never be written
+// nothing; one that is (through a link) "/", the home folder or a folder
+// holding it gives no items and counts 1 unreadable. An entry whose path is not valid UTF-8 could never be written
 // out: it is skipped before it is measured and counts 1 unreadable.
 #pragma once
 
@@ -20,11 +21,6 @@
 #include "scanners/progress.h"
 
 namespace quillbay::scanners::xcode {
-
-// Home joined with "Library/Developer/Xcode/DerivedData".
-std::string derived_data_folder(std::string_view home);
-// Home joined with "Library/Developer/Xcode/Archives".
-std::string archives_folder(std::string_view home);
 
 // One safe-to-regenerate item per subfolder of DerivedData, in listing
 // order, each announced with a progress event. A folder named

@@ -9,6 +9,7 @@
 
 #include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "domain/places.h"
 #include "support/fixture_tree.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
@@ -70,7 +71,7 @@ TEST(DerivedData, BuildsTheItemAndItsEvent) {
   const auto size = walk::dir_size(path, never);
   const auto identity = domain::dir_identity(path);
   ASSERT_TRUE(identity);
-  EXPECT_EQ(path, derived_data_folder(home) + "/Shop-bqvjxkzgqoptlmeyhcrtdhswxmfd");
+  EXPECT_EQ(path, domain::derived_data_folder(home) + "/Shop-bqvjxkzgqoptlmeyhcrtdhswxmfd");
   EXPECT_EQ(item.id, domain::item_id(domain::ScanCategory::XcodeDerivedData, path));
   EXPECT_EQ(item.name, "Shop");
   EXPECT_EQ(item.category, domain::ScanCategory::XcodeDerivedData);
@@ -130,14 +131,14 @@ TEST(DerivedData, ListsOnlyVisibleRealFoldersInListingOrder) {
     testing::make_derived_data(home, name, 1000);
   }
   testing::make_derived_data(home, ".cache-abcdefghijk", 1000);
-  testing::write_file(derived_data_folder(home) + "/info.plist", "x");
+  testing::write_file(domain::derived_data_folder(home) + "/info.plist", "x");
   testing::write_file_of_size(dir / "large/blob", 1 << 20);
-  testing::make_symlink(dir / "large", derived_data_folder(home) + "/Linked-abcdefghijk");
+  testing::make_symlink(dir / "large", domain::derived_data_folder(home) + "/Linked-abcdefghijk");
 
   std::vector<std::string> expected;
   const std::set<std::string> items = {"A-aaaaaaaaaaaa", "B-bbbbbbbbbbbb", "C-cccccccccccc", "D"};
-  for (const std::string& name : testing::listing_order(derived_data_folder(home))) {
-    if (items.contains(name)) expected.push_back(derived_data_folder(home) + "/" + name);
+  for (const std::string& name : testing::listing_order(domain::derived_data_folder(home))) {
+    if (items.contains(name)) expected.push_back(domain::derived_data_folder(home) + "/" + name);
   }
   ASSERT_EQ(expected.size(), 4u);
 
@@ -160,6 +161,42 @@ TEST(DerivedData, MissingFolderGivesNothing) {
   EXPECT_TRUE(sink.events().empty());
 }
 
+TEST(XcodeScanners, AFolderLinkedToTheRootTheHomeOrAboveListsNothingAndCountsOnce) {
+  TempDir dir;
+  const std::string home = dir / "home";
+  testing::make_dirs(home + "/Documents");
+  testing::make_dirs(home + "/Library/Developer/Xcode");
+  testing::make_dirs(dir / "other-disk/DerivedData/App-abcdefghij");
+  testing::make_dirs(dir / "other-disk/Archives/App.xcarchive");
+  const struct {
+    std::string target;
+    std::size_t items;
+    std::uint64_t unreadable;
+  } cases[] = {
+      {"/", 0, 1},
+      {home, 0, 1},
+      {home + "/", 0, 1},
+      {dir.path(), 0, 1},
+      {dir / "other-disk/DerivedData", 1, 0},  // another disk: normal
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::filesystem::remove(domain::derived_data_folder(home));
+    std::filesystem::remove(domain::archives_folder(home));
+    testing::make_symlink(c.target, domain::derived_data_folder(home));
+    const std::string archives_target =
+        c.target == dir / "other-disk/DerivedData" ? std::string(dir / "other-disk/Archives") : c.target;
+    testing::make_symlink(archives_target, domain::archives_folder(home));
+    testing::RecordingSink sink;
+    const ScannerOutput data = derived_data(home, sink);
+    EXPECT_EQ(data.items.size(), c.items);
+    EXPECT_EQ(data.unreadable, c.unreadable);
+    const ArchiveScan found = archives(home);
+    EXPECT_EQ(found.output.items.size(), c.items);
+    EXPECT_EQ(found.output.unreadable, c.unreadable);
+  }
+}
+
 TEST(DerivedData, CancellingKeepsTheFoldersMeasuredBefore) {
   TempDir dir;
   for (const char* name : {"A", "B", "C", "D"}) testing::make_derived_data(dir / "home", name, 1000);
@@ -168,7 +205,7 @@ TEST(DerivedData, CancellingKeepsTheFoldersMeasuredBefore) {
   sink.raise_on_event(2, cancel);
   const ScannerOutput output = derived_data(dir / "home", sink, cancel);
   ASSERT_EQ(output.items.size(), 2u);
-  const auto listed = testing::listing_order(derived_data_folder(dir / "home"));
+  const auto listed = testing::listing_order(domain::derived_data_folder(dir / "home"));
   EXPECT_EQ(output.items[0].name, listed[0]);
   EXPECT_EQ(output.items[1].name, listed[1]);
   EXPECT_EQ(sink.events().size(), 2u);
@@ -178,7 +215,7 @@ TEST(DerivedData, FolderThatVanishedBeforeMeasuringIsNotEligible) {
   TempDir dir;
   testing::make_derived_data(dir / "home", "A", 1000);
   testing::make_derived_data(dir / "home", "B", 1000);
-  const std::string folder = derived_data_folder(dir / "home");
+  const std::string folder = domain::derived_data_folder(dir / "home");
   const std::string second = folder + "/" + testing::listing_order(folder)[1];
   testing::RecordingSink sink;
   sink.set_hook([&](std::size_t count, const auto&) {
@@ -212,7 +249,7 @@ TEST(DerivedData, SkipsAFolderWhosePathIsNotUtf8) {
 TEST(Archives, FindsArchivesAtTwoLevelsAndGroupsWithoutThem) {
   TempDir dir;
   const std::string home = dir / "home";
-  const std::string folder = archives_folder(home);
+  const std::string folder = domain::archives_folder(home);
   testing::write_file_of_size(dir / "elsewhere/Real.xcarchive/blob", 1 << 20);
   testing::make_archive(home, "Old.xcarchive", 1000);
   testing::make_archive(home, "2024-05-01/App 5-1-24.xcarchive", 1000);
@@ -278,7 +315,7 @@ TEST(Archives, ItemsFollowTheListingOrder) {
   }
   testing::make_archive(home, "Top.xcarchive", 0);
   std::vector<std::string> expected;
-  const std::string folder = archives_folder(home);
+  const std::string folder = domain::archives_folder(home);
   for (const std::string& entry : testing::listing_order(folder)) {
     if (entry == "Top.xcarchive") {
       expected.push_back(folder + "/" + entry);
@@ -360,7 +397,7 @@ TEST(XcodeScanners, CountUnreadablePlaces) {
   const std::string archive = testing::make_archive(home, "G/App.xcarchive", 1000);
   testing::make_archive(home, "Locked/Unseen.xcarchive", 1000);
   for (const std::string& locked :
-       {derived + "/Index", archive + "/dSYMs", archive + "/Products", archives_folder(home) + "/Locked"}) {
+       {derived + "/Index", archive + "/dSYMs", archive + "/Products", domain::archives_folder(home) + "/Locked"}) {
     testing::make_dirs(locked);
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   }

@@ -15,8 +15,8 @@ constexpr char kUnreadableCommand[] = "The page sent a command that Quillbay cou
 constexpr char kUnreadableRequest[] = "The page asked the window for something it cannot do.";
 
 std::expected<Json, std::string> parse_object(std::string_view message, const char* refusal) {
-  Json parsed = Json::parse(message, nullptr, false);
-  if (!parsed.is_object()) return std::unexpected(refusal);
+  auto parsed = domain::parse_json(message);
+  if (!parsed || !parsed->is_object()) return std::unexpected(refusal);
   return parsed;
 }
 
@@ -121,10 +121,9 @@ void Bridge::attach(WebKitWebView* view, GtkWindow* window) {
 }
 
 // WebKitGTK does not say which frame posted a message, so this checks the
-// main frame's origin. Every other document in the view runs only the page's
-// own files as well: navigation of any frame outside the origin is refused
-// (main_window.cpp), and the content security policy, which frames created
-// by the page inherit, admits no other script.
+// main frame's origin, and there is no other frame: the content security
+// policy admits no frame, and main_window.cpp refuses navigation outside the
+// origin and any document load in a frame but the main one.
 bool Bridge::from_page() const { return view_ != nullptr && is_page_origin(webkit_web_view_get_uri(view_)); }
 
 gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -31,8 +31,8 @@ TEST(Bridge, RefusesMessagesThatAreNotCommands) {
     EXPECT_EQ(call.error(), "The page sent a command that Quillbay could not read.") << message;
   }
   const std::string deep = std::string(50000, '[') + std::string(50000, ']');
-  for (const std::string& message : {R"({"cmd":"get_settings","args":)" + deep + "}",
-                                     R"({"zzz":)" + deep + R"(,"cmd":"get_settings"})"}) {
+  for (const std::string& message :
+       {R"({"cmd":"get_settings","args":)" + deep + "}", R"({"zzz":)" + deep + R"(,"cmd":"get_settings"})"}) {
     EXPECT_EQ(read_command(message).error(), "The page sent a command that Quillbay could not read.");
     EXPECT_FALSE(read_shell_action(message));
   }

@@ -31,9 +31,18 @@ constexpr char kTitleBarStyle[] =
     "min-height: 0; padding: 6px 10px; }";
 
 // Every frame's navigations come here: only the page's own origin may load,
-// and no new window opens.
+// no new window opens, and no document loads in any frame but the main one
+// (the bridge cannot tell which frame posted a message, so there must be
+// no other frame).
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    if (webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      return FALSE;
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

@@ -10,7 +10,9 @@ namespace quillbay::shell {
 
 inline constexpr char kPageScheme[] = "app";
 inline constexpr char kPageUri[] = "app://localhost/index.html";
-inline constexpr char kContentSecurityPolicy[] = "default-src 'self'; style-src 'self' 'unsafe-inline'";
+inline constexpr char kContentSecurityPolicy[] =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; frame-src 'none'; child-src 'none'; "
+    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // Whether `uri` lies in the page's origin: scheme "app", host "localhost",
 // no port. Null, empty and unparsable URIs are not.

@@ -115,8 +115,7 @@ std::string unique_suffix() {
 class FolderLock {
  public:
   static std::expected<FolderLock, std::string> take(const std::string& data_file) {
-    domain::UniqueFd fd(
-        ::open(lock_file_name(data_file).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    domain::UniqueFd fd(::open(lock_file_name(data_file).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return std::unexpected("could not write data file: " + domain::error_text(errno));
     while (::flock(fd.get(), LOCK_EX) != 0) {
       if (errno != EINTR) return std::unexpected("could not write data file: " + domain::error_text(errno));
@@ -146,8 +145,7 @@ void trim_history(AppData& data) {
 }
 
 // Writes `data` through a new temporary file. REQUIRES: the folder lock held.
-std::expected<void, std::string> write_locked(const std::string& data_file, const std::string& folder,
-                                              AppData& data) {
+std::expected<void, std::string> write_locked(const std::string& data_file, const std::string& folder, AppData& data) {
   trim_history(data);
   auto text = to_file_text(data);
   if (!text) return std::unexpected(text.error());

@@ -392,9 +392,7 @@ TEST(Update, ReadsTheFileAgainUnderTheLockSoNoProcessUndoesAnother) {
   ASSERT_TRUE(save(file, start).has_value());
   AppData window = load(file), host = load(file);  // two processes' memory
   ASSERT_TRUE(update(file, window, [](AppData& data) { data.scan_roots.push_back("/window"); }).has_value());
-  ASSERT_TRUE(update(file, host, [](AppData& data) {
-                data.reclaim_history.push_back(record(7));
-              }).has_value());
+  ASSERT_TRUE(update(file, host, [](AppData& data) { data.reclaim_history.push_back(record(7)); }).has_value());
   const std::vector<std::string> roots = {"/shared", "/window"};
   EXPECT_EQ(host.scan_roots, roots);
   EXPECT_EQ(host.reclaim_history, std::vector<domain::ReclaimRecord>{record(7)});

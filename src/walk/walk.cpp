@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <condition_variable>
@@ -32,6 +34,23 @@ enum class Mode { Size, Exclusive };
 // opened relative to them. Past this, a subfolder is opened by a longer path
 // relative to an open ancestor.
 constexpr int kMaxAnchors = 128;
+
+// What one call may hold open: a quarter of the process's open-file limit,
+// so that a low limit makes the walk slower (fewer workers, longer relative
+// paths), never short of handles. Each worker holds one folder it lists.
+struct Budget {
+  unsigned workers;
+  int anchors;
+};
+
+Budget budget(unsigned requested_workers) {
+  rlimit limit{};
+  const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  const auto share = static_cast<long>(std::min<rlim_t>(soft, 1 << 20) / 4);
+  const auto workers = std::clamp<long>(share / 8, 1, std::max<long>(requested_workers, 1));
+  const auto anchors = std::clamp<long>(share - workers, 2, kMaxAnchors);
+  return {static_cast<unsigned>(workers), static_cast<int>(anchors)};
+}
 
 // The longest path ever opened relative to an open folder. A folder whose
 // subfolders would need a longer one is kept open whatever kMaxAnchors says,
@@ -110,8 +129,8 @@ struct Tally {
 // calling thread is the first worker.
 class Walk {
  public:
-  Walk(Mode mode, const std::atomic<bool>& cancel, unsigned workers)
-      : mode_(mode), cancel_(cancel), limit_(workers == 0 ? 1 : workers) {
+  Walk(Mode mode, const std::atomic<bool>& cancel, Budget budget)
+      : mode_(mode), cancel_(cancel), max_anchors_(budget.anchors), limit_(budget.workers) {
     may_start_.store(limit_ > 1, std::memory_order_relaxed);
     helpers_.reserve(limit_ - 1);
   }
@@ -242,7 +261,7 @@ class Walk {
     if (subfolders.empty()) return;
 
     const bool path_too_long = folder.relative.size() + 1 + NAME_MAX > kMaxRelativePath;
-    if (path_too_long || anchors_.load(std::memory_order_relaxed) < kMaxAnchors) {
+    if (path_too_long || anchors_.load(std::memory_order_relaxed) < max_anchors_) {
       const auto anchor = std::make_shared<const Anchor>(listing.get(), anchors_);
       listing.release();
       for (Pending& subfolder : subfolders) subfolder.anchor = anchor;
@@ -286,6 +305,7 @@ class Walk {
 
   const Mode mode_;
   const std::atomic<bool>& cancel_;
+  const int max_anchors_;
   LinkSet links_;
   std::atomic<int> anchors_{0};
   std::atomic<unsigned> idle_{0};       // workers waiting in take()
@@ -311,7 +331,7 @@ DirSize dir_size(const std::string& path, const std::atomic<bool>& cancel) {
 }
 
 DirSize dir_size(const std::string& path, const std::atomic<bool>& cancel, unsigned workers) {
-  return Walk(Mode::Size, cancel, workers).run(path);
+  return Walk(Mode::Size, cancel, budget(workers)).run(path);
 }
 
 std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel) {
@@ -319,7 +339,7 @@ std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<boo
 }
 
 std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel, unsigned workers) {
-  return Walk(Mode::Exclusive, cancel, workers).run(path).bytes;
+  return Walk(Mode::Exclusive, cancel, budget(workers)).run(path).bytes;
 }
 
 }  // namespace quillbay::walk

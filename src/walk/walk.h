@@ -8,7 +8,8 @@
 // its own, which it joins before it returns; the result does not depend on
 // the number of workers. Folders are opened relative to an open ancestor,
 // so no path length limit applies, and the number of open handles per call
-// is bounded.
+// is bounded by a quarter of the process's open-file limit (fewer workers
+// when the limit is low).
 #pragma once
 
 #include <atomic>

@@ -342,6 +342,25 @@ TEST(ParallelWalk, TreeDeeperThanPathMaxIsWalkedWithFewHandles) {
   EXPECT_EQ(answer, expected.str());
 }
 
+// A low open-file limit makes the walk slower, never its sizes smaller.
+TEST(ParallelWalk, ALowOpenFileLimitCostsSpeedNotCorrectness) {
+  TempDir dir;
+  const DeepComb comb(dir.path(), 300);
+  const std::string answer = testing::run_unprivileged([&] {
+    std::ostringstream out;
+    for (const rlim_t files : {rlim_t{64}, rlim_t{32}}) {
+      const rlimit limit{files, files};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("setrlimit failed");
+      const DirSize size = dir_size(comb.path(), never);
+      out << size.bytes << ' ' << size.unreadable << ' ' << exclusive_dir_bytes(comb.path(), never) << ';';
+    }
+    return out.str();
+  });
+  std::ostringstream expected;
+  for (int i = 0; i < 2; ++i) expected << comb.bytes() << " 0 " << comb.bytes() << ';';
+  EXPECT_EQ(answer, expected.str());
+}
+
 // The flag raised while the walk runs: it stops early and keeps what it
 // counted. The flag goes up when the starting folder is opened; the walk
 // lists that folder to the end (its file counts), then stops before the

@@ -75,7 +75,9 @@ describe('the window under WebDriver', () => {
         path: p, status: r.status,
         type: r.headers.get('content-type'), csp: r.headers.get('content-security-policy') }))))
         .then(done, (e) => done(String(e)));`);
-    const csp = "default-src 'self'; style-src 'self' 'unsafe-inline'";
+    const csp =
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; frame-src 'none'; child-src 'none'; " +
+      "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
     assert.deepEqual(answers, [
       { path: './index.html', status: 200, type: 'text/html; charset=utf-8', csp },
       { path: './assets/index.js', status: 200, type: 'text/javascript', csp },

@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "store/store.h"
 #include "support/app_harness.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 
 namespace quillbay::store {
@@ -32,7 +33,7 @@ pid_t start_core(const std::string& data_file, const std::string& home,
                  const std::function<int(app::Application&)>& body) {
   const pid_t child = ::fork();
   if (child != 0) return child;
-  testing::WaitingSink sink;
+  testing::RecordingSink sink;
   testing::FolderTrash trash(home + "/.trash");
   testing::RecordingReveal reveal;
   testing::ScriptedProcesses processes;
@@ -47,9 +48,8 @@ pid_t start_core(const std::string& data_file, const std::string& home,
 // The answer of one command, or its message as a JSON string.
 Json call(app::Application& application, const std::string& name, const Json& args) {
   Json answer;
-  application.dispatch(name, args, [&](app::CommandResult result) {
-    answer = result ? *result : Json("error: " + result.error());
-  });
+  application.dispatch(
+      name, args, [&](app::CommandResult result) { answer = result ? *result : Json("error: " + result.error()); });
   return answer;
 }
 

@@ -30,6 +30,17 @@ bool is_expected_folder(const struct stat& st, const domain::DirIdentity& expect
          static_cast<std::uint64_t>(st.st_ino) == expected.ino;
 }
 
+// Whether the entry is the root of a mount, bind mounts included: moving it
+// would fail, and a volume Trash would be made inside it first.
+bool is_mount_point(int parent_fd, const std::string& name, const struct stat& st) {
+  struct stat parent {};
+  if (::fstat(parent_fd, &parent) == 0 && parent.st_dev != st.st_dev) return true;
+  struct statx details {};
+  return ::statx(parent_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &details) == 0 &&
+         (details.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (details.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 std::string parent_of(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -167,6 +178,7 @@ std::expected<TrashedEntry, TrashFailure> FreedesktopTrash::move_to_trash(const 
   struct stat st {};
   if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(domain::error_text(errno));
   if (!is_expected_folder(st, expected)) return std::unexpected(kPathChanged);
+  if (is_mount_point(parent.get(), name, st)) return fail("The item is a mounted volume; not removing.");
 
   const auto place = trash_place(path, st.st_dev, home_, user_data_dir_);
   if (!place) return fail(place.error());

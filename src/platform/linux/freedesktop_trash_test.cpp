@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -150,6 +151,50 @@ TEST_F(FreedesktopTrashTest, FailuresCarryTheSystemsMessage) {
   ASSERT_FALSE(internal.has_value());
   EXPECT_EQ(internal.error().message, "Trashing on system internal mounts is not supported");
   EXPECT_TRUE(support::exists(folder));
+}
+
+// Mounts on `target` for the life of the value.
+class Mount {
+ public:
+  Mount(const std::string& source, const std::string& target, const char* type, unsigned long flags)
+      : target_(target), mounted_(::mount(source.c_str(), target.c_str(), type, flags, nullptr) == 0) {}
+  ~Mount() {
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string target_;
+  bool mounted_;
+};
+
+TEST_F(FreedesktopTrashTest, AMountedItemIsRefusedBeforeAnythingIsWritten) {
+  const std::string item = dir_ / "projects/app/node_modules";
+  support::make_dirs(item);
+  support::make_dirs(dir_ / "elsewhere/kept");
+  const struct {
+    const char* what;
+    std::string source;
+    const char* type;
+    unsigned long flags;
+  } cases[] = {
+      {"a bind mount of the same file system", dir_ / "elsewhere", nullptr, MS_BIND},
+      {"a volume of its own", "tmpfs", "tmpfs", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Mount mount(c.source, item, c.type, c.flags);
+    ASSERT_TRUE(mount.mounted()) << "mounting needs root: " << domain::error_text(errno);
+    const std::vector<std::string> inside = names_in(item);
+    const auto moved = trash_.move_to_trash(item, identity_of(item));
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_FALSE(moved.error().path_changed);
+    EXPECT_EQ(moved.error().message, "The item is a mounted volume; not removing.");
+    EXPECT_EQ(names_in(item), inside);  // no .Trash-<uid> made inside
+    EXPECT_EQ(names_in(trash_folder("files")), std::vector<std::string>{});
+    EXPECT_EQ(names_in(trash_folder("info")), std::vector<std::string>{});
+  }
+  EXPECT_EQ(names_in(dir_ / "elsewhere"), std::vector<std::string>{"kept"});
 }
 
 }  // namespace
