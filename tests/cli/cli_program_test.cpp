@@ -406,5 +406,26 @@ TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
   expect_golden("history.txt", history.out);
 }
 
+TEST_F(CliProgram, AReclaimBesideARunningHostKeepsBothHistories) {
+  add_projects_root();
+  LineChild host({QUILLBAY_HEADLESS_BINARY}, environment());
+  host.write_line(R"({"id":1,"cmd":"start_scan"})");
+  for (Json line = Json::parse(host.read_line()); line.value("event", "") != "scan://complete";
+       line = Json::parse(host.read_line())) {
+  }
+  const auto from_terminal = cli({"clean", alpha, "--yes"});
+  ASSERT_EQ(from_terminal.status, 0) << from_terminal.out << from_terminal.err;
+
+  const Json beta_id = Json::parse(cli({"scan", "--json", "--kind", "node"}).out)["items"][0]["id"];
+  host.write_line(Json{{"id", 2}, {"cmd", "reclaim_items"}, {"args", {{"itemIds", {beta_id}}}}}.dump());
+  Json answer;
+  do answer = Json::parse(host.read_line());
+  while (answer.value("id", Json()) != 2);
+  ASSERT_EQ(answer["ok"]["failedCount"], 0) << answer.dump();
+  EXPECT_EQ(host.finish(), 0);
+
+  EXPECT_EQ(paths_of(host_history()), (std::set<std::string>{alpha, beta}));
+}
+
 }  // namespace
 }  // namespace quillbay::testing
