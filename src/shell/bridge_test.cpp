@@ -34,7 +34,7 @@ TEST(Bridge, RefusesMessagesThatAreNotCommands) {
   for (const std::string& message :
        {R"({"cmd":"get_settings","args":)" + deep + "}", R"({"zzz":)" + deep + R"(,"cmd":"get_settings"})"}) {
     EXPECT_EQ(read_command(message).error(), "The page sent a command that Quillbay could not read.");
-    EXPECT_FALSE(read_shell_action(message));
+    EXPECT_FALSE(read_shell_request(message));
   }
 }
 
