@@ -106,6 +106,9 @@ std::expected<ReclaimOutcome, std::string> settle(AppState& state, std::uint64_t
                                                   const reclaim::ProgressSlot& progress) {
   if (const auto* outcome = std::get_if<ReclaimOutcome>(&run)) {
     commit_reclaim_outcome(state, scan_id, *outcome);
+    // An item that failed because it is gone leaves the list, so a retry does
+    // not fail on it again.
+    if (outcome->failed_count > 0) prune_missing_scan_items(state, scan_id);
     return *outcome;
   }
   const ReclaimOutcome partial = progress.snapshot();

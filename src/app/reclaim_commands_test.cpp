@@ -144,6 +144,24 @@ TEST_F(ReclaimTest, ItemFailuresAreRecordsNotErrors) {
   EXPECT_EQ(h->ok("get_reclaim_history").size(), 3u);
 }
 
+TEST_F(ReclaimTest, AnItemThatVanishedLeavesTheResultsOneThatFailedStays) {
+  const std::string alpha = id_of("alpha");
+  const std::string beta = id_of("beta");
+  const std::string gamma = id_of("gamma");
+  std::filesystem::remove_all(root + "/beta/node_modules");
+  std::filesystem::remove(root + "/gamma/package.json");
+  const Json outcome = h->ok("reclaim_items", {{"itemIds", {alpha, beta, gamma}}});
+  EXPECT_EQ(outcome["failedCount"], 2);
+  EXPECT_EQ(outcome["records"][1]["error"], "The item no longer exists at its original location.");
+  const Json results = h->ok("get_scan_results");
+  std::vector<std::string> projects_left;
+  for (const Json& item : results["items"]) {
+    if (item["category"] == "nodeModules") projects_left.push_back(item["name"]);
+  }
+  EXPECT_EQ(projects_left, std::vector<std::string>{"gamma"});
+  EXPECT_EQ(results["summary"]["itemCount"], 3);
+}
+
 TEST_F(ReclaimTest, ARootRemovedBeforeTheReclaimRefusesItsItems) {
   const std::string alpha = id_of("alpha");
   h->ok("remove_scan_root", {{"path", root}});

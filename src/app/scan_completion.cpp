@@ -47,6 +47,7 @@ void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanO
     identity.started_at_ms = output.started_at_ms;
     identity.finished_at_ms = output.finished_at_ms;
     identity.inaccessible_count = output.inaccessible_count;
+    identity.unusable_roots = output.unusable_roots;
     identity.cancelled = output.cancelled;
     scan.summary = domain::recompute_summary_from_items(items, identity);
     scan.items = std::move(items);

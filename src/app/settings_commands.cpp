@@ -6,6 +6,7 @@
 
 #include "domain/file_system.h"
 #include "domain/paths.h"
+#include "domain/text.h"
 
 namespace quillbay::app {
 namespace {
@@ -30,6 +31,7 @@ Json get_settings(AppState& state) {
     if (const auto& backup = state.load_notice().backup_file_name) {
       json["dataFileNotice"] = Json{{"backupFileName", *backup}};
     }
+    if (domain::is_valid_utf8(state.home())) json["homeFolder"] = state.home();
     return json;
   });
 }
@@ -84,7 +86,7 @@ std::expected<Json, std::string> remove_scan_root(AppState& state, const std::st
 std::expected<void, std::string> set_preferences(AppState& state, domain::Preferences preferences) {
   if (!is_known_theme(preferences.theme)) preferences.theme = "system";
   return state.with_data([&preferences](StoredData& stored) {
-    return stored.change_and_save([&preferences](store::AppData& data) { data.preferences.theme = preferences.theme; });
+    return stored.change_and_save([&preferences](store::AppData& data) { data.preferences = preferences; });
   });
 }
 

@@ -18,7 +18,8 @@ using testing::Json;
 
 TEST(FirstStart, AnswersDefaultsAndWritesNothing) {
   AppHarness h;
-  EXPECT_EQ(h.ok("get_settings").dump(), R"({"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"system"}})");
+  EXPECT_EQ(h.ok("get_settings").dump(),
+            R"({"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"system"},"homeFolder":")" + h.home + "\"}");
   EXPECT_EQ(h.ok("get_scan_results").dump(), R"({"status":"idle","scanId":0,"items":[],"summary":null})");
   EXPECT_EQ(h.ok("get_reclaim_history"), Json::array());
   EXPECT_FALSE(testing::exists(h.data_file));
@@ -179,6 +180,16 @@ TEST(SetPreferences, NormalisesUnknownThemesAndSaves) {
   }
 }
 
+TEST(SetPreferences, StoresThePreselectionAgeAndDropsItWhenLeftOut) {
+  AppHarness h;
+  h.ok("set_preferences", {{"preferences", {{"theme", "dark"}, {"preselectUnusedForDays", 30}}}});
+  EXPECT_EQ(h.ok("get_settings")["preferences"], (Json{{"theme", "dark"}, {"preselectUnusedForDays", 30}}));
+  h.restart();
+  EXPECT_EQ(h.ok("get_settings")["preferences"]["preselectUnusedForDays"], 30);
+  h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
+  EXPECT_FALSE(h.ok("get_settings")["preferences"].contains("preselectUnusedForDays"));
+}
+
 TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
   testing::TempDir dir;
   testing::make_dirs(dir / "home");
@@ -206,8 +217,8 @@ TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
   EXPECT_EQ(answer,
             "could not write data file: Permission denied\n"
             "could not write data file: Permission denied\n"
-            R"({"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"dark"}})"
-            "\n");
+            R"({"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"dark"},"homeFolder":")" +
+                (dir / "home") + "\"}\n");
 }
 
 }  // namespace

@@ -92,6 +92,14 @@ Json to_json(const ScanSummary& s) {
   json["highRiskBytes"] = s.high_risk_bytes;
   json["cancelled"] = s.cancelled;
   json["inaccessibleCount"] = s.inaccessible_count;
+  if (!s.unusable_roots.empty()) {
+    Json roots = Json::array();
+    for (const UnusableRoot& root : s.unusable_roots) {
+      roots.push_back(
+          {{"path", root.path}, {"problem", root.problem == RootProblem::NotFound ? "notFound" : "cannotRead"}});
+    }
+    json["unusableRoots"] = std::move(roots);
+  }
   return json;
 }
 
@@ -149,6 +157,7 @@ std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
 Json to_json(const Preferences& preferences) {
   Json json = Json::object();
   json["theme"] = preferences.theme;
+  put_optional(json, "preselectUnusedForDays", preferences.preselect_unused_for_days);
   return json;
 }
 
@@ -203,6 +212,13 @@ std::expected<Preferences, std::string> read_preferences(const Json& json) {
     auto text = read_string(*theme, "theme");
     if (!text) return std::unexpected(text.error());
     preferences.theme = std::move(*text);
+  }
+  // Any other age, or a value of another type, reads as "any age".
+  if (const auto days = json.find("preselectUnusedForDays"); days != json.end() && days->is_number_integer()) {
+    const auto value = days->get<std::int64_t>();
+    for (const std::uint32_t age : kPreselectAges) {
+      if (value == static_cast<std::int64_t>(age)) preferences.preselect_unused_for_days = age;
+    }
   }
   return preferences;
 }

@@ -49,6 +49,15 @@ struct ScanItem {
   bool operator==(const ScanItem&) const = default;
 };
 
+// A scan root that could not be scanned at all, as found by the scan.
+enum class RootProblem { NotFound, CannotRead };
+
+struct UnusableRoot {
+  std::string path;
+  RootProblem problem = RootProblem::NotFound;
+  bool operator==(const UnusableRoot&) const = default;
+};
+
 struct ScanSummary {
   std::uint64_t scan_id = 0;
   std::uint64_t started_at_ms = 0;
@@ -60,6 +69,9 @@ struct ScanSummary {
   std::uint64_t high_risk_bytes = 0;
   bool cancelled = false;
   std::uint64_t inaccessible_count = 0;
+  // Roots among those counted in `inaccessible_count` that are missing, not
+  // a folder, or cannot be opened; written only when there are some.
+  std::vector<UnusableRoot> unusable_roots = {};
 
   bool operator==(const ScanSummary&) const = default;
 };
@@ -96,8 +108,14 @@ struct ReclaimRecord {
   bool operator==(const ReclaimRecord&) const = default;
 };
 
+// The ages by which the automatic selection may leave out recently used items.
+inline constexpr std::uint32_t kPreselectAges[] = {7, 30, 90};
+
 struct Preferences {
   std::string theme = "system";
+  // Only items unused for at least this many days are pre-selected; absent
+  // means any age. Holds one of kPreselectAges when present.
+  std::optional<std::uint32_t> preselect_unused_for_days = std::nullopt;
 
   bool operator==(const Preferences&) const = default;
 };

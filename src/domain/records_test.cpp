@@ -75,6 +75,11 @@ TEST(ScanSummaryJson, MembersInOrder) {
   EXPECT_EQ(to_json(summary).dump(),
             R"({"scanId":3,"startedAtMs":10,"finishedAtMs":20,"itemCount":2,"totalBytes":300,)"
             R"("safeBytes":100,"reviewBytes":0,"highRiskBytes":200,"cancelled":true,"inaccessibleCount":5})");
+  summary.unusable_roots = {{"/gone", RootProblem::NotFound}, {"/locked", RootProblem::CannotRead}};
+  EXPECT_EQ(to_json(summary).dump().substr(to_json(summary).dump().find("\"inaccessibleCount\"")),
+            R"("inaccessibleCount":5,"unusableRoots":[{"path":"/gone","problem":"notFound"},)"
+            R"({"path":"/locked","problem":"cannotRead"}]})");
+  EXPECT_EQ(recompute_summary_from_items(std::vector<ScanItem>{}, summary).unusable_roots, summary.unusable_roots);
 }
 
 TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
@@ -146,6 +151,29 @@ TEST(PreferencesReading, DefaultsAndKeepsUnknownThemes) {
   EXPECT_EQ(read_preferences(record_json(R"({"theme":"purple","x":1})"))->theme, "purple");
   EXPECT_FALSE(read_preferences(record_json(R"({"theme":1})")).has_value());
   EXPECT_EQ(to_json(Preferences{"dark"}).dump(), R"({"theme":"dark"})");
+}
+
+TEST(PreferencesReading, KeepsOnlyTheOfferedPreselectionAges) {
+  struct Case {
+    const char* json;
+    std::optional<std::uint32_t> days;
+    const char* written;
+  };
+  const Case cases[] = {
+      {R"({"theme":"dark"})", std::nullopt, R"({"theme":"dark"})"},
+      {R"({"theme":"dark","preselectUnusedForDays":7})", 7, R"({"theme":"dark","preselectUnusedForDays":7})"},
+      {R"({"preselectUnusedForDays":90})", 90, R"({"theme":"system","preselectUnusedForDays":90})"},
+      {R"({"preselectUnusedForDays":8})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"preselectUnusedForDays":-7})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"preselectUnusedForDays":"30"})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"preselectUnusedForDays":null})", std::nullopt, R"({"theme":"system"})"},
+  };
+  for (const Case& c : cases) {
+    const auto preferences = read_preferences(record_json(c.json));
+    ASSERT_TRUE(preferences.has_value()) << c.json;
+    EXPECT_EQ(preferences->preselect_unused_for_days, c.days) << c.json;
+    EXPECT_EQ(to_json(*preferences).dump(), c.written) << c.json;
+  }
 }
 
 TEST(CategoryReading, AcceptsExactlyTheFourNames) {

@@ -130,7 +130,8 @@ class HeadlessHost : public ::testing::Test {
 TEST_F(HeadlessHost, AnswersAFreshStartAndRefusesMalformedLines) {
   Host host(home, data_home);
   EXPECT_EQ(host.call(1, "get_settings").dump(),
-            R"({"id":1,"ok":{"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"system"}}})");
+            R"({"id":1,"ok":{"scanRoots":[],"lastScanMs":null,"preferences":{"theme":"system"},"homeFolder":")" + home +
+                "\"}}");
   EXPECT_EQ(host.call("two", "get_scan_results").dump(),
             R"({"id":"two","ok":{"status":"idle","scanId":0,"items":[],"summary":null}})");
   host.send("this is not json");

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+#include <optional>
+
 #include <unordered_set>
 #include <utility>
 
@@ -14,11 +17,14 @@
 namespace quillbay::scan {
 namespace {
 
-// A scan root must be a directory itself that can be listed; a link to one
-// is not scanned.
-bool is_listable_directory(const std::string& path) {
+// A scan root must be a directory itself that can be listed (a link to one
+// is not scanned); why it cannot be scanned otherwise.
+std::optional<domain::RootProblem> root_problem(const std::string& path) {
   const domain::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  return static_cast<bool>(fd);
+  if (fd) return std::nullopt;
+  // ELOOP: a link; ENOTDIR: a file or a missing parent folder.
+  return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? domain::RootProblem::NotFound
+                                                               : domain::RootProblem::CannotRead;
 }
 
 void append(ScanOutput& output, scanners::ScannerOutput found) {
@@ -38,8 +44,9 @@ ScanOutput run_scan(const ScanInputs& inputs) {
   std::unordered_set<std::string> kept_ids;
   for (const std::string& root : inputs.scan_roots) {
     if (cancelled()) break;
-    if (!is_listable_directory(root)) {
+    if (const auto problem = root_problem(root)) {
       ++output.inaccessible_count;
+      output.unusable_roots.push_back({root, *problem});
       continue;
     }
     progress.announce(scanners::kJavaScriptPhase, root);

@@ -32,6 +32,8 @@ struct ScanOutput {
   // Unusable scan roots (missing, unreadable, not a real directory) and
   // unreadable places inside the scanned folders.
   std::uint64_t inaccessible_count = 0;
+  // The unusable scan roots among those counted above, in the roots' order.
+  std::vector<domain::UnusableRoot> unusable_roots;
   // The cancel flag as read when the run ended, even if every phase had run.
   bool cancelled = false;
 };

@@ -161,6 +161,10 @@ TEST(RunScan, UnusableRootsCountAsInaccessibleAndSendNoEvent) {
   const ScanOutput output = run(roots, fixture.dir / "no-home", sink);
 
   EXPECT_EQ(output.inaccessible_count, 3u);
+  using domain::RootProblem;
+  EXPECT_EQ(output.unusable_roots, (std::vector<domain::UnusableRoot>{{fixture.dir / "link", RootProblem::NotFound},
+                                                                      {fixture.dir / "missing", RootProblem::NotFound},
+                                                                      {fixture.dir / "file", RootProblem::NotFound}}));
   std::vector<Json> root_events;
   for (const Json& event : sink.progress()) {
     if (event.contains("currentPath") && !event["currentPath"].get<std::string>().ends_with("node_modules")) {
@@ -283,6 +287,26 @@ TEST(RunScan, UnreadableEntriesOfDiscardedDuplicatesStillCount) {
     return std::to_string(output.items.size()) + "|" + std::to_string(output.inaccessible_count);
   });
   EXPECT_EQ(answer, "1|2");
+}
+
+TEST(RunScan, RootThatCannotBeOpenedIsNamedAsUnreadable) {
+  TempDir dir;
+  const std::string locked = dir / "locked";
+  const std::string behind = dir / "closed";
+  testing::make_js_project(locked + "/p", 1000);
+  testing::make_dirs(behind + "/inner");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(behind.c_str(), 0), 0);  // its inner folder cannot even be looked at
+  const std::string answer = testing::run_unprivileged([&] {
+    testing::RecordingSink sink;
+    const ScanOutput output = run({locked, behind + "/inner"}, dir / "home", sink);
+    std::string text = std::to_string(output.inaccessible_count);
+    for (const auto& root : output.unusable_roots) {
+      text += "|" + root.path + (root.problem == domain::RootProblem::CannotRead ? " cannot read" : " not found");
+    }
+    return text;
+  });
+  EXPECT_EQ(answer, "2|" + locked + " cannot read|" + behind + "/inner cannot read");
 }
 
 }  // namespace
