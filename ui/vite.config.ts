@@ -4,6 +4,10 @@ import { defineConfig } from 'vitest/config';
 // relative URLs, one script and one stylesheet, nothing inline.
 export default defineConfig({
   base: './',
+  // The desktop whose words the page uses (see src/platform.ts).
+  define: {
+    __QUILLBAY_PLATFORM__: JSON.stringify(process.env.QUILLBAY_PLATFORM ?? 'linux'),
+  },
   esbuild: {
     jsx: 'automatic',
     jsxImportSource: 'preact',

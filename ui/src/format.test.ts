@@ -81,17 +81,23 @@ describe('formatDate', () => {
 });
 
 describe('shortenHome', () => {
-  it.each([
-    ['/Users/ann/dev/app', '~/dev/app'],
-    ['/Users/ann', '~'],
-    ['/Users/ann/', '~/'],
-    ['/Volumes/Work/app', '/Volumes/Work/app'],
-    ['/home/ann/dev', '/home/ann/dev'],
-    ['/Users/', '/Users/'],
-    ['/Users', '/Users'],
-    ['/data/Users/ann', '/data/Users/ann'],
-  ])('%s → %s', (path, shown) => {
-    expect(shortenHome(path)).toBe(shown);
+  it.each<[string, string | null | undefined, string]>([
+    ['/home/ann/dev/app', '/home/ann', '~/dev/app'],
+    ['/home/ann', '/home/ann', '~'],
+    ['/home/ann/', '/home/ann', '~/'],
+    ['/home/ann/dev', '/home/ann/', '~/dev'],
+    ['/home/anna/dev', '/home/ann', '/home/anna/dev'],
+    ['/home', '/home/ann', '/home'],
+    ['/srv/home/ann/x', '/home/ann', '/srv/home/ann/x'],
+    ['/Volumes/Work/app', '/home/ann', '/Volumes/Work/app'],
+    ['/Users/ann/dev/app', '/Users/ann', '~/dev/app'],
+    ['/Users/ann/dev/app', '/home/ann', '/Users/ann/dev/app'],
+    ['/home/ann/dev', undefined, '/home/ann/dev'],
+    ['/home/ann/dev', null, '/home/ann/dev'],
+    ['/etc', '/', '/etc'],
+    ['/home/ann', 'home/ann', '/home/ann'],
+  ])('%s with home %s → %s', (path, home, shown) => {
+    expect(shortenHome(path, home)).toBe(shown);
   });
 });
 

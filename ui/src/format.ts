@@ -57,13 +57,30 @@ export function formatRelative(ms: number | null | undefined, now: number = Date
   return formatDate(ms);
 }
 
-const HOME_PATH = /^\/Users\/[^/]+(\/.*)?$/s;
+/** The relative time inside a sentence: "Last scan just now", "Used 2 days ago". */
+export function formatRelativeInSentence(ms: number | null | undefined, now: number = Date.now()): string {
+  const text = formatRelative(ms, now);
+  return text === 'Just now' ? 'just now' : text;
+}
 
-/** "/Users/ann/dev/app" → "~/dev/app", "/Users/ann" → "~"; other paths unchanged. */
-export function shortenHome(path: string): string {
-  const match = HOME_PATH.exec(path);
-  if (!match) return path;
-  return `~${match[1] ?? ''}`;
+/** `home` without trailing separators; none for an absent, relative or root home. */
+function homePrefix(home: string | null | undefined): string | undefined {
+  if (typeof home !== 'string' || !home.startsWith('/')) return undefined;
+  const trimmed = home.replace(/\/+$/, '');
+  return trimmed === '' ? undefined : trimmed;
+}
+
+/**
+ * With home "/home/ann": "/home/ann/dev/app" → "~/dev/app", "/home/ann" → "~";
+ * paths outside the home folder (including "/home/anna") and every path while
+ * the home folder is unknown are unchanged.
+ */
+export function shortenHome(path: string, home: string | null | undefined): string {
+  const prefix = homePrefix(home);
+  if (prefix === undefined || !path.startsWith(prefix)) return path;
+  const rest = path.slice(prefix.length);
+  if (rest === '' || rest.startsWith('/')) return `~${rest}`;
+  return path;
 }
 
 export const TRUNCATE_LENGTH = 48;

@@ -35,6 +35,13 @@ export interface ScanSummary {
   highRiskBytes: number;
   cancelled: boolean;
   inaccessibleCount: number;
+  /** Scan roots that could not be scanned at all; absent when there were none. */
+  unusableRoots?: UnusableRoot[] | null;
+}
+
+export interface UnusableRoot {
+  path: string;
+  problem: 'notFound' | 'cannotRead' | string;
 }
 
 export interface ScanProgress {
@@ -99,12 +106,25 @@ export interface ReclaimOutcome {
 
 export interface Preferences {
   theme: string;
+  /** Only items unused for this many days are pre-selected; absent for any age. */
+  preselectUnusedForDays?: number | null;
 }
 
 export interface Settings {
   scanRoots: string[];
   lastScanMs: number | null;
   preferences: Preferences;
+  /** The user's home folder, for home shortening; absent from an older application. */
+  homeFolder?: string | null;
+  /** Present only when this start-up could not read all of the data file. */
+  dataFileNotice?: DataFileNotice | null;
+}
+
+export interface DataFileNotice {
+  /** The name the unreadable data file was kept under. */
+  backupFileName?: string | null;
+  /** History records that could not be read and were left out. */
+  skippedHistoryRecords?: number | null;
 }
 
 export interface DockerCategoryUsage {

@@ -5,6 +5,7 @@
 import type { Api } from '../api';
 import type {
   DockerUsage,
+  Preferences,
   ReclaimOutcome,
   ReclaimRecord,
   RecordKey,
@@ -15,6 +16,7 @@ import type {
   Settings,
 } from '../types';
 import { errorText } from './errorText';
+import { selectionAfterScan } from './selection';
 
 export interface PageState {
   settings?: Settings;
@@ -30,6 +32,8 @@ export interface PageState {
   /** True while a restore runs. */
   restoring?: boolean;
   lastRestore?: RestoreOutcome;
+  /** The names of the items of the last reclaim, by id, as they were before it. */
+  lastReclaimNames?: ReadonlyMap<string, string>;
   error?: string;
 }
 
@@ -70,6 +74,8 @@ export function defaultFrameScheduler(): FrameScheduler {
 export interface StoreOptions {
   initial?: Partial<PageState>;
   scheduleFrame?: FrameScheduler;
+  /** Milliseconds since the epoch; the automatic selection's idea of now. */
+  clock?: () => number;
 }
 
 export interface PageStore {
@@ -86,6 +92,8 @@ export interface PageStore {
   chooseScanRoot(): Promise<void>;
   removeScanRoot(path: string): Promise<void>;
   setTheme(theme: string): Promise<void>;
+  /** Only items unused for this many days are pre-selected after later scans; null for any age. */
+  setPreselectAge(days: number | null): Promise<void>;
   refreshDocker(): Promise<void>;
   toggleSelected(id: string): void;
   addToSelection(ids: readonly string[]): void;
@@ -108,9 +116,9 @@ function isRunning(results: ScanResults): boolean {
   return results.status === 'running';
 }
 
-/** Items the page selects on its own after a scan: eligible and safe to regenerate. */
-function automaticSelection(items: readonly ScanItem[]): Set<string> {
-  return new Set(items.filter((i) => i.eligible && i.safety === 'safeToRegenerate').map((i) => i.id));
+function namesOf(items: readonly ScanItem[], ids: readonly string[]): Map<string, string> {
+  const wanted = new Set(ids);
+  return new Map(items.filter((item) => wanted.has(item.id)).map((item) => [item.id, item.name]));
 }
 
 async function settle<T>(call: () => Promise<T>): Promise<T | undefined> {
@@ -123,6 +131,9 @@ async function settle<T>(call: () => Promise<T>): Promise<T | undefined> {
 
 export function createStore(api: Api, options: StoreOptions = {}): PageStore {
   const scheduleFrame = options.scheduleFrame ?? defaultFrameScheduler();
+  const clock = options.clock ?? Date.now;
+  // Ticks and unticks by hand, kept across rescans for items found again.
+  const choices = new Map<string, boolean>();
   let state: PageState = { scanning: false, history: [], selection: new Set(), ...options.initial };
   const listeners = new Set<() => void>();
   let cancelFrame: (() => void) | undefined;
@@ -173,7 +184,9 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       return;
     }
     const cancelled = results.status === 'cancelled' || results.summary?.cancelled === true;
-    set({ ...finished, selection: cancelled ? new Set() : automaticSelection(results.items) });
+    const unusedForDays = state.settings?.preferences.preselectUnusedForDays;
+    const selection = cancelled ? new Set<string>() : selectionAfterScan(results.items, choices, unusedForDays, clock());
+    set({ ...finished, selection });
     void refreshSettingsQuietly();
   }
 
@@ -291,6 +304,22 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     set({ selection: next });
   }
 
+  function choose(ids: readonly string[], selected: boolean): void {
+    for (const id of ids) choices.set(id, selected);
+  }
+
+  async function savePreferences(preferences: Preferences): Promise<void> {
+    const previous = state.settings?.preferences;
+    if (state.settings) set({ settings: { ...state.settings, preferences } });
+    try {
+      await api.setPreferences(preferences);
+    } catch (failure) {
+      const settings = state.settings;
+      if (settings && previous !== undefined) set({ settings: { ...settings, preferences: previous } });
+      fail(failure);
+    }
+  }
+
   return {
     getState: () => state,
 
@@ -385,20 +414,14 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       set({ results, selection: new Set([...state.selection].filter((id) => present.has(id))) });
     },
 
+    // Preferences travel whole, so members this page does not know survive.
     async setTheme(theme) {
-      const previous = state.settings?.preferences.theme;
-      if (state.settings) {
-        set({ settings: { ...state.settings, preferences: { ...state.settings.preferences, theme } } });
-      }
-      try {
-        await api.setPreferences({ theme });
-      } catch (failure) {
-        const settings = state.settings;
-        if (settings && previous !== undefined) {
-          set({ settings: { ...settings, preferences: { ...settings.preferences, theme: previous } } });
-        }
-        fail(failure);
-      }
+      await savePreferences({ ...state.settings?.preferences, theme });
+    },
+
+    async setPreselectAge(days) {
+      const { preselectUnusedForDays: _previous, ...rest } = state.settings?.preferences ?? { theme: 'system' };
+      await savePreferences(days === null ? rest : { ...rest, preselectUnusedForDays: days });
     },
 
     async refreshDocker() {
@@ -410,27 +433,37 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     },
 
     toggleSelected(id) {
+      choose([id], !state.selection.has(id));
       updateSelection((next) => {
         if (!next.delete(id)) next.add(id);
       });
     },
 
     addToSelection(ids) {
+      choose(ids, true);
       updateSelection((next) => ids.forEach((id) => next.add(id)));
     },
 
     removeFromSelection(ids) {
+      choose(ids, false);
       updateSelection((next) => ids.forEach((id) => next.delete(id)));
     },
 
     async reclaim(ids) {
       set({ error: undefined });
       try {
+        const names = namesOf(state.results?.items ?? [], ids);
         const outcome = await api.reclaimItems([...ids]);
-        const reclaimed = outcome.records.filter((r) => r.success).map((r) => r.itemId);
+        // Moved items are gone. When something was moved, the failed ones stay
+        // in the list unselected, as if unticked by hand; when nothing was,
+        // the selection stays so the open sheet can try again.
         const selection = new Set(state.selection);
-        for (const id of reclaimed) selection.delete(id);
-        set({ lastReclaim: outcome, lastRestore: undefined, selection });
+        const moved = outcome.records.some((r) => r.success);
+        for (const { itemId, success } of outcome.records) {
+          if (success || moved) selection.delete(itemId);
+          if (!success && moved) choose([itemId], false);
+        }
+        set({ lastReclaim: outcome, lastReclaimNames: names, lastRestore: undefined, selection });
         const [results, history] = await Promise.all([api.getScanResults(), api.getReclaimHistory()]);
         set({ results, history });
         return outcome;
@@ -460,7 +493,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     },
 
     dismissError: () => set({ error: undefined }),
-    dismissLastReclaim: () => set({ lastReclaim: undefined }),
+    dismissLastReclaim: () => set({ lastReclaim: undefined, lastReclaimNames: undefined }),
     dismissLastRestore: () => set({ lastRestore: undefined }),
   };
 }

@@ -11,6 +11,9 @@ import type {
   Settings,
 } from '../types';
 
+/** The home folder the fixtures' application reports. */
+export const HOME = '/home/ann';
+
 let counter = 0;
 
 export function item(overrides: Partial<ScanItem> = {}): ScanItem {
@@ -70,7 +73,7 @@ export function progress(scanId: number, overrides: Partial<ScanProgress> = {}):
 }
 
 export function settings(overrides: Partial<Settings> = {}): Settings {
-  return { scanRoots: [], lastScanMs: null, preferences: { theme: 'system' }, ...overrides };
+  return { scanRoots: [], lastScanMs: null, preferences: { theme: 'system' }, homeFolder: HOME, ...overrides };
 }
 
 export function record(overrides: Partial<ReclaimRecord> = {}): ReclaimRecord {

@@ -2,6 +2,7 @@ import { render } from '@testing-library/preact';
 import type { ComponentChild } from 'preact';
 import { vi } from 'vitest';
 import { createApi } from '../api';
+import type { PlatformWords } from '../platform';
 import { createStore, type PageState } from '../state/store';
 import { AppContext } from '../views/context';
 import { FakeBridge } from './fakeBridge';
@@ -14,6 +15,8 @@ export function quietBridge(): FakeBridge {
 export interface PageOptions {
   initial?: Partial<PageState>;
   bridge?: FakeBridge;
+  /** The desktop's words; the build's own when absent. */
+  words?: PlatformWords;
 }
 
 /** Renders `ui` with a real store over a fake bridge; frames flush at once. */
@@ -27,6 +30,7 @@ export function renderPage(ui: ComponentChild, options: PageOptions = {}) {
     },
   });
   const shell = { startWindowDrag: vi.fn(), setWindowTheme: vi.fn() };
-  const view = render(<AppContext.Provider value={{ store, shell }}>{ui}</AppContext.Provider>);
+  const services = options.words ? { store, shell, words: options.words } : { store, shell };
+  const view = render(<AppContext.Provider value={services}>{ui}</AppContext.Provider>);
   return { ...view, store, bridge, shell };
 }

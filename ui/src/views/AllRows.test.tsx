@@ -60,10 +60,10 @@ describe('all rows of a card of 5,000 items', () => {
 
   it('moves between rows with the arrow keys, past the rows drawn so far', () => {
     const { js } = showAll();
-    const summary = within(js).getByRole('button', { name: 'project-0 — show details' });
+    const summary = within(js).getByRole('button', { name: /^project-0, .* — show details$/ });
     summary.focus();
     fireEvent.keyDown(summary, { key: 'ArrowDown' });
-    expect(document.activeElement?.getAttribute('aria-label')).toBe('project-1 — show details');
+    expect(document.activeElement?.getAttribute('aria-label')).toMatch(/^project-1, .* — show details$/);
 
     const lastDrawn = rows(js).length - 1;
     const start = within(js).getByRole('checkbox', { name: `Select project-${lastDrawn}` });

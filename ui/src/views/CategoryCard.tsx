@@ -1,7 +1,8 @@
 import { useState } from 'preact/hooks';
-import { countOf, formatBytes, formatRelative, shortenHome, truncateMiddle } from '../format';
+import { countOf, formatBytes, formatRelative, formatRelativeInSentence, truncateMiddle } from '../format';
+import { isRecentlyUsed } from '../state/selection';
 import type { ScanItem } from '../types';
-import { usePageState, useSelected, useStore } from './context';
+import { usePageState, useSelected, useShortenHome, useStore, useWords } from './context';
 import { memo } from './memo';
 import { percentOf, sumSizes, type CategoryCardInfo } from './selectors';
 import { WindowedList } from './WindowedList';
@@ -114,8 +115,12 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
   const store = useStore();
   const selected = useSelected(item.id);
   const [open, setOpen] = useState(false);
-  const context = shortenHome(item.projectPath ?? item.path);
+  const shorten = useShortenHome();
+  const words = useWords();
+  const context = shorten(item.projectPath ?? item.path);
   const lockfile = lockfileSentence(item);
+  const age = formatRelative(item.lastModifiedMs, now);
+  const size = formatBytes(item.sizeBytes);
 
   return (
     <li class={`item${selected ? ' item--selected' : ''}`} aria-posinset={posInSet} aria-setsize={setSize}>
@@ -137,7 +142,7 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
           class="item__summary"
           data-row-control="summary"
           aria-expanded={open}
-          aria-label={`${item.name} — ${open ? 'hide' : 'show'} details`}
+          aria-label={`${item.name}, ${size}, ${age} — ${open ? 'hide' : 'show'} details`}
           title={open ? 'Hide details' : 'Show details'}
           onClick={() => setOpen(!open)}
           onContextMenu={(event) => {
@@ -149,8 +154,11 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
           <span class="item__context" title={context}>
             {truncateMiddle(context)}
           </span>
-          <span class="item__age">{formatRelative(item.lastModifiedMs, now)}</span>
-          <span class="item__bytes">{formatBytes(item.sizeBytes)}</span>
+          {isRecentlyUsed(item, now) && (
+            <span class="chip chip--recent">{`Used ${formatRelativeInSentence(item.lastModifiedMs, now)}`}</span>
+          )}
+          <span class="item__age">{age}</span>
+          <span class="item__bytes">{size}</span>
           <span class="item__chevron" aria-hidden="true">
             {open ? '▾' : '▸'}
           </span>
@@ -173,7 +181,7 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
               {item.path}
             </code>
             <button type="button" class="link" onClick={() => void store.reveal(item.id)}>
-              Reveal in Finder
+              {words.revealInFileManager}
             </button>
           </div>
         </div>

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { deferred, settled } from '../test/fakeBridge';
-import { completed, item, outcome, record } from '../test/fixtures';
+import { completed, item, outcome, record, settings } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
 import type { ReclaimOutcome, ScanItem } from '../types';
 import { ConfirmSheet } from './ConfirmSheet';
@@ -12,7 +12,7 @@ function renderSheet(items: ScanItem[], bridge = quietBridge()) {
   const onClose = vi.fn();
   const page = renderPage(<ConfirmSheet items={items} onClose={onClose} />, {
     bridge,
-    initial: { results: completed(items), selection: new Set(items.map((i) => i.id)) },
+    initial: { results: completed(items), selection: new Set(items.map((i) => i.id)), settings: settings() },
   });
   return { ...page, onClose, dialog: screen.getByRole('dialog') };
 }
@@ -68,7 +68,7 @@ describe('confirmation sheet content', () => {
   });
 
   it('lists each item with its name, shortened path and size, and the heading in the singular', () => {
-    const one = item({ id: 'x', name: 'web', path: '/Users/ann/web/node_modules', sizeBytes: 2_073_000_000 });
+    const one = item({ id: 'x', name: 'web', path: '/home/ann/web/node_modules', sizeBytes: 2_073_000_000 });
     const { dialog } = renderSheet([one]);
     expect(within(dialog).getByRole('heading').textContent).toBe('Move 1 item (up to 2.1 GB) to Trash?');
     const row = dialog.querySelector('.sheet__item')!;
@@ -77,7 +77,7 @@ describe('confirmation sheet content', () => {
       '~/web/node_modules',
       '2.1 GB',
     ]);
-    expect((row.querySelector('.sheet__item-path') as HTMLElement).title).toBe('/Users/ann/web/node_modules');
+    expect((row.querySelector('.sheet__item-path') as HTMLElement).title).toBe('/home/ann/web/node_modules');
   });
 });
 
@@ -152,5 +152,59 @@ describe('moving to the Trash', () => {
     });
     expect(onClose).not.toHaveBeenCalled();
     expect(store.getState().error).toBe('Wait for the current scan to finish first.');
+  });
+});
+
+describe('recently used items in the sheet', () => {
+  const DAY = 86_400_000;
+  it.each([
+    [[40], null],
+    [[2], '1 of these was used in the last week.'],
+    [[1, 3, 60], '2 of these were used in the last week.'],
+  ])('items used %j days ago → %s', (days, line) => {
+    const items = days.map((d, i) => item({ id: `r${i}`, lastModifiedMs: Date.now() - d * DAY }));
+    const { dialog } = renderSheet(items);
+    const lines = facts(dialog);
+    expect(lines.filter((l) => l?.includes('in the last week'))).toEqual(line === null ? [] : [line]);
+    if (line !== null) expect(lines[lines.length - 1]).toBe(line);
+  });
+});
+
+describe('keyboard focus in the sheet', () => {
+  function tab(shiftKey = false) {
+    const active = document.activeElement as HTMLElement;
+    fireEvent.keyDown(active, { key: 'Tab', shiftKey });
+  }
+
+  it('cycles Tab and Shift+Tab between its buttons and never leaves it', () => {
+    const outside = document.createElement('button');
+    document.body.prepend(outside);
+    const { dialog } = renderSheet([node('a')]);
+    const cancel = screen.getByRole('button', { name: 'Cancel' });
+    const move = screen.getByRole('button', { name: 'Move to Trash' });
+    expect(document.activeElement).toBe(dialog);
+
+    tab();
+    expect(document.activeElement).toBe(cancel);
+    move.focus();
+    tab();
+    expect(document.activeElement).toBe(cancel);
+    tab(true);
+    expect(document.activeElement).toBe(move);
+    dialog.focus();
+    tab(true);
+    expect(document.activeElement).toBe(move);
+    outside.remove();
+  });
+
+  it('gives the focus back to the button that opened it', () => {
+    const opener = document.createElement('button');
+    document.body.append(opener);
+    opener.focus();
+    const { unmount } = renderSheet([node('a')]);
+    expect(document.activeElement).not.toBe(opener);
+    unmount();
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
   });
 });

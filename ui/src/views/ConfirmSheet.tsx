@@ -1,12 +1,36 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { countOf, formatBytes, shortenHome } from '../format';
+import { countOf, formatBytes, plural, truncateMiddle } from '../format';
+import { isRecentlyUsed } from '../state/selection';
 import type { ScanItem } from '../types';
-import { useStore } from './context';
+import { useShortenHome, useStore } from './context';
 import { sumSizes } from './selectors';
 
 const HEADING_ID = 'confirm-sheet-heading';
 
-function facts(items: readonly ScanItem[]): string[] {
+const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+/** Keeps Tab and Shift+Tab inside `container`, wrapping at either end. */
+export function trapTab(event: KeyboardEvent, container: HTMLElement): void {
+  if (event.key !== 'Tab') return;
+  const focusable = [...container.querySelectorAll<HTMLElement>(FOCUSABLE)];
+  const first = focusable[0];
+  const last = focusable[focusable.length - 1];
+  if (!first || !last) {
+    event.preventDefault();
+    return;
+  }
+  const active = document.activeElement;
+  const inside = active instanceof Node && container.contains(active) && active !== container;
+  if (event.shiftKey && (!inside || active === first)) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && (!inside || active === last)) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
+function facts(items: readonly ScanItem[], now: number): string[] {
   const safeCount = items.filter((item) => item.safety === 'safeToRegenerate').length;
   const lines = ['Everything goes to Trash — restore any item from there at any time.'];
   if (safeCount > 0) {
@@ -22,12 +46,23 @@ function facts(items: readonly ScanItem[]): string[] {
   if (items.some((item) => item.category === 'nodeModules')) {
     lines.push('Make sure no package install is running in the affected projects.');
   }
+  const recent = items.filter((item) => isRecentlyUsed(item, now)).length;
+  if (recent > 0) lines.push(`${recent} of these ${plural(recent, 'was', 'were')} used in the last week.`);
   return lines;
 }
 
 /** The last word before anything is moved to the Trash. */
-export function ConfirmSheet({ items, onClose }: { items: readonly ScanItem[]; onClose: () => void }) {
+export function ConfirmSheet({
+  items,
+  onClose,
+  now = Date.now(),
+}: {
+  items: readonly ScanItem[];
+  onClose: () => void;
+  now?: number;
+}) {
   const store = useStore();
+  const shorten = useShortenHome();
   const [busy, setBusy] = useState(false);
   const dialog = useRef<HTMLDivElement>(null);
   const mounted = useRef(true);
@@ -68,12 +103,20 @@ export function ConfirmSheet({ items, onClose }: { items: readonly ScanItem[]; o
         if (event.target === event.currentTarget && !busy) onClose();
       }}
     >
-      <div class="sheet" role="dialog" aria-modal="true" aria-labelledby={HEADING_ID} tabIndex={-1} ref={dialog}>
+      <div
+        class="sheet"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={HEADING_ID}
+        tabIndex={-1}
+        ref={dialog}
+        onKeyDown={(event) => trapTab(event, event.currentTarget)}
+      >
         <h2 class="sheet__heading" id={HEADING_ID}>
           {`Move ${countOf(items.length, 'item', 'items')} (up to ${formatBytes(sumSizes(items))}) to Trash?`}
         </h2>
         <ul class="sheet__facts">
-          {facts(items).map((line) => (
+          {facts(items, now).map((line) => (
             <li key={line}>
               <span class="sheet__tick" aria-hidden="true">
                 ✓
@@ -88,7 +131,7 @@ export function ConfirmSheet({ items, onClose }: { items: readonly ScanItem[]; o
               <div class="sheet__item-text">
                 <div class="sheet__item-name">{item.name}</div>
                 <code class="sheet__item-path" title={item.path}>
-                  {shortenHome(item.path)}
+                  {truncateMiddle(shorten(item.path))}
                 </code>
               </div>
               <span class="sheet__item-bytes">{formatBytes(item.sizeBytes)}</span>

@@ -1,9 +1,8 @@
 import { formatBytes } from '../format';
 import type { DockerUsage } from '../types';
+import { useWords } from './context';
 import { sumSizes } from './selectors';
 
-const NOT_RUNNING = 'Docker is installed but not running — start Docker Desktop to see its storage';
-const NOT_INSTALLED = "Docker Desktop doesn't appear to be installed";
 
 function DimmedCard({ subtitle, badge }: { subtitle: string; badge: boolean }) {
   return (
@@ -22,9 +21,10 @@ function DimmedCard({ subtitle, badge }: { subtitle: string; badge: boolean }) {
 
 /** Docker's own report of its storage; nothing here can be selected. */
 export function DockerCard({ docker }: { docker: DockerUsage }) {
-  if (!docker.installed) return <DimmedCard subtitle={NOT_INSTALLED} badge={false} />;
+  const words = useWords();
+  if (!docker.installed) return <DimmedCard subtitle={words.dockerNotInstalled} badge={false} />;
   if (!docker.running) {
-    const subtitle = docker.error != null && docker.error !== '' ? docker.error : NOT_RUNNING;
+    const subtitle = docker.error != null && docker.error !== '' ? docker.error : words.dockerNotRunning;
     return <DimmedCard subtitle={subtitle} badge />;
   }
   if (docker.categories.length === 0) return null;

@@ -36,7 +36,7 @@ describe('scan box', () => {
     ['scanning before any progress', () => ({ scanning: true }), 'Scanning…', 'Cancel'],
     [
       'scanned, with a root under the home folder',
-      () => ({ settings: settings({ lastScanMs: fiveMinutesAgo(), scanRoots: ['/Users/ann/dev', '/w'] }) }),
+      () => ({ settings: settings({ lastScanMs: fiveMinutesAgo(), scanRoots: ['/home/ann/dev', '/w'] }) }),
       'Last scan 5 minutes ago · ~/dev',
       'Scan',
     ],
@@ -65,7 +65,7 @@ describe('scan box', () => {
     await new Promise((resolve) => setTimeout(resolve, 700));  // beyond rounding to the second
     bridge.on('add_scan_root', () => settings({ scanRoots: ['/w'], lastScanMs: Date.now() }));
     await act(() => store.addScanRoot('/w'));
-    expect(scanBox().querySelector('.scan-box__status')?.textContent).toBe('Last scan Just now · /w');
+    expect(scanBox().querySelector('.scan-box__status')?.textContent).toBe('Last scan just now · /w');
   });
 
   it('announces the status with a spinner while scanning', () => {

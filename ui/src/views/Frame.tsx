@@ -1,9 +1,10 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { countOf, formatBytes, formatRelative, shortenHome } from '../format';
+import { countOf, formatBytes, formatRelativeInSentence, shortenHome } from '../format';
 import type { PageState } from '../state/store';
 import type { ReclaimOutcome } from '../types';
 import { BrandMark } from './BrandMark';
 import { ConfirmSheet } from './ConfirmSheet';
+import { DataFileNotice } from './DataFileNotice';
 import { usePageState, useServices, type ViewName } from './context';
 import { HistoryView } from './HistoryView';
 import { RestoreBanner, UndoButton } from './PutBack';
@@ -29,10 +30,10 @@ export function scanStatusText(state: PageState, now: number): string {
     return `${progress.phase} — ${items}, ${formatBytes(progress.bytesDiscovered)}`;
   }
   if (settings?.lastScanMs != null) {
-    const root = firstRoot !== undefined ? ` · ${shortenHome(firstRoot)}` : '';
-    return `Last scan ${formatRelative(settings.lastScanMs, now)}${root}`;
+    const root = firstRoot !== undefined ? ` · ${shortenHome(firstRoot, settings?.homeFolder)}` : '';
+    return `Last scan ${formatRelativeInSentence(settings.lastScanMs, now)}${root}`;
   }
-  if (firstRoot !== undefined) return `Not scanned yet · ${shortenHome(firstRoot)}`;
+  if (firstRoot !== undefined) return `Not scanned yet · ${shortenHome(firstRoot, settings?.homeFolder)}`;
   return 'No project folders yet';
 }
 
@@ -99,6 +100,7 @@ export function Frame() {
   const state = usePageState();
   const [view, setView] = useState<ViewName>('storage');
   const [sheetOpen, setSheetOpen] = useState(false);
+  const [dataNoticeDismissed, setDataNoticeDismissed] = useState(false);
   // Times are written against the clock of each render, so that a scan or a
   // reclaim that just finished reads "Just now" rather than a future date;
   // the tick re-renders now and then for times that merely age.
@@ -165,6 +167,9 @@ export function Frame() {
               Dismiss
             </button>
           </div>
+        )}
+        {!dataNoticeDismissed && (
+          <DataFileNotice notice={state.settings?.dataFileNotice} onDismiss={() => setDataNoticeDismissed(true)} />
         )}
         {showFrameReclaimBanner && state.lastReclaim && (
           <div

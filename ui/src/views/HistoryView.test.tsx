@@ -1,6 +1,6 @@
 import { cleanup, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import { record } from '../test/fixtures';
+import { record, settings } from '../test/fixtures';
 import { renderPage } from '../test/render';
 import type { ReclaimRecord } from '../types';
 import { HistoryView } from './HistoryView';
@@ -11,7 +11,7 @@ const NOW = 1_750_000_000_000;
 const HOUR = 3_600_000;
 
 function renderHistory(history: ReclaimRecord[]) {
-  return renderPage(<HistoryView now={NOW} />, { initial: { history } });
+  return renderPage(<HistoryView now={NOW} />, { initial: { history, settings: settings() } });
 }
 
 describe('History view', () => {
@@ -61,7 +61,7 @@ describe('History view', () => {
     [{ category: 'docker', timestampMs: NOW }, 'Docker · Just now', 'Succeeded'],
     [{ category: 'somethingNew', timestampMs: NOW }, 'somethingNew · Just now', 'Succeeded'],
   ])('writes the row of %o', (overrides, meta, mark) => {
-    const { container } = renderHistory([record({ path: '/Users/ann/dev/app/node_modules', ...overrides })]);
+    const { container } = renderHistory([record({ path: '/home/ann/dev/app/node_modules', ...overrides })]);
     expect(container.querySelector('.history-row__meta')?.textContent).toBe(meta);
     expect(container.querySelector('.history-row__path')?.textContent).toBe('~/dev/app/node_modules');
     const statusMark = screen.getByRole('img');

@@ -1,7 +1,7 @@
 import { useEffect } from 'preact/hooks';
-import { countOf, formatBytes, formatRelative, shortenHome } from '../format';
+import { countOf, formatBytes, formatRelative, truncateMiddle } from '../format';
 import type { ReclaimRecord } from '../types';
-import { usePageState, useStore } from './context';
+import { usePageState, useShortenHome, useStore } from './context';
 import { PutBackButton, putBackWhen } from './PutBack';
 import { sumSizes } from './selectors';
 
@@ -17,6 +17,7 @@ export function historyCategoryName(category: string): string {
 }
 
 function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
+  const shorten = useShortenHome();
   const meta = [historyCategoryName(record.category), formatRelative(record.timestampMs, now)];
   if (record.error != null) meta.push(record.error);
   if (record.restoredAtMs != null) meta.push(putBackWhen(record.restoredAtMs, now));
@@ -33,7 +34,7 @@ function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
       )}
       <div class="history-row__text">
         <code class="history-row__path" title={record.path}>
-          {shortenHome(record.path)}
+          {truncateMiddle(shorten(record.path))}
         </code>
         <div class="history-row__meta">{meta.join(' · ')}</div>
       </div>

@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { deferred, settled } from '../test/fakeBridge';
-import { settings } from '../test/fixtures';
+import { platformWords, type PlatformWords } from '../platform';
+import { completed, settings } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
 import type { PageState } from '../state/store';
 import { Frame } from './Frame';
@@ -10,11 +11,11 @@ import { SettingsView } from './SettingsView';
 afterEach(cleanup);
 
 const HOME_NOTICE =
-  'Your home folder is listed as a scan root. That works, but scans will be slower — a more specific folder like ~/Developer is usually faster.';
+  'Your home folder is listed as a scan root. That works, but scans will be slower — a more specific folder like ~/Projects is usually faster.';
 
-function renderSettings(initial: Partial<PageState>, bridge = quietBridge()) {
+function renderSettings(initial: Partial<PageState>, bridge = quietBridge(), words?: PlatformWords) {
   const navigate = vi.fn();
-  const page = renderPage(<SettingsView navigate={navigate} />, { initial, bridge });
+  const page = renderPage(<SettingsView navigate={navigate} />, { initial, bridge, words });
   return { ...page, navigate };
 }
 
@@ -24,7 +25,7 @@ describe('project folders', () => {
   it('shows the empty text and no Scan now while settings are not loaded', () => {
     renderSettings({});
     expect(
-      screen.getByText('No folders yet. Add the place where your code lives, for example ~/Developer or ~/projects.'),
+      screen.getByText('No folders yet. Add the place where your code lives, for example ~/Projects or ~/src.'),
     ).toBeTruthy();
     expect(screen.queryByRole('button', { name: 'Scan now' })).toBeNull();
     expect(
@@ -35,12 +36,14 @@ describe('project folders', () => {
   });
 
   it.each([
-    [['/Users/ann'], ['~'], true],
-    [['/Users/ann/Developer'], ['~/Developer'], false],
-    [['/Volumes/Work', '/Users/bob'], ['/Volumes/Work', '~'], true],
-    [['/home/ann'], ['/home/ann'], false],
-  ])('lists %j as %j; home notice %s', (scanRoots, shown, notice) => {
-    renderSettings({ settings: settings({ scanRoots }) });
+    [['/home/ann'], '/home/ann', ['~'], true],
+    [['/home/ann/Projects'], '/home/ann', ['~/Projects'], false],
+    [['/Volumes/Work', '/home/ann'], '/home/ann', ['/Volumes/Work', '~'], true],
+    [['/home/anna', '/home'], '/home/ann', ['/home/anna', '/home'], false],
+    [['/Users/ann'], '/home/ann', ['/Users/ann'], false],
+    [['/home/ann'], undefined, ['/home/ann'], false],
+  ])('lists %j with home %s as %j; home notice %s', (scanRoots, homeFolder, shown, notice) => {
+    renderSettings({ settings: settings({ scanRoots, homeFolder }) });
     const rows = [...panel('Project folders').querySelectorAll('.root-row__path')].map((r) => r.textContent);
     expect(rows).toEqual(shown);
     expect(screen.queryByText(HOME_NOTICE) !== null).toBe(notice);
@@ -70,10 +73,10 @@ describe('project folders', () => {
     const bridge = quietBridge()
       .on('remove_scan_root', () => settings())
       .on('get_scan_results', () => ({ status: 'idle', scanId: 0, items: [], summary: null }));
-    renderSettings({ settings: settings({ scanRoots: ['/Users/ann/dev'] }) }, bridge);
+    renderSettings({ settings: settings({ scanRoots: ['/home/ann/dev'] }) }, bridge);
     fireEvent.click(screen.getByRole('button', { name: 'Remove' }));
     await act(settled);
-    expect(bridge.callsOf('remove_scan_root')).toEqual([{ path: '/Users/ann/dev' }]);
+    expect(bridge.callsOf('remove_scan_root')).toEqual([{ path: '/home/ann/dev' }]);
     expect(screen.queryByRole('button', { name: 'Remove' })).toBeNull();
   });
 
@@ -88,11 +91,11 @@ describe('project folders', () => {
     expect(bridge.callsOf('add_scan_root')).toEqual([]);
     expect(store.getState().error).toBeUndefined();
 
-    bridge.pickFolderResult = () => Promise.resolve('/Users/ann/Developer');
+    bridge.pickFolderResult = () => Promise.resolve('/home/ann/Projects');
     fireEvent.click(add);
     await act(settled);
-    expect(bridge.callsOf('add_scan_root')).toEqual([{ path: '/Users/ann/Developer' }]);
-    expect(panel('Project folders').querySelector('.root-row__path')?.textContent).toBe('~/Developer');
+    expect(bridge.callsOf('add_scan_root')).toEqual([{ path: '/home/ann/Projects' }]);
+    expect(panel('Project folders').querySelector('.root-row__path')?.textContent).toBe('~/Projects');
   });
 
   it('shows a refused folder in the error banner and keeps the list', async () => {
@@ -149,8 +152,61 @@ describe('appearance', () => {
     renderSettings({});
     expect(
       screen.getByText(
-        'Quillbay works entirely on this Mac. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash — never permanent deletion.',
+        'Quillbay works entirely on this computer. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash — never permanent deletion.',
       ),
     ).toBeTruthy();
+  });
+});
+
+describe('platform words in Settings', () => {
+  it.each([
+    [
+      'linux',
+      '/home/ann',
+      'No folders yet. Add the place where your code lives, for example ~/Projects or ~/src.',
+      HOME_NOTICE,
+      'Quillbay works entirely on this computer.',
+    ],
+    [
+      'macos',
+      '/Users/ann',
+      'No folders yet. Add the place where your code lives, for example ~/Developer or ~/projects.',
+      'Your home folder is listed as a scan root. That works, but scans will be slower — a more specific folder like ~/Developer is usually faster.',
+      'Quillbay works entirely on this Mac.',
+    ],
+  ] as const)('%s', (platform, home, empty, notice, footnote) => {
+    const words = platformWords(platform);
+    renderSettings({ settings: settings({ homeFolder: home }) }, quietBridge(), words);
+    expect(screen.getByText(empty)).toBeTruthy();
+    expect(document.querySelector('.footnote')?.textContent).toMatch(new RegExp(`^${footnote}`));
+    cleanup();
+    renderSettings({ settings: settings({ homeFolder: home, scanRoots: [home] }) }, quietBridge(), words);
+    expect(screen.getByText(notice)).toBeTruthy();
+    expect(document.querySelector('.root-row__path')?.textContent).toBe('~');
+  });
+});
+
+describe('roots the last scan could not use', () => {
+  it('marks each root beside it, and only the roots named', () => {
+    const results = completed([]);
+    results.summary = {
+      ...results.summary!,
+      inaccessibleCount: 2,
+      unusableRoots: [
+        { path: '/home/ann/gone', problem: 'notFound' },
+        { path: '/srv/locked', problem: 'cannotRead' },
+        { path: '/removed/since', problem: 'notFound' },
+      ],
+    };
+    renderSettings({ settings: settings({ scanRoots: ['/home/ann/gone', '/home/ann/fine', '/srv/locked'] }), results });
+    const rows = [...panel('Project folders').querySelectorAll('.root-row')].map((row) => [
+      row.querySelector('.root-row__path')?.textContent,
+      row.querySelector('.root-row__problem')?.textContent ?? null,
+    ]);
+    expect(rows).toEqual([
+      ['~/gone', 'Not found'],
+      ['~/fine', null],
+      ['/srv/locked', 'Cannot be read'],
+    ]);
   });
 });

@@ -1,5 +1,5 @@
-import { shortenHome } from '../format';
-import { usePageState, useStore, type Navigate } from './context';
+import type { UnusableRoot } from '../types';
+import { usePageState, useShortenHome, useStore, useWords, type Navigate } from './context';
 
 const THEMES = [
   { id: 'system', label: 'System' },
@@ -47,13 +47,24 @@ function ThemeControl({ theme }: { theme: string | undefined }) {
   );
 }
 
+const PROBLEM_TEXTS: Record<string, string> = { notFound: 'Not found', cannotRead: 'Cannot be read' };
+
+/** What the last scan found wrong with each root it could not scan, by the root as stored. */
+function rootProblems(unusable: readonly UnusableRoot[] | null | undefined): Map<string, string> {
+  return new Map((unusable ?? []).map((root) => [root.path, PROBLEM_TEXTS[root.problem] ?? 'Cannot be read']));
+}
+
 export function SettingsView({ navigate }: { navigate: Navigate }) {
   const store = useStore();
-  const { settings, scanning } = usePageState();
+  const { settings, scanning, results } = usePageState();
+  const problems = rootProblems(results?.summary?.unusableRoots);
+  const shorten = useShortenHome();
+  const words = useWords();
+  const [firstExample, secondExample] = words.exampleFolders;
   const roots = settings?.scanRoots ?? [];
   const rootsPresent = roots.length > 0;
   const neverScanned = settings !== undefined && settings.lastScanMs == null;
-  const homeListed = roots.some((root) => shortenHome(root) === '~');
+  const homeListed = roots.some((root) => shorten(root) === '~');
 
   return (
     <>
@@ -66,8 +77,9 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
             {roots.map((root) => (
               <li class="root-row" key={root}>
                 <code class="root-row__path" title={root}>
-                  {shortenHome(root)}
+                  {shorten(root)}
                 </code>
+                {problems.has(root) && <span class="root-row__problem">{problems.get(root)}</span>}
                 <button type="button" class="link" onClick={() => void store.removeScanRoot(root)}>
                   Remove
                 </button>
@@ -76,13 +88,12 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
           </ul>
         ) : (
           <p class="secondary-text">
-            No folders yet. Add the place where your code lives, for example ~/Developer or ~/projects.
+            {`No folders yet. Add the place where your code lives, for example ${firstExample} or ${secondExample}.`}
           </p>
         )}
         {homeListed && (
           <p class="notice notice--warning">
-            Your home folder is listed as a scan root. That works, but scans will be slower — a more specific folder
-            like ~/Developer is usually faster.
+            {`Your home folder is listed as a scan root. That works, but scans will be slower — a more specific folder like ${firstExample} is usually faster.`}
           </p>
         )}
         <div class="button-row">
@@ -108,8 +119,7 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
         <ThemeControl theme={settings?.preferences.theme} />
       </section>
       <p class="footnote">
-        Quillbay works entirely on this Mac. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash —
-        never permanent deletion.
+        {`Quillbay works entirely on ${words.thisMachine}. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash — never permanent deletion.`}
       </p>
     </>
   );

@@ -44,7 +44,7 @@ describe('screens before an inventory', () => {
       'with progress',
       {
         scanning: true,
-        settings: settings({ scanRoots: ['/Users/ann/dev'] }),
+        settings: settings({ scanRoots: ['/home/ann/dev'] }),
         progress: progress(2, { itemsDiscovered: 1, bytesDiscovered: 1500 }),
       },
       ['Scanning ~/dev', '1.5 KB', 'found so far · 1 item'],
@@ -140,7 +140,7 @@ describe('headline and share bar', () => {
       results: completed([a, b, locked]),
       selection: new Set(['a', 'b', 'locked']),
     });
-    expect(text(container.querySelector('.headline__label'))).toBe('Developer storage on this Mac');
+    expect(text(container.querySelector('.headline__label'))).toBe('Developer storage on this computer');
     const button = screen.getByRole('button', { name: 'Reclaim up to 3.0 KB (2 items)…' });
     fireEvent.click(button);
     expect(openConfirmation).toHaveBeenCalledTimes(1);
@@ -247,7 +247,7 @@ describe('item rows', () => {
     });
     renderStorage({ results: completed([row]) });
     expect(longProject).toHaveLength(60);
-    const summary = screen.getByRole('button', { name: 'web — show details' });
+    const summary = screen.getByRole('button', { name: 'web, 123 MB, 2 days ago — show details' });
     expect(summary.title).toBe('Show details');
     const context = summary.querySelector('.item__context') as HTMLElement;
     expect(context.textContent).toBe(`${longProject.slice(0, 24)}…${longProject.slice(-23)}`);
@@ -257,7 +257,7 @@ describe('item rows', () => {
     expect(text(summary.querySelector('.item__chevron'))).toBe('▸');
 
     fireEvent.click(summary);
-    expect(summary.getAttribute('aria-label')).toBe('web — hide details');
+    expect(summary.getAttribute('aria-label')).toBe('web, 123 MB, 2 days ago — hide details');
     expect(summary.title).toBe('Hide details');
     expect(text(summary.querySelector('.item__chevron'))).toBe('▾');
     const details = [...document.querySelectorAll('.item__details p')].map((p) => p.textContent);
@@ -277,15 +277,15 @@ describe('item rows', () => {
     const row = item({ name: 'web', hasLockfile, explanation: 'E.' });
     if (hasLockfile === undefined) delete row.hasLockfile;
     renderStorage({ results: completed([row]) });
-    fireEvent.click(screen.getByRole('button', { name: 'web — show details' }));
+    fireEvent.click(screen.getByRole('button', { name: 'web, 1.0 KB, — — show details' }));
     const lines = [...document.querySelectorAll('.item__details p')].map((p) => p.textContent);
     expect(lines.filter((l) => l?.includes('lockfile') || l?.includes('Reinstalled'))).toEqual(sentences);
   });
 
   it('shows the context as the home-shortened path when there is no project', () => {
-    const row = item({ name: 'App-abc', category: 'xcodeDerivedData', projectPath: undefined, path: '/Users/ann/Library/DD/App-abc' });
+    const row = item({ name: 'App-abc', category: 'xcodeDerivedData', projectPath: undefined, path: '/home/ann/Library/DD/App-abc' });
     delete row.projectPath;
-    renderStorage({ results: completed([row]) });
+    renderStorage({ results: completed([row]), settings: settings() });
     expect(text(document.querySelector('.item__context'))).toBe('~/Library/DD/App-abc');
   });
 
@@ -293,12 +293,12 @@ describe('item rows', () => {
     const bridge = quietBridge().on('reveal_item', () => null);
     const row = item({ id: 'rev', name: 'web' });
     renderStorage({ results: completed([row]) }, bridge);
-    const summary = screen.getByRole('button', { name: 'web — show details' });
+    const summary = screen.getByRole('button', { name: /^web, .* — show details$/ });
     const menu = fireEvent.contextMenu(summary);
     expect(menu).toBe(false); // the default menu is suppressed
-    expect(summary.getAttribute('aria-label')).toBe('web — show details');
+    expect(summary.getAttribute('aria-label')).toBe('web, 1.0 KB, — — show details');
     fireEvent.click(summary);
-    fireEvent.click(screen.getByRole('button', { name: 'Reveal in Finder' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Show in Files' }));
     await act(settled);
     expect(bridge.callsOf('reveal_item')).toEqual([{ itemId: 'rev' }, { itemId: 'rev' }]);
   });
@@ -340,13 +340,13 @@ describe('Docker card', () => {
     [
       'installed, not running',
       { installed: true, running: false, categories: [] },
-      'Docker is installed but not running — start Docker Desktop to see its storage',
+      'Docker is installed but not running — start the Docker service (or Docker Desktop) to see its storage',
       true,
     ],
     [
       'not installed, even with a message',
       { installed: false, running: false, categories: [], error: 'Docker query failed unexpectedly.' },
-      "Docker Desktop doesn't appear to be installed",
+      "Docker doesn't appear to be installed",
       false,
     ],
     ['running with no categories', { installed: true, running: true, categories: [] }, null, false],
@@ -402,11 +402,41 @@ describe('reclaim banner and footnote', () => {
   });
 
   it.each([
-    [settings({ lastScanMs: NOW - 3 * 3_600_000, scanRoots: ['/Users/ann/code'] }), 'Last scan 3 hours ago · ~/code'],
+    [settings({ lastScanMs: NOW - 3 * 3_600_000, scanRoots: ['/home/ann/code'] }), 'Last scan 3 hours ago · ~/code'],
     [settings({ lastScanMs: NOW - 3 * 3_600_000 }), 'Last scan 3 hours ago'],
     [settings(), null],
   ])('writes the footnote %#', (stored, footnote) => {
     const { container } = renderStorage({ results: completed([item()]), settings: stored });
     expect(text(container.querySelector('.footnote'))).toBe(footnote);
+  });
+});
+
+describe('unreadable places', () => {
+  it.each([
+    [0, null],
+    [1, '1 place could not be read — sizes may be lower than on disk'],
+    [3, '3 places could not be read — sizes may be lower than on disk'],
+  ])('%d unreadable → %s', (count, line) => {
+    const items = [item()];
+    const results = completed(items);
+    results.summary = { ...results.summary!, inaccessibleCount: count };
+    renderStorage({ results });
+    const shown = document.querySelector('.headline__unreadable');
+    expect(shown?.textContent ?? null).toBe(line);
+    if (shown) expect(shown.previousElementSibling?.classList.contains('headline__line')).toBe(true);
+  });
+});
+
+describe('recently used items', () => {
+  it.each([
+    ['just now', NOW - 30_000, 'Used just now'],
+    ['three days ago', NOW - 3 * 86_400_000, 'Used 3 days ago'],
+    ['six days and 23 hours ago', NOW - 7 * 86_400_000 + 3_600_000, 'Used 7 days ago'],
+    ['seven days ago', NOW - 7 * 86_400_000, null],
+    ['a month ago', NOW - 40 * 86_400_000, null],
+    ['at an unknown time', null, null],
+  ])('an item used %s shows %s', (_case, lastModifiedMs, chip) => {
+    renderStorage({ results: completed([item({ lastModifiedMs })]) });
+    expect(document.querySelector('.chip--recent')?.textContent ?? null).toBe(chip);
   });
 });

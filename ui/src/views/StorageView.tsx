@@ -1,12 +1,13 @@
 import { useEffect, useMemo } from 'preact/hooks';
-import { countOf, formatBytes, formatRelative, shortenHome } from '../format';
-import type { ReclaimOutcome, ScanItem } from '../types';
+import { countOf, formatBytes, formatRelativeInSentence } from '../format';
+import type { ScanItem } from '../types';
 import { BrandMark } from './BrandMark';
 import { CategoryCard } from './CategoryCard';
-import { usePageState, useStore, type Navigate } from './context';
+import { usePageState, useShortenHome, useStore, useWords, type Navigate } from './context';
 import { DockerCard } from './DockerCard';
 import { UndoButton } from './PutBack';
-import { CATEGORY_CARDS, percentOf, selectedEligible, succeededCount, sumSizes } from './selectors';
+import { ReclaimBanner } from './ReclaimBanner';
+import { CATEGORY_CARDS, percentOf, selectedEligible, sumSizes } from './selectors';
 
 interface StorageViewProps {
   now: number;
@@ -43,49 +44,16 @@ function WelcomeScreen({ navigate }: { navigate: Navigate }) {
 
 function ScanningScreen() {
   const { progress, settings } = usePageState();
+  const shorten = useShortenHome();
   const firstRoot = settings?.scanRoots[0];
   const items = progress?.itemsDiscovered ?? 0;
   return (
     <section class="scanning-screen">
-      <div class="scanning-screen__line">Scanning {firstRoot !== undefined ? shortenHome(firstRoot) : '…'}</div>
+      <div class="scanning-screen__line">Scanning {firstRoot !== undefined ? shorten(firstRoot) : '…'}</div>
       <div class="big-figure">{formatBytes(progress?.bytesDiscovered ?? 0)}</div>
       <div class="scanning-screen__line">found so far · {countOf(items, 'item', 'items')}</div>
       <div class="scan-bar" aria-hidden="true" />
     </section>
-  );
-}
-
-function StorageReclaimBanner({ outcome }: { outcome: ReclaimOutcome }) {
-  const store = useStore();
-  const succeeded = succeededCount(outcome);
-  const failed = outcome.failedCount;
-  const bytes = outcome.reclaimedBytes;
-  let lead: string;
-  let rest: string;
-  if (succeeded > 0) {
-    const count = countOf(succeeded, 'item', 'items');
-    lead = bytes > 0 ? `Reclaimed ${formatBytes(bytes)} (${count})` : `Moved to Trash (${count})`;
-    if (failed > 0) rest = ` — ${countOf(failed, 'item', 'items')} failed.`;
-    else if (bytes > 0) rest = ' — items are in the Trash; space frees up when you empty it.';
-    else rest = ' — little or no exclusive space was freed (shared or empty files).';
-  } else {
-    lead = `Couldn’t move ${countOf(failed, 'item', 'items')} to Trash`;
-    rest = '. Nothing was removed.';
-  }
-  return (
-    <div class={`reclaim-banner${succeeded > 0 ? '' : ' reclaim-banner--failed'}`} role="status">
-      <span class="reclaim-banner__icon" aria-hidden="true">
-        {succeeded > 0 ? '✓' : '✕'}
-      </span>
-      <span class="reclaim-banner__text">
-        <strong>{lead}</strong>
-        {rest}
-      </span>
-      <UndoButton outcome={outcome} />
-      <button type="button" class="link" onClick={store.dismissLastReclaim}>
-        Dismiss
-      </button>
-    </div>
   );
 }
 
@@ -139,8 +107,11 @@ function groupByCard(items: readonly ScanItem[]): Map<string, ScanItem[]> {
   return groups;
 }
 
-function Inventory({ now, openConfirmation }: { now: number; openConfirmation: () => void }) {
-  const { results, selection, settings, docker, lastReclaim } = usePageState();
+function Inventory({ now, navigate, openConfirmation }: { now: number; navigate: Navigate; openConfirmation: () => void }) {
+  const store = useStore();
+  const { results, selection, settings, docker, lastReclaim, lastReclaimNames } = usePageState();
+  const shorten = useShortenHome();
+  const words = useWords();
   const items = results?.items;
   const groups = useMemo(() => groupByCard(items ?? []), [items]);
   const summary = results?.summary;
@@ -159,7 +130,7 @@ function Inventory({ now, openConfirmation }: { now: number; openConfirmation: (
     <>
       <section class="headline">
         <div class="headline__figures">
-          <div class="headline__label">{cancelled ? 'Partial scan (cancelled)' : 'Developer storage on this Mac'}</div>
+          <div class="headline__label">{cancelled ? 'Partial scan (cancelled)' : `Developer storage on ${words.thisMachine}`}</div>
           <div class="big-figure">{formatBytes(total)}</div>
           <div class="headline__line">
             {cancelled ? 'found before cancel · ' : 'found · '}
@@ -168,6 +139,11 @@ function Inventory({ now, openConfirmation }: { now: number; openConfirmation: (
             </strong>
             {cancelled && ' — run Scan again for a complete inventory'}
           </div>
+          {summary.inaccessibleCount > 0 && (
+            <div class="headline__unreadable">
+              {`${countOf(summary.inaccessibleCount, 'place', 'places')} could not be read — sizes may be lower than on disk`}
+            </div>
+          )}
         </div>
         <div class="headline__action">
           <button
@@ -183,7 +159,15 @@ function Inventory({ now, openConfirmation }: { now: number; openConfirmation: (
           <div class="headline__hint">Moves to Trash — nothing is permanently deleted</div>
         </div>
       </section>
-      {lastReclaim && <StorageReclaimBanner outcome={lastReclaim} />}
+      {lastReclaim && (
+        <ReclaimBanner
+          outcome={lastReclaim}
+          names={lastReclaimNames}
+          onShowHistory={() => navigate('history')}
+          onDismiss={store.dismissLastReclaim}
+          actions={<UndoButton outcome={lastReclaim} />}
+        />
+      )}
       {(safe > 0 || review > 0) && <ShareBar safe={safe} review={review} total={total} dockerBytes={dockerBytes} />}
       {CATEGORY_CARDS.map((card) => {
         const members = groups.get(card.key) ?? [];
@@ -194,8 +178,8 @@ function Inventory({ now, openConfirmation }: { now: number; openConfirmation: (
       {docker && <DockerCard docker={docker} />}
       {settings?.lastScanMs != null && (
         <p class="footnote">
-          Last scan {formatRelative(settings.lastScanMs, now)}
-          {firstRoot !== undefined && ` · ${shortenHome(firstRoot)}`}
+          Last scan {formatRelativeInSentence(settings.lastScanMs, now)}
+          {firstRoot !== undefined && ` · ${shorten(firstRoot)}`}
         </p>
       )}
     </>
@@ -235,5 +219,5 @@ export function StorageView({ now, navigate, openConfirmation }: StorageViewProp
       />
     );
   }
-  return <Inventory now={now} openConfirmation={openConfirmation} />;
+  return <Inventory now={now} navigate={navigate} openConfirmation={openConfirmation} />;
 }

@@ -1,5 +1,7 @@
 import { createContext } from 'preact';
 import { useContext, useEffect, useState } from 'preact/hooks';
+import { shortenHome } from '../format';
+import { buildPlatform, platformWords, type PlatformWords } from '../platform';
 import type { PageState, PageStore } from '../state/store';
 
 /** Window services that are not commands; kept apart from the store so views never see the bridge. */
@@ -11,7 +13,11 @@ export interface Shell {
 export interface AppServices {
   store: PageStore;
   shell: Shell;
+  /** The desktop's words; the build's own platform when absent. */
+  words?: PlatformWords;
 }
+
+const BUILD_WORDS = platformWords(buildPlatform());
 
 export const AppContext = createContext<AppServices | null>(null);
 
@@ -68,3 +74,29 @@ export function useSelected(id: string): boolean {
 
 export type ViewName = 'storage' | 'history' | 'settings';
 export type Navigate = (view: ViewName) => void;
+
+export function useWords(): PlatformWords {
+  return useServices().words ?? BUILD_WORDS;
+}
+
+/** Home shortening against the reported home folder; re-renders only when that folder changes. */
+export function useShortenHome(): (path: string) => string {
+  const store = useStore();
+  const home = store.getState().settings?.homeFolder;
+  const [, setVersion] = useState(0);
+  useEffect(() => {
+    let shown = home;
+    const changed = () => {
+      const now = store.getState().settings?.homeFolder;
+      if (now === shown) return;
+      shown = now;
+      setVersion((v) => v + 1);
+    };
+    const unsubscribe = store.subscribe(changed);
+    changed();
+    return unsubscribe;
+    // Only a new store starts a new subscription; `home` is its starting point.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [store]);
+  return (path) => shortenHome(path, home);
+}

@@ -1,0 +1,134 @@
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { settled } from '../test/fakeBridge';
+import { completed, item, outcome, record, settings } from '../test/fixtures';
+import { quietBridge, renderPage } from '../test/render';
+import { ReclaimBanner } from './ReclaimBanner';
+import { StorageView } from './StorageView';
+
+afterEach(cleanup);
+
+const GONE = 'The item no longer exists at its original location.';
+const DENIED = 'Could not move to Trash: Operation not permitted';
+
+function failures(container: Element) {
+  return [...container.querySelectorAll('.reclaim-banner__failure')].map((li) => li.textContent);
+}
+
+describe('reclaim banner', () => {
+  it.each([
+    {
+      case: 'one moved, two failed',
+      records: [
+        record({ itemId: 'a', sizeBytes: 30_300_000 }),
+        record({ itemId: 'b', success: false, error: GONE, path: '/home/ann/web-client/node_modules' }),
+        record({ itemId: 'c', success: false, error: DENIED, path: '/home/ann/api/node_modules' }),
+      ],
+      text: 'Reclaimed 30.3 MB (1 item) — 2 items failed.',
+      listed: [`web-client — ${GONE}`, `api — ${DENIED}`],
+      failedLook: false,
+    },
+    {
+      case: 'every item failed',
+      records: [
+        record({ itemId: 'b', success: false, error: GONE }),
+        record({ itemId: 'c', success: false, error: null }),
+      ],
+      text: 'Couldn’t move 2 items to Trash. Nothing was removed.',
+      listed: [`web-client — ${GONE}`, 'api — No reason was given.'],
+      failedLook: true,
+    },
+    {
+      case: 'nothing failed',
+      records: [record({ itemId: 'a', sizeBytes: 2000 })],
+      text: 'Reclaimed 2.0 KB (1 item) — items are in the Trash; space frees up when you empty it.',
+      listed: [],
+      failedLook: false,
+    },
+  ])('$case', ({ records, text, listed, failedLook }) => {
+    const names = new Map([
+      ['b', 'web-client'],
+      ['c', 'api'],
+    ]);
+    const onShowHistory = vi.fn();
+    const { container } = render(
+      <ReclaimBanner outcome={outcome(records)} names={names} onShowHistory={onShowHistory} onDismiss={vi.fn()} />,
+    );
+    const banner = screen.getByRole('status');
+    expect(banner.querySelector('.reclaim-banner__text')?.textContent).toBe(text);
+    expect(failures(container)).toEqual(listed);
+    expect(banner.classList.contains('reclaim-banner--failed')).toBe(failedLook);
+    expect(banner.querySelector('.reclaim-banner__icon')?.textContent).toBe(failedLook ? '✕' : '✓');
+    const history = within(banner).queryByRole('button', { name: 'Open History' });
+    expect(history !== null).toBe(listed.length > 0);
+    if (history) {
+      fireEvent.click(history);
+      expect(onShowHistory).toHaveBeenCalledTimes(1);
+    }
+  });
+
+  it('names an item it has no name for by the last part of its path', () => {
+    const { container } = render(
+      <ReclaimBanner
+        outcome={outcome([record({ itemId: 'z', success: false, error: GONE, path: '/w/App-abc/' })])}
+        onShowHistory={vi.fn()}
+        onDismiss={vi.fn()}
+      />,
+    );
+    expect(failures(container)).toEqual([`App-abc — ${GONE}`]);
+  });
+
+  it('shows extra actions before Dismiss', () => {
+    render(
+      <ReclaimBanner
+        outcome={outcome([record()])}
+        onShowHistory={vi.fn()}
+        onDismiss={vi.fn()}
+        actions={<button type="button">Undo</button>}
+      />,
+    );
+    const buttons = within(screen.getByRole('status')).getAllByRole('button').map((b) => b.textContent);
+    expect(buttons).toEqual(['Undo', 'Dismiss']);
+  });
+});
+
+describe('a partly failed reclaim in the Storage view', () => {
+  it('names the failed items, drops the vanished one from the list and leads to History', async () => {
+    const moved = item({ id: 'a', name: 'shop', sizeBytes: 5000 });
+    const vanished = item({ id: 'b', name: 'web-client', sizeBytes: 4000 });
+    const stuck = item({ id: 'c', name: 'api', sizeBytes: 3000 });
+    const result = outcome([
+      record({ itemId: 'a', sizeBytes: 5000 }),
+      record({ itemId: 'b', success: false, error: GONE }),
+      record({ itemId: 'c', success: false, error: DENIED }),
+    ]);
+    const bridge = quietBridge()
+      .on('reclaim_items', () => result)
+      .on('get_scan_results', () => completed([stuck]))
+      .on('get_reclaim_history', () => result.records);
+    const navigate = vi.fn();
+    const { store, container } = renderPage(
+      <StorageView now={Date.now()} navigate={navigate} openConfirmation={vi.fn()} />,
+      {
+        bridge,
+        initial: {
+          settings: settings({ scanRoots: ['/w'] }),
+          results: completed([moved, vanished, stuck]),
+          selection: new Set(['a', 'b', 'c']),
+        },
+      },
+    );
+    await act(async () => {
+      await store.reclaim(['a', 'b', 'c']);
+      await settled();
+    });
+    expect(failures(container)).toEqual([`web-client — ${GONE}`, `api — ${DENIED}`]);
+    expect([...container.querySelectorAll('.item__name')].map((n) => n.textContent)).toEqual(['api']);
+    expect(store.getState().selection.size).toBe(0);
+    expect(screen.getByRole('button', { name: /^Reclaim up to|^Nothing selected/ }).textContent).toBe(
+      'Nothing selected',
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Open History' }));
+    expect(navigate).toHaveBeenCalledWith('history');
+  });
+});
