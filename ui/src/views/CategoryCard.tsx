@@ -56,7 +56,7 @@ export function CategoryCard({ card, items, total, now }: CategoryCardProps) {
           <span class="checkbox-space" aria-hidden="true" />
         )}
         <div class="card__heading">
-          <div class="card__title">{card.title}</div>
+          <h2 class="card__title">{card.title}</h2>
           <div class="card__subtitle">
             {`${card.subtitle} · ${countOf(items.length, 'item', 'items')}`}
           </div>

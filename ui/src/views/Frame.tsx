@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { countOf, formatBytes, formatRelativeInSentence, shortenHome } from '../format';
 import type { PageState } from '../state/store';
 import type { ReclaimOutcome } from '../types';
@@ -10,6 +10,8 @@ import { HistoryView } from './HistoryView';
 import { RestoreBanner, UndoButton } from './PutBack';
 import { selectedEligible, succeededCount } from './selectors';
 import { SettingsView } from './SettingsView';
+import { isTypingTarget, shortcutFor, type ShortcutAction } from './shortcuts';
+import { ShortcutsHelp } from './ShortcutsHelp';
 import { StorageView } from './StorageView';
 
 const SECTIONS: ReadonlyArray<{ view: ViewName; label: string }> = [
@@ -124,6 +126,57 @@ export function Frame() {
     if (sheetOpen && !sheetShown) setSheetOpen(false);
   }, [sheetOpen, sheetShown]);
 
+  const [helpOpen, setHelpOpen] = useState(false);
+  const onShortcut = (action: ShortcutAction): boolean => {
+    const current = store.getState();
+    switch (action) {
+      case 'close':
+        window.close();
+        return true;
+      case 'scan':
+        if (!current.scanning) {
+          void store.startScan();
+          setView('storage');
+        }
+        return true;
+      case 'cancelScan':
+        if (!current.scanning) return false;
+        void store.cancelScan();
+        return true;
+      case 'storage':
+      case 'history':
+      case 'settings':
+        setView(action);
+        return true;
+      case 'selectAll':
+        store.addToSelection(
+          (current.results?.items ?? []).filter((i) => i.eligible && i.safety === 'safeToRegenerate').map((i) => i.id),
+        );
+        setView('storage');
+        return true;
+      case 'reclaim':
+        if (chosen.length === 0) return false;
+        setSheetOpen(true);
+        return true;
+      case 'help':
+        setHelpOpen(true);
+        return true;
+    }
+  };
+  const shortcutsActive = !sheetShown && !helpOpen;
+  const latestShortcut = useRef(onShortcut);
+  latestShortcut.current = onShortcut;
+  useEffect(() => {
+    if (!shortcutsActive) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (isTypingTarget(event.target)) return;
+      const action = shortcutFor(event);
+      if (action && latestShortcut.current(action)) event.preventDefault();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [shortcutsActive]);
+
   const total = state.results?.summary?.totalBytes ?? 0;
   const showFrameReclaimBanner = state.lastReclaim !== undefined && view !== 'storage' && !state.error;
 
@@ -195,6 +248,7 @@ export function Frame() {
         </div>
       </main>
       {sheetShown && <ConfirmSheet items={chosen} onClose={() => setSheetOpen(false)} />}
+      {helpOpen && <ShortcutsHelp onClose={() => setHelpOpen(false)} />}
     </div>
   );
 }

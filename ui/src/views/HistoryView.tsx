@@ -65,7 +65,7 @@ export function HistoryView({ now }: { now: number }) {
     <>
       <section class="headline headline--history">
         <div class="headline__figures">
-          <div class="headline__label">Reclaimed with Quillbay</div>
+          <h1 class="headline__label">Reclaimed with Quillbay</h1>
           <div class="headline__total">
             <span class="big-figure">{formatBytes(moved)}</span>
             <span class="headline__across">{`across ${countOf(operations, 'operation', 'operations')}`}</span>

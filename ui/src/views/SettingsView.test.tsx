@@ -210,3 +210,30 @@ describe('roots the last scan could not use', () => {
     ]);
   });
 });
+
+describe('pre-selection by age', () => {
+  it.each<[number | undefined, string]>([
+    [undefined, 'any'],
+    [30, '30'],
+    [45, 'any'],
+  ])('stored %s shows %s', (preselectUnusedForDays, shown) => {
+    renderSettings({ settings: settings({ preferences: { theme: 'system', preselectUnusedForDays } }) });
+    const select = screen.getByRole('combobox', { name: 'Pre-select only items unused for' }) as HTMLSelectElement;
+    expect(select.value).toBe(shown);
+    expect([...select.options].map((o) => o.textContent)).toEqual(['Any age', '7 days', '30 days', '90 days']);
+  });
+
+  it('saves the choice with the theme, and Any age leaves it out', async () => {
+    const bridge = quietBridge().on('set_preferences', () => null);
+    renderSettings({ settings: settings({ preferences: { theme: 'dark' } }) }, bridge);
+    const select = screen.getByRole('combobox', { name: 'Pre-select only items unused for' }) as HTMLSelectElement;
+    fireEvent.change(select, { target: { value: '90' } });
+    await act(settled);
+    fireEvent.change(select, { target: { value: 'any' } });
+    await act(settled);
+    expect(bridge.callsOf('set_preferences')).toEqual([
+      { preferences: { theme: 'dark', preselectUnusedForDays: 90 } },
+      { preferences: { theme: 'dark' } },
+    ]);
+  });
+});

@@ -1,3 +1,5 @@
+import { useEffect, useRef } from 'preact/hooks';
+import { PRESELECT_AGES } from '../state/selection';
 import type { UnusableRoot } from '../types';
 import { usePageState, useShortenHome, useStore, useWords, type Navigate } from './context';
 
@@ -47,6 +49,29 @@ function ThemeControl({ theme }: { theme: string | undefined }) {
   );
 }
 
+function PreselectAgeControl({ days }: { days: number | null | undefined }) {
+  const store = useStore();
+  const shown = PRESELECT_AGES.find((age) => age === days);
+  return (
+    <label class="select-row">
+      <span>Pre-select only items unused for</span>
+      <select
+        class="select"
+        value={shown === undefined ? 'any' : String(shown)}
+        onChange={(event) => {
+          const value = (event.currentTarget as HTMLSelectElement).value;
+          void store.setPreselectAge(value === 'any' ? null : Number(value));
+        }}
+      >
+        <option value="any">Any age</option>
+        {PRESELECT_AGES.map((age) => (
+          <option key={age} value={String(age)}>{`${age} days`}</option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 const PROBLEM_TEXTS: Record<string, string> = { notFound: 'Not found', cannotRead: 'Cannot be read' };
 
 /** What the last scan found wrong with each root it could not scan, by the root as stored. */
@@ -58,6 +83,17 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
   const store = useStore();
   const { settings, scanning, results } = usePageState();
   const problems = rootProblems(results?.summary?.unusableRoots);
+  const rootList = useRef<HTMLUListElement>(null);
+  const knownRoots = useRef<readonly string[] | undefined>(settings?.scanRoots);
+  // A root added while the view is shown gets the focus, so keyboard users
+  // land on what they chose.
+  useEffect(() => {
+    const known = knownRoots.current;
+    knownRoots.current = settings?.scanRoots;
+    if (!known || !settings) return;
+    const added = settings.scanRoots.findIndex((root) => !known.includes(root));
+    if (added >= 0) rootList.current?.querySelectorAll<HTMLElement>('.root-row__path')[added]?.focus();
+  }, [settings]);
   const shorten = useShortenHome();
   const words = useWords();
   const [firstExample, secondExample] = words.exampleFolders;
@@ -73,10 +109,10 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
         <h2 class="panel__heading">Project folders</h2>
         <p>Quillbay only scans folders you choose here, plus the standard Xcode locations. Never your whole disk.</p>
         {rootsPresent ? (
-          <ul class="roots">
+          <ul class="roots" ref={rootList}>
             {roots.map((root) => (
               <li class="root-row" key={root}>
-                <code class="root-row__path" title={root}>
+                <code class="root-row__path" title={root} tabIndex={-1}>
                   {shorten(root)}
                 </code>
                 {problems.has(root) && <span class="root-row__problem">{problems.get(root)}</span>}
@@ -113,6 +149,10 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
             </button>
           )}
         </div>
+      </section>
+      <section class="panel settings-panel">
+        <h2 class="panel__heading">Selection</h2>
+        <PreselectAgeControl days={settings?.preferences.preselectUnusedForDays} />
       </section>
       <section class="panel settings-panel">
         <h2 class="panel__heading">Appearance</h2>

@@ -1,4 +1,4 @@
-import { useEffect, useMemo } from 'preact/hooks';
+import { useEffect, useMemo, useRef } from 'preact/hooks';
 import { countOf, formatBytes, formatRelativeInSentence } from '../format';
 import type { ScanItem } from '../types';
 import { BrandMark } from './BrandMark';
@@ -112,6 +112,13 @@ function Inventory({ now, navigate, openConfirmation }: { now: number; navigate:
   const { results, selection, settings, docker, lastReclaim, lastReclaimNames } = usePageState();
   const shorten = useShortenHome();
   const words = useWords();
+  const heading = useRef<HTMLHeadingElement>(null);
+  // A scan that just ended took the focused button away with the scanning
+  // screen; the headline is the meaningful place to continue from.
+  useEffect(() => {
+    const active = document.activeElement;
+    if (active === null || active === document.body) heading.current?.focus();
+  }, []);
   const items = results?.items;
   const groups = useMemo(() => groupByCard(items ?? []), [items]);
   const summary = results?.summary;
@@ -130,7 +137,9 @@ function Inventory({ now, navigate, openConfirmation }: { now: number; navigate:
     <>
       <section class="headline">
         <div class="headline__figures">
-          <div class="headline__label">{cancelled ? 'Partial scan (cancelled)' : `Developer storage on ${words.thisMachine}`}</div>
+          <h1 class="headline__label" tabIndex={-1} ref={heading}>
+            {cancelled ? 'Partial scan (cancelled)' : `Developer storage on ${words.thisMachine}`}
+          </h1>
           <div class="big-figure">{formatBytes(total)}</div>
           <div class="headline__line">
             {cancelled ? 'found before cancel · ' : 'found · '}
