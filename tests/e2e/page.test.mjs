@@ -63,6 +63,8 @@ const PROJECTS = [
 ];
 
 const truncateMiddle = (text) => (text.length <= 48 ? text : `${text.slice(0, 24)}…${text.slice(-23)}`);
+// The page writes paths under the home folder the application reports as "~/…".
+const underHome = (text, home) => (text === home || text.startsWith(`${home}/`) ? `~${text.slice(home.length)}` : text);
 const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
 
 async function startWindow(fixture, extraEnv) {
@@ -87,12 +89,14 @@ describe('the page from first folder to reclaimed space', () => {
   let window;
   let driver;
   let root; // the scan root as the core stores it
+  let shownRoot; // the same, shortened under the home folder as the page shows it
   let scanned; // get_scan_results after the scan
   let reclaimed; // the two items moved to the Trash
 
   before(async () => {
     fixture = makeProjectsHome(fixtureParent, PROJECTS);
     root = fs.realpathSync(fixture.scanRoot);
+    shownRoot = underHome(root, fixture.home);
     window = await startWindow(fixture, { [PICKED]: fixture.scanRoot });
     driver = window.driver;
   });
@@ -134,7 +138,7 @@ describe('the page from first folder to reclaimed space', () => {
     assert.deepEqual((await resultOf(driver, 'get_settings')).scanRoots, [root]);
     assert.deepEqual(readDataFile(fixture).scanRoots, [root]);
     const sidebar = await driver.executeScript('return document.querySelector("aside")');
-    assert.ok((await textOf(driver, sidebar)).includes(`Not scanned yet · ${root}`));
+    assert.ok((await textOf(driver, sidebar)).includes(`Not scanned yet · ${shownRoot}`));
   });
 
   test('"Scan" in the sidebar measures the folders and shows the three cards with their sizes', async () => {
@@ -165,7 +169,7 @@ describe('the page from first folder to reclaimed space', () => {
         shown.rows.map((row) => [row.name, row.context, row.bytes, row.box, row.checked, row.disabled]),
         items.map((item) => [
           item.name,
-          truncateMiddle(item.projectPath ?? item.path),
+          truncateMiddle(underHome(item.projectPath ?? item.path, fixture.home)),
           formatBytes(item.sizeBytes),
           item.eligible ? `Select ${item.name}` : `${item.name} cannot be selected`,
           item.eligible,
@@ -183,7 +187,7 @@ describe('the page from first folder to reclaimed space', () => {
 
     const content = await driver.executeScript('return document.querySelector("main")');
     const text = await textOf(driver, content);
-    assert.match(text, /Developer storage on this Mac/);
+    assert.match(text, /Developer storage on this computer/);
     assert.ok(text.includes(`${formatBytes(summary.totalBytes)}found · ${formatBytes(summary.safeBytes)} safe to reclaim`), text);
     assert.ok(text.includes(`Safe to reclaim · ${formatBytes(summary.safeBytes)}`), text);
     assert.ok(text.includes(`Keep unless sure · ${formatBytes(summary.reviewBytes + summary.highRiskBytes)}`), text);
@@ -195,9 +199,9 @@ describe('the page from first folder to reclaimed space', () => {
     await byRole(driver, 'button', 'Scan Again');
     // A scan that has just ended is "Just now", in the sidebar and under the cards.
     const sidebar = await driver.executeScript('return document.querySelector("aside")');
-    await until(driver, async () => (await textOf(driver, sidebar)).endsWith(`Last scan Just now · ${root}Scan Again`),
+    await until(driver, async () => (await textOf(driver, sidebar)).endsWith(`Last scan just now · ${shownRoot}Scan Again`),
       3000, 'the sidebar does not say the scan was just now');
-    await until(driver, async () => (await textOf(driver, content)).endsWith(`Last scan Just now · ${root}`),
+    await until(driver, async () => (await textOf(driver, content)).endsWith(`Last scan just now · ${shownRoot}`),
       3000, 'the footnote does not say the scan was just now');
   });
 
@@ -315,11 +319,14 @@ describe('the page from first folder to reclaimed space', () => {
       rows,
       history.map((record) => ({
         mark: 'Succeeded',
-        path: record.path,
+        path: truncateMiddle(underHome(record.path, fixture.home)),
         rest: `✓${categoryName[record.category]} · Just now${formatBytes(record.sizeBytes)}Put back`,
       })),
     );
-    assert.deepEqual(rows.map((row) => row.path).sort(), reclaimed.map((item) => item.path).sort());
+    assert.deepEqual(
+      rows.map((row) => row.path).sort(),
+      reclaimed.map((item) => truncateMiddle(underHome(item.path, fixture.home))).sort(),
+    );
   });
 
   for (const { label, theme, background } of [
@@ -360,7 +367,7 @@ describe('the page from first folder to reclaimed space', () => {
     await until(driver, () => driver.executeScript('return document.documentElement.dataset.theme === "dark"'), 5000,
       'the saved theme was not applied at start');
     const sidebar = await driver.executeScript('return document.querySelector("aside")');
-    await until(driver, async () => (await textOf(driver, sidebar)).includes(`Last scan Just now · ${root}`), 5000,
+    await until(driver, async () => (await textOf(driver, sidebar)).includes(`Last scan just now · ${shownRoot}`), 5000,
       'the sidebar does not show the last scan');
 
     await navigate(driver, 'Settings');
