@@ -115,7 +115,7 @@ describe('the page from first folder to reclaimed space', () => {
     };
     assert.match(
       await textOf(driver, await folders()),
-      /No folders yet\. Add the place where your code lives, for example ~\/Developer or ~\/projects\./,
+      /No folders yet\. Add the place where your code lives, for example ~\/Projects or ~\/src\./,
     );
     assert.equal((await allByRole(driver, 'button', 'Scan now')).length, 0);
 
