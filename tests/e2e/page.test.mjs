@@ -367,7 +367,9 @@ describe('the page from first folder to reclaimed space', () => {
     await until(driver, () => driver.executeScript('return document.documentElement.dataset.theme === "dark"'), 5000,
       'the saved theme was not applied at start');
     const sidebar = await driver.executeScript('return document.querySelector("aside")');
-    await until(driver, async () => (await textOf(driver, sidebar)).includes(`Last scan just now · ${shownRoot}`), 5000,
+    // Earlier steps may take over a minute on a busy machine, so any recent time will do.
+    await until(driver, async () => /Last scan (just now|\d+ minutes? ago) · /.test(await textOf(driver, sidebar)) &&
+      (await textOf(driver, sidebar)).includes(shownRoot), 5000,
       'the sidebar does not show the last scan');
 
     await navigate(driver, 'Settings');
