@@ -19,6 +19,7 @@
 #include <string>
 
 #include "domain/records.h"
+#include "domain/tool_environment.h"
 #include "reclaim/hold.h"
 #include "store/store.h"
 
@@ -58,10 +59,12 @@ class StoredData {
 
 class AppState {
  public:
-  AppState(std::string data_file, std::string home, store::AppData loaded, store::LoadNotice notice = {})
+  AppState(std::string data_file, std::string home, store::AppData loaded, store::LoadNotice notice = {},
+           domain::ToolEnvironment tools = {})
       : data_file_(std::move(data_file)),
         home_(std::move(home)),
         load_notice_(std::move(notice)),
+        tool_environment_(std::move(tools)),
         data_(std::move(loaded)) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
@@ -70,6 +73,8 @@ class AppState {
   const std::string& home() const { return home_; }
   // What loading the data file at start-up did; never changes.
   const store::LoadNotice& load_notice() const { return load_notice_; }
+  // Where tools keep their caches, as the platform read it; never changes.
+  const domain::ToolEnvironment& tool_environment() const { return tool_environment_; }
 
   // Whether a reclaim is under way; a reclaim holds it for its whole run.
   const std::shared_ptr<reclaim::ReclaimActivity>& reclaim_activity() const { return reclaim_activity_; }
@@ -103,6 +108,7 @@ class AppState {
   const std::string data_file_;
   const std::string home_;
   const store::LoadNotice load_notice_;
+  const domain::ToolEnvironment tool_environment_;
   const std::shared_ptr<reclaim::ReclaimActivity> reclaim_activity_ = std::make_shared<reclaim::ReclaimActivity>();
 
   std::mutex data_mutex_;

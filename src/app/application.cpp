@@ -36,7 +36,8 @@ CommandResult run_guarded(const Command& command, const Json& args) {
 std::shared_ptr<AppState> load_state(const StartupPaths& paths) {
   store::LoadNotice notice;
   store::AppData data = store::load(paths.data_file, &notice);
-  return std::make_shared<AppState>(paths.data_file, paths.home, std::move(data), std::move(notice));
+  return std::make_shared<AppState>(paths.data_file, paths.home, std::move(data), std::move(notice),
+                                    paths.tool_environment);
 }
 
 CommandResult no_value(const std::expected<void, std::string>& result) {

@@ -11,6 +11,7 @@
 #include "app/command_table.h"
 #include "domain/event_sink.h"
 #include "domain/records.h"
+#include "domain/tool_environment.h"
 #include "platform/services.h"
 
 namespace quillbay::app {
@@ -22,6 +23,8 @@ using Reply = std::function<void(CommandResult)>;
 struct StartupPaths {
   std::string data_file;  // the data directory joined with "quillbay.json"
   std::string home;       // the user's home directory
+  // Where tools keep their caches; read once by the platform, like `home`.
+  domain::ToolEnvironment tool_environment{};
 };
 
 // The operating-system services the commands use. They must outlive the

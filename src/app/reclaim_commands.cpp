@@ -85,8 +85,8 @@ RunResult run_worker(AppState& state, std::vector<domain::ScanItem> items, platf
   };
   auto worker = [&, items = std::move(items)]() mutable -> RunResult {
     try {
-      return reclaim::reclaim_items_with_progress(
-          reclaim::ReclaimRun{std::move(items), state.home(), current_scan_roots, trash, progress, hooks});
+      return reclaim::reclaim_items_with_progress(reclaim::ReclaimRun{
+          std::move(items), state.home(), current_scan_roots, trash, progress, hooks, state.tool_environment()});
     } catch (...) {
       return RunFault{};
     }

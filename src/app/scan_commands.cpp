@@ -13,7 +13,8 @@ namespace quillbay::app {
 
 ScanRunner default_scan_runner() {
   return [](const ScanJob& job, domain::EventSink& events) {
-    return scan::run_scan(scan::ScanInputs{job.scan_id, job.scan_roots, job.home, *job.cancel, events});
+    return scan::run_scan(scan::ScanInputs{job.scan_id, job.scan_roots, job.home, *job.cancel, events,
+                                           job.tool_environment, job.disabled_kind_groups});
   };
 }
 
@@ -37,7 +38,8 @@ std::expected<std::uint64_t, std::string> start_scan(const std::shared_ptr<AppSt
         scan.scan_id = previous.scan_id + 1;
         scan.status = domain::ScanStatus::Running;
         scan.cancel = std::make_shared<std::atomic<bool>>(false);
-        return ScanJob{scan.scan_id, stored.data.scan_roots, state->home(), scan.cancel};
+        return ScanJob{scan.scan_id, stored.data.scan_roots,    state->home(),
+                       scan.cancel,  state->tool_environment(), stored.data.preferences.disabled_kind_groups};
       });
   if (!job) return std::unexpected(job.error());
   try {

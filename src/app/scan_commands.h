@@ -22,6 +22,8 @@ struct ScanJob {
   std::vector<std::string> scan_roots;
   std::string home;
   std::shared_ptr<std::atomic<bool>> cancel;
+  domain::ToolEnvironment tool_environment;
+  std::vector<std::string> disabled_kind_groups;
 };
 
 // Runs one scan; the production runner is scan::run_scan. Tests substitute

@@ -37,7 +37,7 @@ void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanO
     if (scan.scan_id != output.scan_id) return std::nullopt;  // a newer scan owns the state
     domain::ItemMap items;
     for (const domain::ScanItem& item : output.items) {
-      if (item.category == domain::ScanCategory::NodeModules && !domain::is_under_any(item.path, roots)) {
+      if (domain::is_found_under_scan_roots(item.category) && !domain::is_under_any(item.path, roots)) {
         continue;  // its root was removed while the scan ran
       }
       items.insert_or_assign(item.id, item);

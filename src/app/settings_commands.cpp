@@ -77,7 +77,7 @@ std::expected<Json, std::string> remove_scan_root(AppState& state, const std::st
   if (!remaining) return std::unexpected(remaining.error());
   state.with_scan([&remaining](ScanState& scan) {
     scan.drop_items_if([&remaining](const domain::ScanItem& item) {
-      return item.category == domain::ScanCategory::NodeModules && !domain::is_under_any(item.path, *remaining);
+      return domain::is_found_under_scan_roots(item.category) && !domain::is_under_any(item.path, *remaining);
     });
   });
   return get_settings(state);

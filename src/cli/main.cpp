@@ -89,8 +89,8 @@ struct CommandRunner {
 
 int run(const cli::Invocation& invocation, platform::SystemServices& system, const std::string& data_file) {
   cli::ScanEvents events;
-  app::Application application({data_file, system.paths.home}, {*system.trash, *system.reveal, *system.process_runner},
-                               events);
+  app::Application application({data_file, system.paths.home, system.paths.tool_environment},
+                               {*system.trash, *system.reveal, *system.process_runner}, events);
   std::error_code no_folder;
   cli::Context context{
       application,      events,           std::cin,          std::cout,

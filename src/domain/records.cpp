@@ -8,8 +8,8 @@
 namespace quillbay::domain {
 namespace {
 
-constexpr std::array<std::string_view, 4> kCategoryNames = {"nodeModules", "xcodeDerivedData", "xcodeArchives",
-                                                            "docker"};
+constexpr std::array<std::string_view, 6> kCategoryNames = {"nodeModules", "xcodeDerivedData", "xcodeArchives",
+                                                            "docker",      "buildOutput",      "toolCache"};
 constexpr std::array<std::string_view, 3> kSafetyNames = {"safeToRegenerate", "reviewRecommended", "highRisk"};
 constexpr std::array<std::string_view, 5> kStatusNames = {"idle", "running", "completed", "cancelled", "failed"};
 
@@ -50,6 +50,10 @@ std::expected<ScanCategory, std::string> read_category(const Json& json) {
   return std::unexpected("unknown category: " + text);
 }
 
+bool is_found_under_scan_roots(ScanCategory category) {
+  return category == ScanCategory::NodeModules || category == ScanCategory::BuildOutput;
+}
+
 std::expected<Json, std::string> to_json(const ScanItem& item) {
   auto path = path_json(item.path);
   if (!path) return std::unexpected(path.error());
@@ -77,6 +81,7 @@ std::expected<Json, std::string> to_json(const ScanItem& item) {
   put_optional(json, "accessError", item.access_error);
   put_optional(json, "pathDev", item.path_dev);
   put_optional(json, "pathIno", item.path_ino);
+  put_optional(json, "kind", item.kind);
   return json;
 }
 
@@ -158,6 +163,7 @@ Json to_json(const Preferences& preferences) {
   Json json = Json::object();
   json["theme"] = preferences.theme;
   put_optional(json, "preselectUnusedForDays", preferences.preselect_unused_for_days);
+  if (!preferences.disabled_kind_groups.empty()) json["disabledKindGroups"] = preferences.disabled_kind_groups;
   return json;
 }
 
@@ -218,6 +224,13 @@ std::expected<Preferences, std::string> read_preferences(const Json& json) {
     const auto value = days->get<std::int64_t>();
     for (const std::uint32_t age : kPreselectAges) {
       if (value == static_cast<std::int64_t>(age)) preferences.preselect_unused_for_days = age;
+    }
+  }
+  // Written by this program only; anything but a list of texts reads as the
+  // default rather than making the whole data file unreadable.
+  if (const auto groups = json.find("disabledKindGroups"); groups != json.end() && groups->is_array()) {
+    for (const Json& group : *groups) {
+      if (group.is_string()) preferences.disabled_kind_groups.push_back(group.get<std::string>());
     }
   }
   return preferences;

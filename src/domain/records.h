@@ -19,7 +19,9 @@ namespace quillbay::domain {
 
 inline constexpr std::string_view kInvalidUtf8PathMessage = "path contains invalid UTF-8 characters";
 
-enum class ScanCategory { NodeModules, XcodeDerivedData, XcodeArchives, Docker };
+// BuildOutput: a folder inside a project, made by its toolchain. ToolCache:
+// a per-user cache of a tool at a fixed place under the home folder.
+enum class ScanCategory { NodeModules, XcodeDerivedData, XcodeArchives, Docker, BuildOutput, ToolCache };
 enum class SafetyLevel { SafeToRegenerate, ReviewRecommended, HighRisk };
 enum class ScanStatus { Idle, Running, Completed, Cancelled, Failed };
 
@@ -27,6 +29,10 @@ std::string_view to_string(ScanCategory category);
 std::string_view to_string(SafetyLevel safety);
 std::string_view to_string(ScanStatus status);
 [[nodiscard]] std::expected<ScanCategory, std::string> read_category(const Json& json);
+
+// Whether items of the category are found under the scan roots (and so
+// belong to the root that contains them).
+bool is_found_under_scan_roots(ScanCategory category);
 
 struct ScanItem {
   std::string id;
@@ -45,6 +51,8 @@ struct ScanItem {
   std::optional<std::string> access_error;
   std::optional<std::uint64_t> path_dev;
   std::optional<std::uint64_t> path_ino;
+  // The rule that found a build output or tool cache ("cargo", "pip-cache").
+  std::optional<std::string> kind;
 
   bool operator==(const ScanItem&) const = default;
 };
@@ -116,6 +124,9 @@ struct Preferences {
   // Only items unused for at least this many days are pre-selected; absent
   // means any age. Holds one of kPreselectAges when present.
   std::optional<std::uint32_t> preselect_unused_for_days = std::nullopt;
+  // The kind groups (see scanners/kinds.h) the user turned off under "What
+  // to look for"; empty by default, so groups added later start on.
+  std::vector<std::string> disabled_kind_groups;
 
   bool operator==(const Preferences&) const = default;
 };

@@ -150,7 +150,9 @@ TEST(PreferencesReading, DefaultsAndKeepsUnknownThemes) {
   EXPECT_EQ(read_preferences(Json::object())->theme, "system");
   EXPECT_EQ(read_preferences(record_json(R"({"theme":"purple","x":1})"))->theme, "purple");
   EXPECT_FALSE(read_preferences(record_json(R"({"theme":1})")).has_value());
-  EXPECT_EQ(to_json(Preferences{"dark"}).dump(), R"({"theme":"dark"})");
+  Preferences dark;
+  dark.theme = "dark";
+  EXPECT_EQ(to_json(dark).dump(), R"({"theme":"dark"})");
 }
 
 TEST(PreferencesReading, KeepsOnlyTheOfferedPreselectionAges) {
@@ -176,9 +178,37 @@ TEST(PreferencesReading, KeepsOnlyTheOfferedPreselectionAges) {
   }
 }
 
-TEST(CategoryReading, AcceptsExactlyTheFourNames) {
+TEST(PreferencesReading, KeepsTurnedOffKindGroupsAndOmitsNone) {
+  const auto read = read_preferences(record_json(R"({"theme":"light","disabledKindGroups":["rust",3,"go"]})"));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->disabled_kind_groups, (std::vector<std::string>{"rust", "go"}));
+  EXPECT_EQ(to_json(*read).dump(), R"({"theme":"light","disabledKindGroups":["rust","go"]})");
+  // A malformed member reads as the default rather than failing the data file.
+  const auto malformed = read_preferences(record_json(R"({"disabledKindGroups":"rust"})"));
+  ASSERT_TRUE(malformed.has_value());
+  EXPECT_TRUE(malformed->disabled_kind_groups.empty());
+}
+
+TEST(ScanItemWriting, WritesTheKindLastAndOnlyWhenPresent) {
+  ScanItem item;
+  item.id = "x";
+  item.path = "/p/target";
+  item.category = ScanCategory::BuildOutput;
+  EXPECT_FALSE(to_json(item)->contains("kind"));
+  item.kind = "cargo";
+  item.path_ino = 5;
+  const Json json = *to_json(item);
+  EXPECT_EQ(json["category"], "buildOutput");
+  EXPECT_EQ(std::prev(json.end()).key(), "kind");
+  EXPECT_EQ(json["kind"], "cargo");
+}
+
+TEST(CategoryReading, AcceptsExactlyTheKnownNames) {
   EXPECT_EQ(*read_category("nodeModules"), ScanCategory::NodeModules);
   EXPECT_EQ(*read_category("docker"), ScanCategory::Docker);
+  EXPECT_EQ(*read_category("buildOutput"), ScanCategory::BuildOutput);
+  EXPECT_EQ(*read_category("toolCache"), ScanCategory::ToolCache);
+  EXPECT_FALSE(read_category("buildoutput").has_value());
   EXPECT_FALSE(read_category("NodeModules").has_value());
   EXPECT_FALSE(read_category(1).has_value());
 }

@@ -15,7 +15,7 @@ int main() {
     return 1;
   }
   headless::LineWriter writer(std::cout);
-  app::Application application({system->paths.data_file, system->paths.home},
+  app::Application application({system->paths.data_file, system->paths.home, system->paths.tool_environment},
                                {*system->trash, *system->reveal, *system->process_runner}, writer);
   headless::serve(application, writer, STDIN_FILENO);
   return 0;

@@ -36,7 +36,7 @@ struct Moved {
 // Moves one item; what it freed and where it went, or the record's message.
 std::expected<Moved, std::string> reclaim_one(const ReclaimRun& run, std::size_t index) {
   const domain::ScanItem& item = run.items[index];
-  auto target = validate_target(item, run.home, run.current_scan_roots());
+  auto target = validate_target(item, run.home, run.current_scan_roots(), run.tool_environment);
   if (!target) return std::unexpected(target.error());
   const std::atomic<bool> never_cancelled{false};
   const std::uint64_t freed = walk::exclusive_dir_bytes(target->canonical_path, never_cancelled);

@@ -32,6 +32,8 @@ struct ReclaimRun {
   platform::Trash& trash;
   ProgressSlot& progress;
   ReclaimHooks hooks;
+  // Where tools keep their caches, for re-checking tool cache items.
+  domain::ToolEnvironment tool_environment{};
 };
 
 // Validates, measures, re-checks and moves each item, publishing the

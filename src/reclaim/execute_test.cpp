@@ -49,6 +49,7 @@ TEST(ReclaimRun, PublishesTheOutcomeAfterEveryItemAndStampsOneTime) {
                  },
                  trash,
                  slot,
+                 {},
                  {}};
   run.hooks.before_item = [&](std::size_t index) {
     if (index == 3) after_three = slot.snapshot();

@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 
 #include "domain/file_system.h"
 #include "domain/paths.h"
 #include "domain/places.h"
 #include "domain/text.h"
+#include "scanners/kinds.h"
 
 namespace quillbay::reclaim {
 namespace {
@@ -21,9 +25,70 @@ bool same_identity(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && domain::device_number(a) == domain::device_number(b);
 }
 
+// The rule of a build output or tool cache item, by its kind.
+std::expected<const scanners::kinds::KindRule*, std::string> rule_of(const ScanItem& item) {
+  const auto* rule = item.kind ? scanners::kinds::find_rule(*item.kind) : nullptr;
+  if (!rule || rule->category != item.category) {
+    return std::unexpected("Quillbay no longer knows this kind of item; rescan and try again.");
+  }
+  return rule;
+}
+
+// "a Cargo.toml", "a build.gradle or settings.gradle", "Assets and ProjectSettings".
+std::string marker_list(const scanners::kinds::KindRule& rule) {
+  std::string list;
+  for (std::string_view marker : rule.markers) {
+    if (marker.ends_with('/')) marker.remove_suffix(1);
+    if (!list.empty()) list += rule.needs_every_marker ? " and " : " or ";
+    list += marker;
+  }
+  return rule.needs_every_marker ? list : "a " + list;
+}
+
+// A build output is still what the project walk recognised: its name (or
+// the file it holds) and its project's markers, inside a scan folder.
+std::expected<void, std::string> check_build_output(const ScanItem& item, const std::string& canonical,
+                                                    const std::vector<std::string>& scan_roots) {
+  const auto rule = rule_of(item);
+  if (!rule) return std::unexpected(rule.error());
+  const std::string_view last = domain::last_component(canonical);
+  if (!(*rule)->any_folder && std::ranges::find((*rule)->folder_names, last) == (*rule)->folder_names.end()) {
+    return std::unexpected("The path no longer looks like a build folder of this project.");
+  }
+  if (!scanners::kinds::holds_inside_marker(AT_FDCWD, canonical, **rule)) {
+    return std::unexpected("The folder no longer holds " + std::string((*rule)->inside_marker) + "; not removing.");
+  }
+  const auto parent = domain::parent_path(canonical);
+  if (!parent) return std::unexpected("The build folder has no parent directory.");
+  if (!scanners::kinds::has_project_markers(*parent, **rule)) {
+    return std::unexpected("The owning project no longer has " + marker_list(**rule) + "; not removing.");
+  }
+  if (!domain::is_under_any(canonical, scan_roots)) {
+    return std::unexpected("The item is no longer inside a configured scan folder.");
+  }
+  return {};
+}
+
+// A tool cache is still at one of the places its tool uses now.
+std::expected<void, std::string> check_tool_cache(const ScanItem& item, const std::string& canonical,
+                                                  const std::string& home, const domain::ToolEnvironment& tools) {
+  const auto rule = rule_of(item);
+  if (!rule) return std::unexpected(rule.error());
+  const auto places = scanners::kinds::cache_places(**rule, home, tools);
+  const bool at_a_place = std::ranges::any_of(places, [&canonical](const std::string& place) {
+    const auto resolved = domain::canonicalize(place);
+    return resolved && domain::paths_equal(*resolved, canonical);
+  });
+  if (!at_a_place) return std::unexpected("The folder is no longer where this tool keeps its cache.");
+  return {};
+}
+
 // The checks that depend on the item's category, on its canonical path.
 std::expected<void, std::string> check_category(const ScanItem& item, const std::string& canonical,
-                                                const std::string& home, const std::vector<std::string>& scan_roots) {
+                                                const std::string& home, const std::vector<std::string>& scan_roots,
+                                                const domain::ToolEnvironment& tools) {
+  if (item.category == ScanCategory::BuildOutput) return check_build_output(item, canonical, scan_roots);
+  if (item.category == ScanCategory::ToolCache) return check_tool_cache(item, canonical, home, tools);
   if (item.category == ScanCategory::NodeModules) {
     const std::string_view last = domain::last_component(canonical);
     if (!domain::is_valid_utf8(last) || last != "node_modules") {
@@ -68,10 +133,11 @@ bool is_protected(const std::string& canonical, const ScanItem& item, const std:
 }  // namespace
 
 std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item, const std::string& home,
-                                                            const std::vector<std::string>& scan_roots) {
+                                                            const std::vector<std::string>& scan_roots,
+                                                            const domain::ToolEnvironment& tools) {
   if (!item.eligible) return std::unexpected("This item is not eligible for reclaim.");
   if (!item.cleanup_supported) return std::unexpected("This item does not support cleanup.");
-  if (item.category != ScanCategory::NodeModules && item.category != ScanCategory::XcodeDerivedData) {
+  if (item.category == ScanCategory::XcodeArchives || item.category == ScanCategory::Docker) {
     return std::unexpected("Cleanup is not available for this category yet.");
   }
   const std::string& path = item.path;
@@ -112,7 +178,7 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
   if (domain::is_too_important_to_move(*canonical, canonical_or_given(home))) {
     return std::unexpected(std::string(domain::kTooImportantMessage));
   }
-  if (auto checked = check_category(item, *canonical, home, scan_roots); !checked) {
+  if (auto checked = check_category(item, *canonical, home, scan_roots, tools); !checked) {
     return std::unexpected(checked.error());
   }
   if (is_protected(*canonical, item, home, scan_roots)) {

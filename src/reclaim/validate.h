@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "domain/records.h"
+#include "domain/tool_environment.h"
 
 namespace quillbay::reclaim {
 
@@ -21,9 +22,12 @@ struct ValidatedTarget {
 
 // Decides whether the item's folder may be moved now. On success gives the
 // canonical path and the identity the move must still find; otherwise the
-// user's message for the item's record.
+// user's message for the item's record. Build outputs and tool caches are
+// re-checked by their kind's rule (scanners/kinds.h); a tool cache's places
+// are computed afresh from `home` and `tools`.
 [[nodiscard]] std::expected<ValidatedTarget, std::string> validate_target(const domain::ScanItem& item,
                                                                           const std::string& home,
-                                                                          const std::vector<std::string>& scan_roots);
+                                                                          const std::vector<std::string>& scan_roots,
+                                                                          const domain::ToolEnvironment& tools = {});
 
 }  // namespace quillbay::reclaim

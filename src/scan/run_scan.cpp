@@ -10,6 +10,8 @@
 
 #include "domain/file_system.h"
 #include "domain/unique_fd.h"
+#include "scan/overlaps.h"
+#include "scanners/caches.h"
 #include "scanners/js.h"
 #include "scanners/progress.h"
 #include "scanners/xcode.h"
@@ -32,6 +34,19 @@ void append(ScanOutput& output, scanners::ScannerOutput found) {
   output.inaccessible_count += found.unreadable;
 }
 
+// Keeps the first item of each id; later ones are taken back from the counts.
+void append_unique(ScanOutput& output, scanners::ScannerOutput found, std::unordered_set<std::string>& kept_ids,
+                   scanners::ProgressContext& progress) {
+  for (domain::ScanItem& item : found.items) {
+    if (kept_ids.insert(item.id).second) {
+      output.items.push_back(std::move(item));
+    } else {
+      progress.uncount_item(item);
+    }
+  }
+  output.inaccessible_count += found.unreadable;
+}
+
 }  // namespace
 
 ScanOutput run_scan(const ScanInputs& inputs) {
@@ -41,6 +56,7 @@ ScanOutput run_scan(const ScanInputs& inputs) {
   scanners::ProgressContext progress(inputs.scan_id, inputs.events);
   const auto cancelled = [&inputs] { return inputs.cancel.load(std::memory_order_relaxed); };
 
+  const auto selection = scanners::kinds::Selection::without_groups(inputs.disabled_kind_groups);
   std::unordered_set<std::string> kept_ids;
   for (const std::string& root : inputs.scan_roots) {
     if (cancelled()) break;
@@ -50,16 +66,8 @@ ScanOutput run_scan(const ScanInputs& inputs) {
       continue;
     }
     progress.announce(scanners::kJavaScriptPhase, root);
-    scanners::ScannerOutput found = scanners::js::scan_items(root, inputs.cancel, progress);
-    // Overlapping roots find the same node_modules again; the first root keeps it.
-    for (domain::ScanItem& item : found.items) {
-      if (kept_ids.insert(item.id).second) {
-        output.items.push_back(std::move(item));
-      } else {
-        progress.uncount_item(item);
-      }
-    }
-    output.inaccessible_count += found.unreadable;
+    // Overlapping roots find the same folders again; the first root keeps them.
+    append_unique(output, scanners::js::scan_items(root, inputs.cancel, progress, selection), kept_ids, progress);
   }
 
   if (!cancelled()) {
@@ -73,6 +81,17 @@ ScanOutput run_scan(const ScanInputs& inputs) {
     };
     append(output, scanners::xcode::scan_archives(inputs.home, inputs.cancel, on_archive));
   }
+  if (!cancelled()) {
+    progress.announce(scanners::kToolCachesPhase, std::nullopt);
+    append_unique(
+        output,
+        scanners::caches::scan_tool_caches(inputs.home, inputs.tool_environment, selection, inputs.cancel, progress),
+        kept_ids, progress);
+  }
+  // The last event must show the counts of the items kept.
+  const auto nested = drop_nested_items(output.items);
+  for (const domain::ScanItem& item : nested) progress.uncount_item(item);
+  if (!nested.empty()) progress.announce(scanners::kToolCachesPhase, std::nullopt);
 
   output.cancelled = cancelled();
   output.finished_at_ms = domain::now_ms();

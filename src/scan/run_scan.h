@@ -1,6 +1,7 @@
-// One scan run: the JavaScript phase over every scan root, then the Xcode
-// DerivedData and Archives phases, with a "scan://progress" event for each
-// scan root, each item and the start of each Xcode phase.
+// One scan run: the project phase over every scan root (node_modules and
+// build outputs), then the Xcode DerivedData and Archives phases and the
+// tool caches, with a "scan://progress" event for each scan root, each item
+// and the start of each later phase.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "domain/event_sink.h"
 #include "domain/records.h"
+#include "domain/tool_environment.h"
 
 namespace quillbay::scan {
 
@@ -21,11 +23,15 @@ struct ScanInputs {
   std::string home;
   const std::atomic<bool>& cancel;
   domain::EventSink& events;
+  // Where tools keep their caches, read by the platform like `home`.
+  domain::ToolEnvironment tool_environment{};
+  // The "What to look for" groups the user turned off.
+  std::vector<std::string> disabled_kind_groups{};
 };
 
 // What one run found. Totals by safety are left to whoever keeps the items.
 struct ScanOutput {
-  std::vector<domain::ScanItem> items;  // JavaScript, DerivedData, then archive items
+  std::vector<domain::ScanItem> items;  // project, DerivedData, archive, then tool cache items
   std::uint64_t scan_id = 0;
   std::uint64_t started_at_ms = 0;
   std::uint64_t finished_at_ms = 0;
@@ -38,9 +44,10 @@ struct ScanOutput {
   bool cancelled = false;
 };
 
-// Runs the scan on the calling thread, holding no lock. A node_modules
-// reached from two overlapping roots is kept once, for the first root in
-// order; the counters of the next event no longer include the duplicate.
+// Runs the scan on the calling thread, holding no lock. An item reached
+// from two overlapping roots is kept once, for the first root in order,
+// and an item inside another item is dropped for the outer one; the
+// counters of the next event no longer include what was dropped.
 // A raised `cancel` ends the run at the next check: items measured before
 // it are kept, later phases do not start.
 ScanOutput run_scan(const ScanInputs& inputs);

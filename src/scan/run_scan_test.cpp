@@ -24,7 +24,7 @@ std::atomic<bool> never{false};
 
 ScanOutput run(const std::vector<std::string>& roots, const std::string& home, testing::RecordingSink& sink,
                const std::atomic<bool>& cancel = never) {
-  return run_scan(ScanInputs{kScanId, roots, home, cancel, sink});
+  return run_scan(ScanInputs{kScanId, roots, home, cancel, sink, {}, {}});
 }
 
 Json progress(std::string_view phase, std::uint64_t items, std::uint64_t bytes,
@@ -104,6 +104,7 @@ TEST(RunScan, RunsThePhasesInOrderWithTheirEvents) {
   for (const auto& item : derived) expected.item("Scanning Xcode DerivedData", item);
   expected.phase("Scanning Xcode Archives");
   for (const auto& item : archives) expected.item("Scanning Xcode Archives", item);
+  expected.phase("Scanning tool caches");
   EXPECT_EQ(sink.progress(), expected.events());
   EXPECT_EQ(sink.events().size(), expected.events().size());
 
@@ -219,6 +220,7 @@ TEST(RunScan, WithoutRootsRunsBothXcodePhases) {
   expected.item("Scanning Xcode DerivedData", output.items[0]);
   expected.phase("Scanning Xcode Archives");
   expected.item("Scanning Xcode Archives", output.items[1]);
+  expected.phase("Scanning tool caches");
   EXPECT_EQ(sink.progress(), expected.events());
   EXPECT_EQ(output.inaccessible_count, 1u);
   EXPECT_FALSE(output.cancelled);
@@ -226,8 +228,9 @@ TEST(RunScan, WithoutRootsRunsBothXcodePhases) {
   testing::RecordingSink empty_home_sink;
   const ScanOutput empty = run({}, dir / "nobody-home", empty_home_sink);
   EXPECT_TRUE(empty.items.empty());
-  EXPECT_EQ(empty_home_sink.progress(), (std::vector<Json>{progress("Scanning Xcode DerivedData", 0, 0),
-                                                           progress("Scanning Xcode Archives", 0, 0)}));
+  EXPECT_EQ(empty_home_sink.progress(),
+            (std::vector<Json>{progress("Scanning Xcode DerivedData", 0, 0), progress("Scanning Xcode Archives", 0, 0),
+                               progress("Scanning tool caches", 0, 0)}));
 }
 
 TEST(RunScan, CancellingKeepsWhatWasMeasuredAndStartsNothingElse) {
@@ -237,10 +240,11 @@ TEST(RunScan, CancellingKeepsWhatWasMeasuredAndStartsNothingElse) {
   const std::vector<std::string> roots = {fixture.root, second_root};
 
   // Uncancelled, the events are: 1 first root, 2-3 its items, 4 second
-  // root, 5 its item, 6 DerivedData, 7-8 its items, 9 Archives, 10-11 its items.
+  // root, 5 its item, 6 DerivedData, 7-8 its items, 9 Archives, 10-11 its
+  // items, 12 tool caches.
   testing::RecordingSink full_sink;
   const ScanOutput full = run(roots, fixture.home, full_sink);
-  ASSERT_EQ(full_sink.events().size(), 11u);
+  ASSERT_EQ(full_sink.events().size(), 12u);
   ASSERT_EQ(full.items.size(), 7u);
 
   const struct {
@@ -257,7 +261,8 @@ TEST(RunScan, CancellingKeepsWhatWasMeasuredAndStartsNothingElse) {
       {7, 4, "between DerivedData folders"},
       {9, 5, "at the start of the Archives phase"},
       {10, 6, "between archives"},
-      {11, 7, "after the last item"},
+      {11, 7, "after the last archive"},
+      {12, 7, "at the start of the tool caches phase"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
@@ -273,6 +278,42 @@ TEST(RunScan, CancellingKeepsWhatWasMeasuredAndStartsNothingElse) {
     EXPECT_EQ(sink.progress(), std::vector<Json>(full_events.begin(),
                                                  full_events.begin() + static_cast<std::ptrdiff_t>(c.raised_on_event)));
   }
+}
+
+TEST(RunScan, ToolCachesComeLastAndAnItemInsideAnotherIsDropped) {
+  TempDir dir;
+  const std::string home = dir / "home";
+  // The home folder is a scan root, and a Rust project sits in Go's module
+  // cache: the cache keeps it, so its bytes are not counted twice.
+  const std::string mod_cache = home + "/go/pkg/mod";
+  testing::make_rust_project(mod_cache + "/example.com/tool@v1", 4000);
+  const std::string app_target = testing::make_rust_project(home + "/src/app", 3000);
+  const std::string pip = testing::make_filled_folder(home + "/.cache/pip", 2000);
+  testing::RecordingSink sink;
+  const ScanOutput output = run_scan(ScanInputs{kScanId, {home}, home, never, sink, {}, {}});
+
+  std::vector<std::string> paths;
+  for (const auto& item : output.items) paths.push_back(item.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{app_target, pip, mod_cache}));
+  const auto events = sink.progress();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), progress("Scanning tool caches", 3, total_bytes(output.items)));
+
+  // Turned-off groups are not looked for, in either phase.
+  testing::RecordingSink quiet;
+  const ScanOutput without =
+      run_scan(ScanInputs{kScanId, {home}, home, never, quiet, {}, std::vector<std::string>{"rust", "go"}});
+  ASSERT_EQ(without.items.size(), 1u);
+  EXPECT_EQ(without.items[0].path, pip);
+
+  // A cache moved by the tool's variable is found there instead.
+  const std::string moved = testing::make_filled_folder(dir / "xdg/pip", 1000);
+  testing::RecordingSink moved_sink;
+  domain::ToolEnvironment environment{{{"XDG_CACHE_HOME", dir / "xdg"}}};
+  const ScanOutput elsewhere =
+      run_scan(ScanInputs{kScanId, {}, home, never, moved_sink, environment, std::vector<std::string>{"go"}});
+  ASSERT_EQ(elsewhere.items.size(), 1u);
+  EXPECT_EQ(elsewhere.items[0].path, moved);
 }
 
 TEST(RunScan, UnreadableEntriesOfDiscardedDuplicatesStillCount) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "domain/file_io.h"
@@ -18,6 +19,8 @@
 #include "domain/paths.h"
 #include "domain/text.h"
 #include "domain/unique_fd.h"
+#include "scanners/build_outputs.h"
+#include "scanners/manifest_names.h"
 #include "walk/listing.h"
 #include "walk/walk.h"
 
@@ -77,34 +80,6 @@ bool has_lockfile(int folder_fd) {
   });
 }
 
-// A package.json larger than this is not read for its name.
-constexpr std::size_t kMaxManifestBytes = 16 * 1024 * 1024;
-
-std::optional<std::string> read_manifest(int folder_fd, const char* name) {
-  // O_NONBLOCK: a file swapped for a pipe since the project test must not hang the scan.
-  const Fd file(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return std::nullopt;
-  auto contents = domain::read_all(file.get(), kMaxManifestBytes);
-  if (!contents) return std::nullopt;
-  return std::move(*contents);
-}
-
-// The "name" of package.json when it is a string with something other than
-// white space in it, exactly as written.
-std::optional<std::string> package_name(int folder_fd) {
-  const auto text = read_manifest(folder_fd, "package.json");
-  if (!text || !domain::is_valid_utf8(*text)) return std::nullopt;
-  // A plain parse, as package managers read the file: a repeated member is
-  // not an error here, the last one wins.
-  const auto document = domain::parse_json(*text);
-  if (!document || !document->is_object()) return std::nullopt;
-  const auto name = document->find("name");
-  if (name == document->end() || !name->is_string()) return std::nullopt;
-  std::string value = name->get<std::string>();
-  if (domain::is_blank(value)) return std::nullopt;
-  return value;
-}
-
 // The latest modification time among the folder and its activity entries,
 // each taken without following links.
 std::optional<std::uint64_t> activity_time(int folder_fd) {
@@ -124,7 +99,7 @@ std::optional<std::uint64_t> activity_time(int folder_fd) {
 JsProject describe_project(int folder_fd, const std::string& folder) {
   JsProject project;
   project.has_lockfile = has_lockfile(folder_fd);
-  project.name = package_name(folder_fd).value_or(read_project_name(folder));
+  project.name = package_json_name(folder_fd).value_or(read_project_name(folder));
   project.last_modified = activity_time(folder_fd);
   project.project_path = folder;
   project.node_modules_path = domain::join_path(folder, "node_modules");
@@ -147,9 +122,38 @@ Fd open_folder(const std::string& folder, bool to_list) {
   return Fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::vector<JsProject> find_projects(const std::string& root, const std::atomic<bool>& cancel) {
-  std::vector<JsProject> projects;
+// What the walk found, in walk order.
+using Found = std::variant<JsProject, FoundBuildOutput>;
+
+// The subfolders of one listed folder that build-output rules may claim,
+// given the folder's markers: those pushed for walking (from `first_child`
+// on) and the pruned ones whose names a rule uses. Claimed folders are
+// taken off the stack, so a build output is never descended into.
+void claim_build_outputs(int folder_fd, const std::string& folder, const kinds::MarkerSet& markers,
+                         const std::vector<std::string>& pruned_candidates, const kinds::Selection& selection,
+                         std::vector<std::pair<std::string, int>>& stack, std::size_t first_child,
+                         std::vector<Found>& found) {
+  const auto claim = [&](std::string_view name) {
+    for (const kinds::KindRule* rule : kinds::build_output_rules(markers, name, selection)) {
+      if (!kinds::holds_inside_marker(folder_fd, name, *rule)) continue;
+      found.emplace_back(FoundBuildOutput{rule, domain::join_path(folder, name), folder});
+      return true;
+    }
+    return false;
+  };
+  if (!markers.empty()) {
+    const auto kept = std::remove_if(stack.begin() + static_cast<std::ptrdiff_t>(first_child), stack.end(),
+                                     [&](const auto& child) { return claim(domain::last_component(child.first)); });
+    stack.erase(kept, stack.end());
+  }
+  for (const std::string& name : pruned_candidates) claim(name);
+}
+
+std::vector<Found> find_projects(const std::string& root, const std::atomic<bool>& cancel,
+                                 const kinds::Selection& selection) {
+  std::vector<Found> found;
   std::vector<std::pair<std::string, int>> stack{{root, 0}};
+  std::vector<std::string> pruned_candidates;
   const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
   while (!stack.empty()) {
     auto [folder, depth] = std::move(stack.back());
@@ -159,19 +163,37 @@ std::vector<JsProject> find_projects(const std::string& root, const std::atomic<
 
     const Fd folder_fd = open_folder(folder, depth <= kMaxListedDepth);
     if (!folder_fd) continue;
-    if (is_project(folder_fd.get())) projects.push_back(describe_project(folder_fd.get(), folder));
+    if (is_project(folder_fd.get())) found.emplace_back(describe_project(folder_fd.get(), folder));
     if (depth > kMaxListedDepth) continue;
 
     // An error ends the listing; what was read so far is kept. A folder
-    // opened only for the project test cannot be listed at all.
+    // opened only for the project test cannot be listed at all. Build-output
+    // markers come from the same listing, at no extra system call.
+    const std::size_t first_child = stack.size();
+    kinds::MarkerSet markers;
+    pruned_candidates.clear();
     walk::list_directory(folder_fd.get(), {buffer.get(), walk::kListingBufferBytes},
                          [&](const char* name, unsigned char type) {
-                           if (!domain::entry_is_directory(folder_fd.get(), name, type).value_or(false)) return;
-                           if (is_pruned(domain::to_text_lossy(name))) return;
+                           const auto is_directory = domain::entry_is_directory(folder_fd.get(), name, type);
+                           if (!is_directory) return;
+                           kinds::note_marker(markers, name, *is_directory);
+                           if (!*is_directory) return;
+                           if (is_pruned(domain::to_text_lossy(name))) {
+                             if (kinds::is_build_output_name(name)) pruned_candidates.emplace_back(name);
+                             return;
+                           }
                            stack.emplace_back(domain::join_path(folder, name), depth + 1);
                          });
+    // A folder that is a build output itself (a CMake build folder, a
+    // virtual environment) is kept whole; the scan root never is one.
+    if (const kinds::KindRule* rule = depth > 0 ? kinds::any_folder_rule(markers, selection) : nullptr) {
+      stack.resize(first_child);
+      found.emplace_back(FoundBuildOutput{rule, folder, domain::parent_path(folder).value_or(folder)});
+      continue;
+    }
+    claim_build_outputs(folder_fd.get(), folder, markers, pruned_candidates, selection, stack, first_child, found);
   }
-  return projects;
+  return found;
 }
 
 domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
@@ -200,19 +222,24 @@ domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
 
 }  // namespace
 
-ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress) {
+ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress,
+                         const kinds::Selection& selection) {
   ScannerOutput output;
-  for (JsProject& project : find_projects(root, cancel)) {
+  for (Found& next : find_projects(root, cancel, selection)) {
     if (cancel.load(std::memory_order_relaxed)) break;
-    if (!domain::is_valid_utf8(project.node_modules_path)) {
+    const std::string& path = std::holds_alternative<JsProject>(next) ? std::get<JsProject>(next).node_modules_path
+                                                                      : std::get<FoundBuildOutput>(next).path;
+    if (!domain::is_valid_utf8(path)) {
       ++output.unreadable;
       continue;
     }
-    const walk::DirSize size = walk::dir_size(project.node_modules_path, cancel);
+    const walk::DirSize size = walk::dir_size(path, cancel);
     if (size.cancelled) break;
-    const auto identity = domain::dir_identity(project.node_modules_path);
+    const auto identity = domain::dir_identity(path);
     output.unreadable += size.unreadable;
-    domain::ScanItem item = make_item(std::move(project), size, identity);
+    domain::ScanItem item = std::holds_alternative<JsProject>(next)
+                                ? make_item(std::move(std::get<JsProject>(next)), size, identity)
+                                : build_output_item(std::move(std::get<FoundBuildOutput>(next)), size, identity);
     progress.count_item(kJavaScriptPhase, item);
     output.items.push_back(std::move(item));
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "scanners/kinds.h"
 #include "scanners/progress.h"
 
 namespace quillbay::scanners::js {
@@ -27,7 +28,13 @@ namespace quillbay::scanners::js {
 // never be written out, so it is skipped before it is measured). A raised
 // `cancel` during the walk gives no items; during the measurements, the
 // items measured before it.
-ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress);
+//
+// The same walk finds the build outputs of the `selection`'s rules (see
+// scanners/kinds.h) from the names it lists, and measures them in walk
+// order with the node_modules folders. A build output is never descended
+// into.
+ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress,
+                         const kinds::Selection& selection = kinds::Selection::all());
 
 // The fallback display name of a project folder: its last path component
 // as text (invalid UTF-8 replaced by U+FFFD), or the whole path when it has

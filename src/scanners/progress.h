@@ -18,6 +18,7 @@ namespace quillbay::scanners {
 inline constexpr std::string_view kJavaScriptPhase = "Scanning JavaScript projects";
 inline constexpr std::string_view kDerivedDataPhase = "Scanning Xcode DerivedData";
 inline constexpr std::string_view kArchivesPhase = "Scanning Xcode Archives";
+inline constexpr std::string_view kToolCachesPhase = "Scanning tool caches";
 
 // The counters of one scan (items and bytes found so far, shared by all its
 // phases), the scan's id and the sink its events go to. Created by the scan

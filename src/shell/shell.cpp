@@ -87,7 +87,7 @@ std::expected<void, std::string> Shell::set_up() {
   if (!made) return std::unexpected(made.error());
   system = std::move(*made);
   application = std::make_unique<app::Application>(
-      app::StartupPaths{system->paths.data_file, system->paths.home},
+      app::StartupPaths{system->paths.data_file, system->paths.home, system->paths.tool_environment},
       app::PlatformServices{*system->trash, *system->reveal, *system->process_runner}, events);
   open_window();
   return {};

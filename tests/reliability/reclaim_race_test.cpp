@@ -1,6 +1,6 @@
-// Reclaims racing a second thread that keeps swapping the target folder
-// for a symbolic link to a folder outside every scan root and for a new
-// folder, thousands of times. Whatever the interleaving, nothing outside
+// Reclaims racing a second thread that keeps swapping the target folder (a
+// node_modules, a Rust build folder or a tool cache) for a symbolic link to
+// a folder outside every scan root and for a new folder, thousands of times. Whatever the interleaving, nothing outside
 // the project may move, and every record must be either a success that
 // moved the scanned folder itself or one of the known refusals. Restores
 // race a thread that keeps making a new folder at the original path: what
@@ -45,6 +45,10 @@ const std::vector<std::string> kKnownRefusals = {
     "The owning project no longer has a package.json; not removing.",
     "The item is no longer inside a configured scan folder.",
     "Refusing to remove a protected directory.",
+    "The folder no longer holds CACHEDIR.TAG; not removing.",
+    "The path no longer looks like a build folder of this project.",
+    "The owning project no longer has a Cargo.toml; not removing.",
+    "The folder is no longer where this tool keeps its cache.",
     "The path became a symlink; refusing to follow it.",
     "The path changed after validation; refusing to continue.",
 };
@@ -141,26 +145,64 @@ struct Outside {
   std::string path;
 };
 
-// One project's node_modules with its two stand-ins parked beside it: a
-// link to the outside folder and a new folder. Rebuilt for every round.
+// The kinds of folder a race is run on.
+enum class Shape { NodeModules, RustTarget, PipCache };
+
+// One folder of `shape` in `project` (for a pip cache: the home's .cache
+// folder) with its two stand-ins parked beside it: a link to the outside
+// folder and a new folder that looks the same from outside. Rebuilt for
+// every round.
 struct RacedProject {
-  RacedProject(const std::string& project_folder, const std::string& outside_folder)
-      : project(project_folder), node_modules(project_folder + "/node_modules"), outside(outside_folder) {}
+  RacedProject(const std::string& project_folder, const std::string& outside_folder,
+               Shape folder_shape = Shape::NodeModules)
+      : project(project_folder),
+        node_modules(project_folder + "/" + folder_name(folder_shape)),
+        outside(outside_folder),
+        shape(folder_shape) {}
+
+  static std::string folder_name(Shape shape) {
+    return shape == Shape::NodeModules ? "node_modules" : shape == Shape::RustTarget ? "target" : "pip";
+  }
 
   void rebuild(const std::string& marker) {
     for (const std::string& path : {node_modules, link(), impostor()}) std::filesystem::remove_all(path);
     real_marker = marker;
-    write_file(project + "/package.json", "{}");
+    if (shape == Shape::NodeModules) write_file(project + "/package.json", "{}");
+    if (shape == Shape::RustTarget) write_file(project + "/Cargo.toml", "[package]\nname = \"raced\"\n");
     write_file(node_modules + "/marker", marker);
     write_file_of_size(node_modules + "/lib/index.js", 3000);
     make_symlink(outside, link());
     write_file(impostor() + "/marker", "impostor");
+    if (shape == Shape::RustTarget) {
+      write_file(node_modules + "/CACHEDIR.TAG", "");
+      write_file(impostor() + "/CACHEDIR.TAG", "");
+    }
   }
   std::string link() const { return project + "/.parked-link"; }
   std::string impostor() const { return project + "/.parked-new"; }
   Swapper::Target target() const { return {node_modules, {link(), impostor()}}; }
 
+  // The item a scan records for the folder as it is now.
+  domain::ScanItem scanned_item() const {
+    domain::ScanItem item;
+    item.category = shape == Shape::NodeModules  ? domain::ScanCategory::NodeModules
+                    : shape == Shape::RustTarget ? domain::ScanCategory::BuildOutput
+                                                 : domain::ScanCategory::ToolCache;
+    item.path = node_modules;
+    if (shape != Shape::PipCache) item.project_path = project;
+    if (shape == Shape::RustTarget) item.kind = "cargo";
+    if (shape == Shape::PipCache) item.kind = "pip-cache";
+    item.id = domain::item_id(item.category, item.path);
+    item.eligible = item.cleanup_supported = true;
+    if (const auto identity = domain::dir_identity(item.path)) {
+      item.path_dev = identity->dev;
+      item.path_ino = identity->ino;
+    }
+    return item;
+  }
+
   std::string project, node_modules, outside, real_marker;
+  Shape shape;
 };
 
 // Tallies outcomes and keeps every record that is neither a success of the
@@ -211,11 +253,11 @@ struct RaceRun {
 // while its folder is being swapped: at least 2,000 rounds, more while
 // `duration` lasts. Stops at the first round that touched the outside
 // folder.
-RaceRun race_the_worker(std::chrono::seconds duration) {
+RaceRun race_the_worker(std::chrono::seconds duration, Shape shape = Shape::NodeModules) {
   TempDir dir;
   const std::string root = dir / "root";
   const Outside outside(dir / "outside");
-  RacedProject raced(root + "/app", outside.path);
+  RacedProject raced(shape == Shape::PipCache ? dir / "home/.cache" : root + "/app", outside.path, shape);
   make_dirs(dir / "home");
   platform::FreedesktopTrash trash(dir / "home", dir / "data");
   const std::string trashed = dir / "data/Trash/files";
@@ -226,22 +268,14 @@ RaceRun race_the_worker(std::chrono::seconds duration) {
   while (run.rounds < 20000 && (run.rounds < 2000 || std::chrono::steady_clock::now() < deadline)) {
     const std::string round = "round " + std::to_string(++run.rounds);
     raced.rebuild(round);
-    domain::ScanItem item;
-    item.category = domain::ScanCategory::NodeModules;
-    item.path = raced.node_modules;
-    item.project_path = raced.project;
-    item.id = domain::item_id(item.category, item.path);
-    item.eligible = item.cleanup_supported = true;
-    const auto identity = domain::dir_identity(item.path);
-    EXPECT_TRUE(identity.has_value()) << round;
-    if (!identity) break;
-    item.path_dev = identity->dev;
-    item.path_ino = identity->ino;
+    const domain::ScanItem item = raced.scanned_item();
+    EXPECT_TRUE(item.path_ino.has_value()) << round;
+    if (!item.path_ino) break;
 
     reclaim::ProgressSlot slot;
     swapper.resume({raced.target()});
     const reclaim::ReclaimOutcome outcome = reclaim::reclaim_items_with_progress(
-        {{item}, dir / "home", [&] { return std::vector<std::string>{root}; }, trash, slot, {}});
+        {{item}, dir / "home", [&] { return std::vector<std::string>{root}; }, trash, slot, {}, {}});
     swapper.pause();
 
     outside.expect_intact(round);
@@ -271,6 +305,20 @@ TEST(ReclaimRace, TheWorkerMovesNothingButTheScannedFolder) {
   // The race must really have gone both ways.
   EXPECT_GT(run.tally.counts.at("success"), 0) << run.tally.summary();
   EXPECT_LT(run.tally.counts.at("success"), run.rounds) << run.tally.summary();
+}
+
+// The same race on a build output and on a tool cache, whose re-checks
+// differ from node_modules'.
+TEST(ReclaimRace, TheWorkerMovesNothingButTheScannedBuildOutputOrCache) {
+  for (const Shape shape : {Shape::RustTarget, Shape::PipCache}) {
+    SCOPED_TRACE(RacedProject::folder_name(shape));
+    const RaceRun run = race_the_worker(std::chrono::seconds(3), shape);
+    EXPECT_TRUE(run.tally.findings.empty())
+        << join_lines(run.tally.findings) << "outcomes over " << run.rounds << " rounds:\n"
+        << run.tally.summary();
+    EXPECT_GT(run.tally.counts.at("success"), 0) << run.tally.summary();
+    EXPECT_LT(run.tally.counts.at("success"), run.rounds) << run.tally.summary();
+  }
 }
 
 // The same race through the command: scan, then reclaim every item while

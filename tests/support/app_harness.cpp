@@ -67,7 +67,7 @@ AppHarness::~AppHarness() { application.reset(); }
 void AppHarness::restart(app::Seams seams) {
   application.reset();
   sink.clear();
-  application = std::make_unique<app::Application>(app::StartupPaths{data_file, home},
+  application = std::make_unique<app::Application>(app::StartupPaths{data_file, home, {}},
                                                    app::PlatformServices{*trash_in_use_, reveal, processes}, sink,
                                                    std::move(seams));
 }

@@ -8,15 +8,18 @@
 #include "support/temp_dir.h"
 
 namespace quillbay::testing {
-namespace {
-
-// A folder holding one data file of `bytes` bytes (nothing for 0).
-void make_filled_folder(const std::string& folder, std::size_t bytes) {
-  make_dirs(folder);
-  if (bytes > 0) write_file_of_size(folder + "/data.bin", bytes);
+std::string make_filled_folder(const std::string& path, std::size_t bytes) {
+  make_dirs(path);
+  if (bytes > 0) write_file_of_size(path + "/data.bin", bytes);
+  return path;
 }
 
-}  // namespace
+std::string make_rust_project(const std::string& folder, std::size_t bytes, std::string_view name) {
+  write_file(folder + "/Cargo.toml", "[package]\nname = \"" + std::string(name) + "\"\nversion = \"0.1.0\"\n");
+  const std::string target = make_filled_folder(folder + "/target", bytes);
+  write_file(target + "/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n");
+  return target;
+}
 
 std::string make_js_project(const std::string& folder, std::size_t node_modules_bytes, std::string_view lockfile,
                             std::string_view package_json) {

@@ -26,6 +26,15 @@ std::string make_derived_data(const std::string& home, std::string_view name, st
 // `bytes` bytes. Returns its path.
 std::string make_archive(const std::string& home, std::string_view relative, std::size_t bytes);
 
+// A Rust project in `folder`: a Cargo.toml naming the package `name` and a
+// target folder holding CACHEDIR.TAG and one file of `bytes` bytes.
+// Returns the target path.
+std::string make_rust_project(const std::string& folder, std::size_t bytes, std::string_view name = "crate");
+
+// A folder at `path` (created with its parents) holding one file of
+// `bytes` bytes, as a tool cache. Returns the path.
+std::string make_filled_folder(const std::string& path, std::size_t bytes);
+
 // The names in `folder` in the order the file system lists them, for tests
 // of orders that follow the listing.
 std::vector<std::string> listing_order(const std::string& folder);

@@ -15,7 +15,11 @@ std::expected<AppPaths, std::string> resolve_app_paths(std::string_view app_id) 
   if (data_dir.empty() || data_dir.front() != '/') {
     return std::unexpected("Could not find the folder for application data: XDG_DATA_HOME is not an absolute path.");
   }
-  return AppPaths{data_dir + "/" + std::string(app_id) + "/" + store::kDataFileName, home, data_dir};
+  domain::ToolEnvironment tools;
+  for (const std::string_view name : domain::kToolEnvironmentNames) {
+    if (const char* value = g_getenv(std::string(name).c_str())) tools.variables.emplace(name, value);
+  }
+  return AppPaths{data_dir + "/" + std::string(app_id) + "/" + store::kDataFileName, home, data_dir, std::move(tools)};
 }
 
 }  // namespace quillbay::platform

@@ -1,0 +1,57 @@
+#include "scanners/build_outputs.h"
+
+#include <fcntl.h>
+
+#include <utility>
+
+#include "domain/item_id.h"
+#include "domain/unique_fd.h"
+#include "scanners/js.h"
+#include "scanners/manifest_names.h"
+#include "scanners/progress.h"
+
+namespace quillbay::scanners {
+namespace {
+
+std::string project_name(const std::string& project_path) {
+  const domain::UniqueFd folder(::open(project_path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder) {
+    if (auto name = manifest_name(folder.get())) return std::move(*name);
+  }
+  return js::read_project_name(project_path);
+}
+
+std::optional<std::uint64_t> own_mtime(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return domain::mtime_ms(st);
+}
+
+}  // namespace
+
+domain::ScanItem build_output_item(FoundBuildOutput found, const walk::DirSize& size,
+                                   const std::optional<domain::DirIdentity>& identity) {
+  const kinds::KindRule& rule = *found.rule;
+  domain::ScanItem item;
+  item.id = domain::item_id(domain::ScanCategory::BuildOutput, found.path);
+  item.name = project_name(found.project_path);
+  item.category = domain::ScanCategory::BuildOutput;
+  item.last_modified_ms = own_mtime(found.path);
+  item.path = std::move(found.path);
+  item.project_path = std::move(found.project_path);
+  item.size_bytes = size.bytes;
+  item.safety = rule.safety;
+  item.explanation = rule.explanation;
+  item.regenerate_hint = std::string(rule.regenerate_hint);
+  item.cleanup_supported = identity.has_value();
+  item.eligible = identity.has_value();
+  item.access_error = lower_bound_note(size.unreadable);
+  if (identity) {
+    item.path_dev = identity->dev;
+    item.path_ino = identity->ino;
+  }
+  item.kind = std::string(rule.kind);
+  return item;
+}
+
+}  // namespace quillbay::scanners

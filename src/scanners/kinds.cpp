@@ -1,0 +1,432 @@
+#include "scanners/kinds.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "domain/paths.h"
+#include "domain/unique_fd.h"
+#include "walk/listing.h"
+
+namespace quillbay::scanners::kinds {
+namespace {
+
+using domain::SafetyLevel;
+using domain::ScanCategory;
+using Names = std::span<const std::string_view>;
+
+// Project markers and folder names of the build-output rules.
+constexpr std::string_view kCargoMarkers[] = {"Cargo.toml"};
+constexpr std::string_view kGradleMarkers[] = {"build.gradle", "build.gradle.kts", "settings.gradle",
+                                               "settings.gradle.kts"};
+constexpr std::string_view kMavenMarkers[] = {"pom.xml"};
+constexpr std::string_view kSwiftMarkers[] = {"Package.swift"};
+constexpr std::string_view kZigMarkers[] = {"build.zig"};
+constexpr std::string_view kStackMarkers[] = {"stack.yaml"};
+constexpr std::string_view kCabalMarkers[] = {"cabal.project", "*.cabal"};
+constexpr std::string_view kMixMarkers[] = {"mix.exs"};
+constexpr std::string_view kDartMarkers[] = {"pubspec.yaml"};
+constexpr std::string_view kDotnetMarkers[] = {"*.csproj", "*.fsproj"};
+constexpr std::string_view kJsMarkers[] = {"package.json"};
+constexpr std::string_view kPythonMarkers[] = {"pyproject.toml", "setup.py", "tox.ini", "noxfile.py"};
+constexpr std::string_view kGodotMarkers[] = {"project.godot"};
+constexpr std::string_view kUnityMarkers[] = {"Assets/", "ProjectSettings/"};
+constexpr std::string_view kTerraformMarkers[] = {"*.tf"};
+
+constexpr std::string_view kTarget[] = {"target"};
+constexpr std::string_view kGradleFolders[] = {"build", ".gradle"};
+constexpr std::string_view kSwiftFolders[] = {".build"};
+constexpr std::string_view kZigFolders[] = {".zig-cache", "zig-cache", "zig-out"};
+constexpr std::string_view kStackFolders[] = {".stack-work"};
+constexpr std::string_view kCabalFolders[] = {"dist-newstyle"};
+constexpr std::string_view kMixFolders[] = {"_build", "deps"};
+constexpr std::string_view kDartFolders[] = {".dart_tool", "build"};
+constexpr std::string_view kDotnetFolders[] = {"bin", "obj"};
+constexpr std::string_view kJsFolders[] = {".next", ".nuxt", ".turbo", ".parcel-cache", ".svelte-kit"};
+constexpr std::string_view kPythonToolFolders[] = {".tox", ".nox", ".mypy_cache", ".pytest_cache", ".ruff_cache"};
+constexpr std::string_view kGodotFolders[] = {".godot"};
+constexpr std::string_view kUnityFolders[] = {"Library", "Temp", "Obj"};
+constexpr std::string_view kTerraformFolders[] = {".terraform"};
+// The names the project walk would not list but where these usually are.
+constexpr std::string_view kCmakeFolders[] = {"build", "out"};
+constexpr std::string_view kVenvFolders[] = {".venv", ".env"};
+
+constexpr CachePlace kNpmPlaces[] = {{Base::NpmCache, "_cacache"}};
+constexpr CachePlace kYarnPlaces[] = {{Base::XdgCache, "yarn"}, {Base::Home, ".yarn/berry/cache"}};
+constexpr CachePlace kPnpmPlaces[] = {{Base::PnpmHome, "store"}};
+constexpr CachePlace kBunPlaces[] = {{Base::Home, ".bun/install/cache"}};
+constexpr CachePlace kNodeGypPlaces[] = {{Base::XdgCache, "node-gyp"}};
+constexpr CachePlace kPipPlaces[] = {{Base::XdgCache, "pip"}};
+constexpr CachePlace kUvPlaces[] = {{Base::XdgCache, "uv"}};
+constexpr CachePlace kPoetryPlaces[] = {{Base::XdgCache, "pypoetry"}};
+constexpr CachePlace kCargoPlaces[] = {{Base::CargoHome, "registry"}, {Base::CargoHome, "git"}};
+constexpr CachePlace kGoPlaces[] = {{Base::XdgCache, "go-build"}, {Base::GoModCache, ""}};
+constexpr CachePlace kGradlePlaces[] = {{Base::GradleHome, "caches"}, {Base::GradleHome, "wrapper/dists"}};
+constexpr CachePlace kMavenPlaces[] = {{Base::Home, ".m2/repository"}};
+constexpr CachePlace kNugetPlaces[] = {{Base::Home, ".nuget/packages"}};
+constexpr CachePlace kPubPlaces[] = {{Base::Home, ".pub-cache"}};
+constexpr CachePlace kPlaywrightPlaces[] = {{Base::XdgCache, "ms-playwright"}};
+constexpr CachePlace kCypressPlaces[] = {{Base::XdgCache, "Cypress"}};
+constexpr CachePlace kPuppeteerPlaces[] = {{Base::Home, ".cache/puppeteer"}};
+constexpr CachePlace kJetBrainsPlaces[] = {{Base::XdgCache, "JetBrains"}};
+
+constexpr std::string_view kRebuildHint = "Build the project again; its toolchain recreates this folder.";
+constexpr std::string_view kDownloadHint =
+    "Nothing to do: the tool downloads what it needs again the next time it runs, which takes time and network.";
+
+constexpr KindRule build_output(std::string_view kind, std::string_view group, Names markers, Names folders,
+                                std::string_view explanation) {
+  KindRule rule{};
+  rule.kind = kind;
+  rule.category = ScanCategory::BuildOutput;
+  rule.group = group;
+  rule.markers = markers;
+  rule.folder_names = folders;
+  rule.safety = SafetyLevel::SafeToRegenerate;
+  rule.explanation = explanation;
+  rule.regenerate_hint = kRebuildHint;
+  return rule;
+}
+
+constexpr KindRule tool_cache(std::string_view kind, std::string_view group, std::span<const CachePlace> places,
+                              std::string_view name, std::string_view explanation) {
+  KindRule rule{};
+  rule.kind = kind;
+  rule.category = ScanCategory::ToolCache;
+  rule.group = group;
+  rule.places = places;
+  // They come back, but only by downloading again: never picked automatically.
+  rule.safety = SafetyLevel::ReviewRecommended;
+  rule.cache_name = name;
+  rule.explanation = explanation;
+  rule.regenerate_hint = kDownloadHint;
+  return rule;
+}
+
+constexpr KindRule with_inside_marker(KindRule rule, std::string_view marker, bool any_folder) {
+  rule.inside_marker = marker;
+  rule.any_folder = any_folder;
+  return rule;
+}
+
+constexpr KindRule needing_every_marker(KindRule rule) {
+  rule.needs_every_marker = true;
+  return rule;
+}
+
+constexpr KindRule with_safety(KindRule rule, SafetyLevel safety, std::string_view hint) {
+  rule.safety = safety;
+  rule.regenerate_hint = hint;
+  return rule;
+}
+
+constexpr KindRule measured_exclusively(KindRule rule) {
+  rule.measure_exclusive = true;
+  return rule;
+}
+
+constexpr std::array kRules = {
+    with_inside_marker(build_output("cargo", "rust", kCargoMarkers, kTarget,
+                                    "Rust build output: compiled crates and incremental build data that Cargo "
+                                    "recreates on the next build."),
+                       "CACHEDIR.TAG", false),
+    build_output("gradle", "jvm", kGradleMarkers, kGradleFolders,
+                 "Gradle build output and project caches, recreated by the next Gradle build."),
+    build_output("maven", "jvm", kMavenMarkers, kTarget,
+                 "Maven build output: compiled classes and packaged artefacts, recreated by the next build."),
+    with_inside_marker(build_output("cmake", "cpp", {}, kCmakeFolders,
+                                    "A CMake build folder: generated build files and compiled objects, "
+                                    "recreated by configuring and building again."),
+                       "CMakeCache.txt", true),
+    build_output("swiftpm", "swift", kSwiftMarkers, kSwiftFolders,
+                 "Swift Package Manager build output, recreated by the next swift build."),
+    build_output("zig", "zig", kZigMarkers, kZigFolders,
+                 "Zig build cache and installed build output, recreated by the next zig build."),
+    build_output("stack", "haskell", kStackMarkers, kStackFolders,
+                 "Haskell Stack build output, recreated by the next stack build."),
+    build_output("cabal", "haskell", kCabalMarkers, kCabalFolders,
+                 "Haskell Cabal build output, recreated by the next cabal build."),
+    build_output("mix", "elixir", kMixMarkers, kMixFolders,
+                 "Elixir build output and fetched dependencies, recreated by mix deps.get and the next build."),
+    build_output("dart", "dart", kDartMarkers, kDartFolders,
+                 "Dart and Flutter tool data and build output, recreated by the next pub get and build."),
+    build_output("dotnet", "dotnet", kDotnetMarkers, kDotnetFolders,
+                 ".NET build output (bin and obj), recreated by the next dotnet build."),
+    build_output("js-framework", "js", kJsMarkers, kJsFolders,
+                 "Build caches of a JavaScript framework or bundler, recreated by the next build or dev server."),
+    with_safety(with_inside_marker(build_output("python-venv", "python", {}, kVenvFolders,
+                                                "A Python virtual environment. It can be recreated, but it may "
+                                                "hold packages installed by hand that no requirements file "
+                                                "lists."),
+                                   "pyvenv.cfg", true),
+                SafetyLevel::ReviewRecommended,
+                "Create the environment again (python -m venv) and reinstall the project's requirements."),
+    build_output("python-tool", "python", kPythonMarkers, kPythonToolFolders,
+                 "Caches and test environments of Python tools (tox, nox, mypy, pytest, ruff), recreated on "
+                 "their next run."),
+    build_output("godot", "game", kGodotMarkers, kGodotFolders,
+                 "Godot's imported assets and editor cache, recreated when the project is opened again."),
+    with_safety(needing_every_marker(build_output("unity", "game", kUnityMarkers, kUnityFolders,
+                                                  "Unity's imported asset library and temporary build "
+                                                  "files. Unity recreates them, but re-importing a large "
+                                                  "project can take a long time.")),
+                SafetyLevel::ReviewRecommended, "Open the project in Unity; it imports the assets again."),
+    build_output("terraform", "terraform", kTerraformMarkers, kTerraformFolders,
+                 "Terraform's downloaded providers and modules, fetched again by terraform init."),
+    tool_cache("npm-cache", "js", kNpmPlaces, "npm cache", "Packages npm downloaded, kept to install faster."),
+    tool_cache("yarn-cache", "js", kYarnPlaces, "Yarn cache", "Packages Yarn downloaded, kept to install faster."),
+    measured_exclusively(tool_cache("pnpm-store", "js", kPnpmPlaces, "pnpm store",
+                                    "pnpm's content-addressed package store. Projects link their files from "
+                                    "here, so moving it frees only what no project still links.")),
+    tool_cache("bun-cache", "js", kBunPlaces, "Bun cache", "Packages Bun downloaded, kept to install faster."),
+    tool_cache("node-gyp-cache", "js", kNodeGypPlaces, "node-gyp headers",
+               "Node.js headers node-gyp downloaded to build native modules."),
+    tool_cache("pip-cache", "python", kPipPlaces, "pip cache", "Packages and wheels pip downloaded or built."),
+    tool_cache("uv-cache", "python", kUvPlaces, "uv cache", "Packages uv downloaded, kept to install faster."),
+    tool_cache("poetry-cache", "python", kPoetryPlaces, "Poetry cache",
+               "Packages and virtual environments Poetry keeps for its projects."),
+    tool_cache("cargo-cache", "rust", kCargoPlaces, "Cargo registry",
+               "Crate sources and git checkouts Cargo downloaded."),
+    tool_cache("go-cache", "go", kGoPlaces, "Go cache", "Go's build cache and downloaded module sources."),
+    tool_cache("gradle-cache", "jvm", kGradlePlaces, "Gradle cache",
+               "Dependencies and Gradle distributions Gradle downloaded."),
+    with_safety(tool_cache("maven-cache", "jvm", kMavenPlaces, "Maven repository",
+                           "Maven's local repository. Besides downloads it may hold artefacts installed by "
+                           "hand (mvn install) that exist nowhere else."),
+                SafetyLevel::ReviewRecommended,
+                "Maven downloads published dependencies again; artefacts you installed yourself must be "
+                "installed again from their projects."),
+    tool_cache("nuget-cache", "dotnet", kNugetPlaces, "NuGet packages", "Packages NuGet downloaded."),
+    tool_cache("pub-cache", "dart", kPubPlaces, "Pub cache", "Dart and Flutter packages pub downloaded."),
+    tool_cache("playwright-browsers", "browsers", kPlaywrightPlaces, "Playwright browsers",
+               "Browsers Playwright downloaded for tests."),
+    tool_cache("cypress-cache", "browsers", kCypressPlaces, "Cypress binaries",
+               "The Cypress test runner's downloaded binaries."),
+    tool_cache("puppeteer-browsers", "browsers", kPuppeteerPlaces, "Puppeteer browsers",
+               "Browsers Puppeteer downloaded for tests."),
+    tool_cache("jetbrains-cache", "ide", kJetBrainsPlaces, "JetBrains caches",
+               "Indexes and caches of JetBrains IDEs. They are rebuilt when a project is opened again, which "
+               "can take a while."),
+};
+
+std::span<const KindRule> rule_table() { return kRules; }
+
+// Every distinct marker of the table (project markers and inside markers),
+// so that one listing's markers fit in one 64-bit set.
+struct MarkerPattern {
+  std::string_view text;  // without the "*" of a suffix or the "/" of a folder
+  bool suffix = false;
+  bool folder = false;
+};
+
+MarkerPattern parse_marker(std::string_view marker) {
+  MarkerPattern pattern{marker};
+  if (marker.starts_with('*')) {
+    pattern.suffix = true;
+    pattern.text.remove_prefix(1);
+  }
+  if (marker.ends_with('/')) {
+    pattern.folder = true;
+    pattern.text.remove_suffix(1);
+  }
+  return pattern;
+}
+
+bool matches(const MarkerPattern& pattern, std::string_view name, bool is_directory) {
+  if (pattern.folder != is_directory) return false;
+  return pattern.suffix ? name.size() > pattern.text.size() && name.ends_with(pattern.text) : name == pattern.text;
+}
+
+// The marker texts in bit order and, per rule, the bits of its project
+// markers and of its inside marker.
+struct MarkerIndex {
+  std::vector<std::string_view> markers;
+  std::vector<MarkerPattern> patterns;
+  std::vector<std::uint64_t> project_bits;
+  std::vector<std::uint64_t> inside_bit;
+  std::uint64_t inside_any_folder_bits = 0;
+  std::vector<std::string_view> folder_names;
+
+  std::uint64_t bit_of(std::string_view marker) {
+    const auto found = std::ranges::find(markers, marker);
+    if (found != markers.end()) return std::uint64_t{1} << (found - markers.begin());
+    markers.push_back(marker);
+    patterns.push_back(parse_marker(marker));
+    return std::uint64_t{1} << (markers.size() - 1);
+  }
+};
+
+const MarkerIndex& marker_index() {
+  static const MarkerIndex index = [] {
+    MarkerIndex built;
+    for (const KindRule& rule : rule_table()) {
+      std::uint64_t bits = 0;
+      for (const std::string_view marker : rule.markers) bits |= built.bit_of(marker);
+      built.project_bits.push_back(bits);
+      const std::uint64_t inside = rule.inside_marker.empty() ? 0 : built.bit_of(rule.inside_marker);
+      built.inside_bit.push_back(inside);
+      if (rule.any_folder) built.inside_any_folder_bits |= inside;
+      for (const std::string_view name : rule.folder_names) {
+        if (std::ranges::find(built.folder_names, name) == built.folder_names.end()) {
+          built.folder_names.push_back(name);
+        }
+      }
+    }
+    return built;
+  }();
+  return index;
+}
+
+std::size_t rule_index(const KindRule& rule) { return static_cast<std::size_t>(&rule - rule_table().data()); }
+
+bool project_markers_present(std::uint64_t found, std::uint64_t wanted, bool every) {
+  if (wanted == 0) return true;
+  return every ? (found & wanted) == wanted : (found & wanted) != 0;
+}
+
+bool is_entry(int dir_fd, std::string_view name, bool folder) {
+  struct stat st {};
+  if (::fstatat(dir_fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+// Whether the open folder lists a real file (or folder) matching `pattern`.
+bool lists_match(int dir_fd, const MarkerPattern& pattern) {
+  const domain::UniqueFd listing(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return false;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+  bool found = false;
+  walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes}, [&](const char* name, unsigned char) {
+    if (!found && matches(pattern, name, pattern.folder)) {
+      found = is_entry(listing.get(), name, pattern.folder);
+    }
+  });
+  return found;
+}
+
+std::string base_folder(Base base, std::string_view home, const domain::ToolEnvironment& environment) {
+  const auto variable_or = [&](std::string_view name, std::string_view fallback) {
+    return environment.absolute_path(name).value_or(domain::join_path(home, fallback));
+  };
+  switch (base) {
+    case Base::Home:
+      return std::string(home);
+    case Base::XdgCache:
+      return variable_or("XDG_CACHE_HOME", ".cache");
+    case Base::CargoHome:
+      return variable_or("CARGO_HOME", ".cargo");
+    case Base::GoModCache: {
+      if (auto cache = environment.absolute_path("GOMODCACHE")) return *cache;
+      // Go uses the first entry of a GOPATH list.
+      std::string go_path = variable_or("GOPATH", "go");
+      go_path = go_path.substr(0, go_path.find(':'));
+      return domain::join_path(go_path, "pkg/mod");
+    }
+    case Base::GradleHome:
+      return variable_or("GRADLE_USER_HOME", ".gradle");
+    case Base::NpmCache:
+      return variable_or("npm_config_cache", ".npm");
+    case Base::PnpmHome:
+      if (auto pnpm_home = environment.absolute_path("PNPM_HOME")) return *pnpm_home;
+      return domain::join_path(variable_or("XDG_DATA_HOME", ".local/share"), "pnpm");
+  }
+  return std::string(home);
+}
+
+}  // namespace
+
+std::span<const KindRule> all_rules() { return rule_table(); }
+
+const KindRule* find_rule(std::string_view kind) {
+  const auto& table = rule_table();
+  const auto found = std::ranges::find(table, kind, &KindRule::kind);
+  return found == table.end() ? nullptr : &*found;
+}
+
+Selection Selection::all() {
+  Selection selection;
+  selection.enabled_ = (std::uint64_t{1} << rule_table().size()) - 1;
+  return selection;
+}
+
+Selection Selection::without_groups(std::span<const std::string> disabled_groups) {
+  Selection selection = all();
+  for (const KindRule& rule : rule_table()) {
+    if (std::ranges::find(disabled_groups, rule.group) != disabled_groups.end()) {
+      selection.enabled_ &= ~(std::uint64_t{1} << rule_index(rule));
+    }
+  }
+  return selection;
+}
+
+bool Selection::includes(const KindRule& rule) const { return (enabled_ >> rule_index(rule)) & 1U; }
+
+void note_marker(MarkerSet& markers, std::string_view name, bool is_directory) {
+  const MarkerIndex& index = marker_index();
+  for (std::size_t i = 0; i < index.patterns.size(); ++i) {
+    if (matches(index.patterns[i], name, is_directory)) markers.bits |= std::uint64_t{1} << i;
+  }
+}
+
+bool is_build_output_name(std::string_view name) {
+  return std::ranges::find(marker_index().folder_names, name) != marker_index().folder_names.end();
+}
+
+std::vector<const KindRule*> build_output_rules(const MarkerSet& markers, std::string_view name,
+                                                const Selection& selection) {
+  const MarkerIndex& index = marker_index();
+  std::vector<const KindRule*> rules;
+  for (const KindRule& rule : rule_table()) {
+    if (rule.category != ScanCategory::BuildOutput || !selection.includes(rule)) continue;
+    if (std::ranges::find(rule.folder_names, name) == rule.folder_names.end()) continue;
+    if (!project_markers_present(markers.bits, index.project_bits[rule_index(rule)], rule.needs_every_marker)) {
+      continue;
+    }
+    rules.push_back(&rule);
+  }
+  return rules;
+}
+
+bool holds_inside_marker(int dir_fd, std::string_view folder, const KindRule& rule) {
+  if (rule.inside_marker.empty()) return true;
+  return is_entry(dir_fd, domain::join_path(folder, rule.inside_marker), /*folder=*/false);
+}
+
+const KindRule* any_folder_rule(const MarkerSet& markers, const Selection& selection) {
+  const MarkerIndex& index = marker_index();
+  if ((markers.bits & index.inside_any_folder_bits) == 0) return nullptr;
+  for (const KindRule& rule : rule_table()) {
+    if (rule.any_folder && selection.includes(rule) && (markers.bits & index.inside_bit[rule_index(rule)]) != 0) {
+      return &rule;
+    }
+  }
+  return nullptr;
+}
+
+bool has_project_markers(const std::string& parent, const KindRule& rule) {
+  if (rule.markers.empty()) return true;
+  const domain::UniqueFd folder(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return false;
+  const auto present = [&folder](std::string_view marker) {
+    const MarkerPattern pattern = parse_marker(marker);
+    return pattern.suffix ? lists_match(folder.get(), pattern) : is_entry(folder.get(), pattern.text, pattern.folder);
+  };
+  return rule.needs_every_marker ? std::ranges::all_of(rule.markers, present)
+                                 : std::ranges::any_of(rule.markers, present);
+}
+
+std::vector<std::string> cache_places(const KindRule& rule, std::string_view home,
+                                      const domain::ToolEnvironment& environment) {
+  std::vector<std::string> places;
+  for (const CachePlace& place : rule.places) {
+    std::string base = base_folder(place.base, home, environment);
+    places.push_back(place.relative.empty() ? std::move(base) : domain::join_path(base, place.relative));
+  }
+  return places;
+}
+
+}  // namespace quillbay::scanners::kinds

@@ -1,0 +1,125 @@
+// The rules for build outputs and tool caches: one row per kind, so that a
+// new toolchain is one more row (and one more fixture in the tests).
+//
+// A build output is a folder inside a project folder. It is recognised by
+// the project folder's listing: a marker there (any of `markers`, or all of
+// them where `needs_every_marker`) and the folder's name in `folder_names`.
+// Where `inside_marker` is set the folder must also hold that regular file.
+// A rule with `any_folder` (cmake, python-venv) has no project marker:
+// every folder whose own listing holds `inside_marker` is one, and
+// `folder_names` are only the names the project walk looks into although
+// it would not list them ("build", ".venv").
+//
+// A tool cache is a folder at one of the fixed `places` under the home
+// folder or a folder named by an environment variable the tool honours.
+//
+// Validation before a reclaim re-checks what recognised the item: for a
+// build output the folder name (not for `any_folder` rules), the project
+// markers beside it, the inside marker, and that it is inside a scan
+// folder; for a tool cache that its canonical path is one of the places
+// computed afresh.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/records.h"
+#include "domain/tool_environment.h"
+
+namespace quillbay::scanners::kinds {
+
+// Where a cache place starts; each honours the variable the tool reads.
+enum class Base {
+  Home,
+  XdgCache,    // $XDG_CACHE_HOME, else ~/.cache
+  CargoHome,   // $CARGO_HOME, else ~/.cargo
+  GoModCache,  // $GOMODCACHE, else the first entry of $GOPATH, else ~/go, joined with pkg/mod
+  GradleHome,  // $GRADLE_USER_HOME, else ~/.gradle
+  NpmCache,    // $npm_config_cache, else ~/.npm
+  PnpmHome,    // $PNPM_HOME, else $XDG_DATA_HOME/pnpm, else ~/.local/share/pnpm
+};
+
+struct CachePlace {
+  Base base;
+  std::string_view relative;  // joined to the base; empty for the base itself
+};
+
+struct KindRule {
+  std::string_view kind;  // the item's `kind`
+  domain::ScanCategory category;
+  std::string_view group;  // the "What to look for" group that turns it off
+  // Names in the project folder. "*.x" stands for any name ending in ".x";
+  // a name ending in "/" is a folder, any other a regular file.
+  std::span<const std::string_view> markers;
+  bool needs_every_marker = false;
+  std::span<const std::string_view> folder_names;
+  std::string_view inside_marker;
+  bool any_folder = false;
+  std::span<const CachePlace> places;
+  // Measured by what moving it would free: its files are hard-linked elsewhere.
+  bool measure_exclusive = false;
+  domain::SafetyLevel safety = domain::SafetyLevel::SafeToRegenerate;
+  std::string_view cache_name;  // the item's name, for tool caches
+  std::string_view explanation;
+  std::string_view regenerate_hint;
+};
+
+// Every rule, build outputs first, in the order that breaks ties: a folder
+// two rules would claim goes to the earlier one.
+std::span<const KindRule> all_rules();
+// The rule of `kind`; nothing for an unknown kind.
+const KindRule* find_rule(std::string_view kind);
+
+// The kinds one scan looks for: every kind but those of the groups the
+// user turned off.
+class Selection {
+ public:
+  static Selection all();
+  static Selection without_groups(std::span<const std::string> disabled_groups);
+  bool includes(const KindRule& rule) const;
+
+ private:
+  std::uint64_t enabled_ = 0;  // bit i: rule i of all_rules()
+};
+
+// The markers seen in one folder's listing, one bit per distinct marker.
+struct MarkerSet {
+  std::uint64_t bits = 0;
+  bool empty() const { return bits == 0; }
+};
+
+// Adds `name` to `markers` if it is a marker of its type. Cheap: the
+// project walk calls it for every entry it lists.
+void note_marker(MarkerSet& markers, std::string_view name, bool is_directory);
+
+// Whether some rule could claim a folder of this name.
+bool is_build_output_name(std::string_view name);
+
+// The selected build-output rules that claim a subfolder `name` of a folder
+// whose listing gave `markers`, in table order. The caller still checks the
+// inside marker of rules that have one.
+std::vector<const KindRule*> build_output_rules(const MarkerSet& markers, std::string_view name,
+                                                const Selection& selection);
+
+// Whether the folder `folder` (relative to the open folder `dir_fd`, or
+// absolute) holds the rule's inside marker as a regular file; true for a
+// rule without one.
+bool holds_inside_marker(int dir_fd, std::string_view folder, const KindRule& rule);
+
+// The selected `any_folder` rule whose inside marker is in a folder's own
+// listing (`markers`), if any.
+const KindRule* any_folder_rule(const MarkerSet& markers, const Selection& selection);
+
+// Whether the folder `parent` holds the rule's project markers as real
+// files (or folders, for a marker ending in "/"), following no link. Lists
+// the folder only for a "*.x" marker.
+bool has_project_markers(const std::string& parent, const KindRule& rule);
+
+// The places of a tool cache rule for this home folder and environment.
+std::vector<std::string> cache_places(const KindRule& rule, std::string_view home,
+                                      const domain::ToolEnvironment& environment);
+
+}  // namespace quillbay::scanners::kinds

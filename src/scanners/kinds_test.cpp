@@ -1,0 +1,361 @@
+#include "scanners/kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "domain/file_system.h"
+#include "domain/item_id.h"
+#include "scanners/caches.h"
+#include "scanners/js.h"
+#include "scanners/manifest_names.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
+#include "walk/walk.h"
+
+namespace quillbay::scanners {
+namespace {
+
+using testing::make_dirs;
+using testing::TempDir;
+using testing::write_file;
+
+std::atomic<bool> never{false};
+
+// Relative item path to its kind ("node_modules" for a node_modules item).
+using Found = std::map<std::string, std::string>;
+
+Found found_under(const std::string& root, const ScannerOutput& output) {
+  Found found;
+  for (const domain::ScanItem& item : output.items) {
+    found[item.path.substr(root.size() + 1)] = item.kind.value_or("node_modules");
+  }
+  return found;
+}
+
+// One project of every build-output kind, and beside each a decoy that
+// looks like it but lacks what makes it one.
+void build_every_kind(const std::string& root, const std::string& outside) {
+  const auto folder = [&](const std::string& relative) { make_dirs(root + "/" + relative); };
+  const auto file = [&](const std::string& relative) { write_file(root + "/" + relative, "x"); };
+
+  testing::make_rust_project(root + "/rust", 100, "rusty");
+  folder("rust-decoy/target");  // no Cargo.toml
+  file("rust-untagged/Cargo.toml");
+  folder("rust-untagged/target");  // no CACHEDIR.TAG
+  file("rust-linked/Cargo.toml");
+  testing::make_rust_project(outside + "/elsewhere", 100);
+  testing::make_symlink(outside + "/elsewhere/target", root + "/rust-linked/target");
+  file("rust-case/Cargo.toml");
+  folder("rust-case/Target");
+
+  file("gradle/build.gradle.kts");
+  folder("gradle/build/classes");
+  folder("gradle/.gradle");
+  folder("gradle-decoy/build/classes");  // no Gradle file
+
+  file("maven/pom.xml");
+  folder("maven/target");
+
+  file("cmake/build/CMakeCache.txt");
+  file("cmake/cmake-build-debug/CMakeCache.txt");
+  file("cmake-decoy/build/CMakeLists.txt");
+
+  file("swift/Package.swift");
+  folder("swift/.build");
+  file("zig/build.zig");
+  folder("zig/zig-out");
+  folder("zig/.zig-cache");
+  file("stack/stack.yaml");
+  folder("stack/.stack-work");
+  file("cabal/app.cabal");
+  folder("cabal/dist-newstyle");
+  file("cabal-decoy/.cabal");  // only a suffix, no name before it
+  folder("cabal-decoy/dist-newstyle");
+  file("mix/mix.exs");
+  folder("mix/_build");
+  folder("mix/deps");
+  file("dart/pubspec.yaml");
+  folder("dart/.dart_tool");
+
+  file("dotnet/App.csproj");
+  folder("dotnet/bin/Debug");
+  folder("dotnet/obj");
+  file("dotnet/bin/Debug/inner/Cargo.toml");  // inside a build output: never looked at
+  folder("dotnet/bin/Debug/inner/target");
+  folder("dotnet-decoy/bin");  // beside no project file
+
+  testing::make_js_project(root + "/web", 100);
+  folder("web/.next/cache");
+  folder("web-decoy/.next");  // no package.json
+
+  file("py/pyproject.toml");
+  write_file(root + "/py/pyproject.toml", "[tool.x]\nname = \"no\"\n[project]\nname = \"pyapp\"\n");
+  file("py/.venv/pyvenv.cfg");
+  folder("py/.mypy_cache");
+  file("tools/myenv/pyvenv.cfg");
+  folder("tools/myenv/lib/site-packages/pkg/node_modules");  // inside a venv: never looked at
+  file("tools/myenv/lib/site-packages/pkg/package.json");
+  folder("py-decoy/.venv");  // no pyvenv.cfg
+  folder("py-decoy/.tox");   // no Python project file
+
+  file("godot/project.godot");
+  folder("godot/.godot");
+  folder("unity/Assets");
+  folder("unity/ProjectSettings");
+  folder("unity/Library");
+  folder("unity/Temp");
+  folder("unity-decoy/Assets");
+  folder("unity-decoy/Library");  // no ProjectSettings
+  file("tf/main.tf");
+  folder("tf/.terraform");
+
+  // A project nested in another project's sources keeps its own item.
+  testing::make_rust_project(root + "/outer/crates/inner", 100, "inner");
+  file("outer/Cargo.toml");
+}
+
+TEST(ProjectWalkKinds, FindsEveryKindAndNoDecoy) {
+  TempDir dir;
+  const std::string root = dir / "root";
+  build_every_kind(root, dir / "outside");
+  testing::RecordingSink sink;
+  ProgressContext progress(1, sink);
+  const ScannerOutput output = js::scan_items(root, never, progress);
+
+  const Found expected = {
+      {"rust/target", "cargo"},
+      {"gradle/build", "gradle"},
+      {"gradle/.gradle", "gradle"},
+      {"maven/target", "maven"},
+      {"cmake/build", "cmake"},
+      {"cmake/cmake-build-debug", "cmake"},
+      {"swift/.build", "swiftpm"},
+      {"zig/zig-out", "zig"},
+      {"zig/.zig-cache", "zig"},
+      {"stack/.stack-work", "stack"},
+      {"cabal/dist-newstyle", "cabal"},
+      {"mix/_build", "mix"},
+      {"mix/deps", "mix"},
+      {"dart/.dart_tool", "dart"},
+      {"dotnet/bin", "dotnet"},
+      {"dotnet/obj", "dotnet"},
+      {"web/node_modules", "node_modules"},
+      {"web/.next", "js-framework"},
+      {"py/.venv", "python-venv"},
+      {"py/.mypy_cache", "python-tool"},
+      {"tools/myenv", "python-venv"},
+      {"godot/.godot", "godot"},
+      {"unity/Library", "unity"},
+      {"unity/Temp", "unity"},
+      {"tf/.terraform", "terraform"},
+      {"outer/crates/inner/target", "cargo"},
+  };
+  EXPECT_EQ(found_under(root, output), expected);
+  EXPECT_EQ(sink.progress().size(), expected.size());
+}
+
+TEST(ProjectWalkKinds, BuildsTheBuildOutputItem) {
+  TempDir dir;
+  const std::string root = dir / "root";
+  const std::string target = testing::make_rust_project(root + "/app", 30000, "rusty");
+  const std::string venv = root + "/tool/.venv";
+  write_file(venv + "/pyvenv.cfg", "home = /usr/bin\n");
+  testing::set_mtime(target, 1700000000, 5000000);
+
+  testing::RecordingSink sink;
+  ProgressContext progress(3, sink);
+  const ScannerOutput output = js::scan_items(root, never, progress);
+  ASSERT_EQ(output.items.size(), 2u);
+  const auto& rust = output.items[0].path == target ? output.items[0] : output.items[1];
+  const auto& python = output.items[0].path == target ? output.items[1] : output.items[0];
+
+  const auto identity = domain::dir_identity(target);
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(rust.id, domain::item_id(domain::ScanCategory::BuildOutput, target));
+  EXPECT_EQ(rust.name, "rusty");
+  EXPECT_EQ(rust.category, domain::ScanCategory::BuildOutput);
+  EXPECT_EQ(rust.project_path, root + "/app");
+  EXPECT_EQ(rust.size_bytes, walk::dir_size(target, never).bytes);
+  EXPECT_GT(rust.size_bytes, 30000u);
+  EXPECT_EQ(rust.last_modified_ms, 1700000000005u);
+  EXPECT_EQ(rust.safety, domain::SafetyLevel::SafeToRegenerate);
+  EXPECT_TRUE(rust.eligible && rust.cleanup_supported);
+  EXPECT_EQ(rust.path_ino, identity->ino);
+  EXPECT_EQ(rust.kind, "cargo");
+  EXPECT_EQ(rust.has_lockfile, std::nullopt);
+
+  EXPECT_EQ(python.name, "tool");  // no manifest: the project folder's name
+  EXPECT_EQ(python.project_path, root + "/tool");
+  EXPECT_EQ(python.safety, domain::SafetyLevel::ReviewRecommended);
+  EXPECT_EQ(python.kind, "python-venv");
+
+  const auto json = domain::to_json(rust);
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->at("category"), "buildOutput");
+  EXPECT_EQ(std::prev(json->end()).key(), "kind");
+  EXPECT_EQ(sink.progress().back().at("phase"), "Scanning JavaScript projects");
+}
+
+TEST(ProjectWalkKinds, ATurnedOffGroupIsNotLookedFor) {
+  TempDir dir;
+  const std::string root = dir / "root";
+  testing::make_rust_project(root + "/app", 100);
+  write_file(root + "/app/.venv/pyvenv.cfg", "");
+  testing::make_js_project(root + "/web", 100);
+  testing::RecordingSink sink;
+  ProgressContext progress(1, sink);
+  const std::vector<std::string> off = {"rust", "js"};
+  const ScannerOutput output = js::scan_items(root, never, progress, kinds::Selection::without_groups(off));
+  // node_modules is not a group's kind: it is always looked for.
+  EXPECT_EQ(found_under(root, output), (Found{{"app/.venv", "python-venv"}, {"web/node_modules", "node_modules"}}));
+}
+
+TEST(KindTable, EveryRowIsComplete) {
+  std::set<std::string_view> kinds;
+  for (const kinds::KindRule& rule : kinds::all_rules()) {
+    SCOPED_TRACE(rule.kind);
+    EXPECT_TRUE(kinds.insert(rule.kind).second) << "kinds are unique";
+    EXPECT_EQ(kinds::find_rule(rule.kind), &rule);
+    EXPECT_FALSE(rule.group.empty());
+    EXPECT_FALSE(rule.explanation.empty());
+    EXPECT_FALSE(rule.regenerate_hint.empty());
+    if (rule.category == domain::ScanCategory::BuildOutput) {
+      EXPECT_FALSE(rule.folder_names.empty());
+      // Without a project marker, only the file inside can tell it apart.
+      EXPECT_TRUE(!rule.markers.empty() || (rule.any_folder && !rule.inside_marker.empty()));
+    } else {
+      EXPECT_EQ(rule.category, domain::ScanCategory::ToolCache);
+      EXPECT_FALSE(rule.places.empty());
+      EXPECT_FALSE(rule.cache_name.empty());
+      EXPECT_NE(rule.safety, domain::SafetyLevel::SafeToRegenerate) << "the automatic selection never takes a cache";
+    }
+  }
+  EXPECT_EQ(kinds::find_rule("no-such-kind"), nullptr);
+}
+
+TEST(KindTable, CachePlacesHonourTheToolsVariables) {
+  struct Case {
+    std::string kind;
+    std::map<std::string, std::string, std::less<>> variables;
+    std::vector<std::string> places;
+  };
+  const std::vector<Case> cases = {
+      {"pip-cache", {}, {"/h/.cache/pip"}},
+      {"pip-cache", {{"XDG_CACHE_HOME", "/x"}}, {"/x/pip"}},
+      {"pip-cache", {{"XDG_CACHE_HOME", "relative"}}, {"/h/.cache/pip"}},
+      {"cargo-cache", {{"CARGO_HOME", "/c"}}, {"/c/registry", "/c/git"}},
+      {"go-cache", {}, {"/h/.cache/go-build", "/h/go/pkg/mod"}},
+      {"go-cache", {{"GOPATH", "/g1:/g2"}}, {"/h/.cache/go-build", "/g1/pkg/mod"}},
+      {"go-cache", {{"GOPATH", "/g1"}, {"GOMODCACHE", "/m"}}, {"/h/.cache/go-build", "/m"}},
+      {"gradle-cache", {{"GRADLE_USER_HOME", "/gr"}}, {"/gr/caches", "/gr/wrapper/dists"}},
+      {"npm-cache", {}, {"/h/.npm/_cacache"}},
+      {"npm-cache", {{"npm_config_cache", "/n"}}, {"/n/_cacache"}},
+      {"pnpm-store", {}, {"/h/.local/share/pnpm/store"}},
+      {"pnpm-store", {{"XDG_DATA_HOME", "/d"}}, {"/d/pnpm/store"}},
+      {"pnpm-store", {{"XDG_DATA_HOME", "/d"}, {"PNPM_HOME", "/p"}}, {"/p/store"}},
+      {"yarn-cache", {{"XDG_CACHE_HOME", "/x"}}, {"/x/yarn", "/h/.yarn/berry/cache"}},
+      {"maven-cache", {{"XDG_CACHE_HOME", "/x"}}, {"/h/.m2/repository"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const auto* rule = kinds::find_rule(c.kind);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(kinds::cache_places(*rule, "/h", domain::ToolEnvironment{c.variables}), c.places);
+  }
+}
+
+class ToolCacheScan : public ::testing::Test {
+ protected:
+  ScannerOutput scan(const domain::ToolEnvironment& environment = {},
+                     const kinds::Selection& selection = kinds::Selection::all()) {
+    ProgressContext progress(2, sink);
+    return caches::scan_tool_caches(home, environment, selection, never, progress);
+  }
+
+  TempDir dir;
+  const std::string home = dir / "home";
+  testing::RecordingSink sink;
+};
+
+TEST_F(ToolCacheScan, FindsRealCachesAtTheirPlacesOnly) {
+  testing::make_filled_folder(home + "/.npm/_cacache", 100);
+  testing::make_filled_folder(home + "/.cache/pip", 100);
+  testing::make_filled_folder(home + "/.cargo/registry", 100);
+  testing::make_filled_folder(home + "/.m2/repository", 100);
+  testing::make_filled_folder(dir / "elsewhere/uv", 100);
+  testing::make_symlink(dir / "elsewhere/uv", home + "/.cache/uv");  // a link is not an item
+  write_file(home + "/.cache/pypoetry", "a file, not a folder");
+  testing::make_filled_folder(home + "/.cache/pip-old", 100);  // not a place of any tool
+
+  const ScannerOutput output = scan();
+  Found found;
+  for (const auto& item : output.items) found[item.path.substr(home.size() + 1)] = item.kind.value_or("");
+  EXPECT_EQ(found, (Found{{".npm/_cacache", "npm-cache"},
+                          {".cache/pip", "pip-cache"},
+                          {".cargo/registry", "cargo-cache"},
+                          {".m2/repository", "maven-cache"}}));
+  for (const auto& item : output.items) {
+    EXPECT_EQ(item.category, domain::ScanCategory::ToolCache);
+    EXPECT_EQ(item.safety, domain::SafetyLevel::ReviewRecommended);
+    EXPECT_FALSE(item.project_path);
+    EXPECT_TRUE(item.eligible);
+  }
+  const auto events = sink.progress();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events.back().at("phase"), "Scanning tool caches");
+  EXPECT_EQ(events.back().at("itemsDiscovered"), 4);
+}
+
+TEST_F(ToolCacheScan, FollowsTheEnvironmentAndTheSelection) {
+  testing::make_filled_folder(home + "/.cache/pip", 100);
+  testing::make_filled_folder(dir / "xdg/pip", 100);
+  testing::make_filled_folder(dir / "cargo/git", 100);
+  const domain::ToolEnvironment environment{{{"XDG_CACHE_HOME", dir / "xdg"}, {"CARGO_HOME", dir / "cargo"}}};
+  std::set<std::string> paths;
+  for (const auto& item : scan(environment).items) paths.insert(item.path);
+  EXPECT_EQ(paths, (std::set<std::string>{dir / "xdg/pip", dir / "cargo/git"}));
+
+  const std::vector<std::string> off = {"python"};
+  const auto without_python = scan(environment, kinds::Selection::without_groups(off));
+  ASSERT_EQ(without_python.items.size(), 1u);
+  EXPECT_EQ(without_python.items[0].kind, "cargo-cache");
+}
+
+TEST_F(ToolCacheScan, MeasuresThePnpmStoreByWhatMovingItFrees) {
+  const std::string store = home + "/.local/share/pnpm/store";
+  testing::write_file_of_size(store + "/v3/own.bin", 40000);
+  testing::write_file_of_size(store + "/v3/shared.bin", 80000);
+  testing::make_hard_link(store + "/v3/shared.bin", dir / "project-copy.bin");
+
+  const ScannerOutput output = scan();
+  ASSERT_EQ(output.items.size(), 1u);
+  EXPECT_EQ(output.items[0].kind, "pnpm-store");
+  EXPECT_EQ(output.items[0].size_bytes, walk::exclusive_dir_bytes(store, never));
+  EXPECT_LT(output.items[0].size_bytes, walk::dir_size(store, never).bytes);
+  EXPECT_GE(output.items[0].size_bytes, 40000u);
+}
+
+TEST(ManifestNames, ReadsThePlainNameOfItsSection) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"[package]\nname = \"app\"\n", "app"},
+      {"[workspace]\nname = \"ws\"\n[package]\nversion = \"1\"\nname='lit' # comment\n", "lit"},
+      {"name = \"top\"\n[package]\nversion = \"1\"\n", std::nullopt},
+      {"[package]\nname = \"a\\\"b\"\n", std::nullopt},
+      {"[package]\nname = \"  \"\n", std::nullopt},
+      {"[package]\nnamespace = \"x\"\nname = \"real\"\n", "real"},
+      {"[package.metadata]\nname = \"meta\"\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(toml_section_name(c.text, "package"), c.name);
+  }
+}
+
+}  // namespace
+}  // namespace quillbay::scanners
