@@ -11,6 +11,7 @@
 #include "scanners/js.h"
 #include "scanners/manifest_names.h"
 #include "support/fixture_tree.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 #include "walk/walk.h"
 
