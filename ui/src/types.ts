@@ -1,7 +1,13 @@
 // Records exchanged with the application core, in their JSON form.
 // A member that arrives as null counts as absent everywhere on the page.
 
-export type ScanCategory = 'nodeModules' | 'xcodeDerivedData' | 'xcodeArchives' | 'docker';
+export type ScanCategory =
+  | 'nodeModules'
+  | 'xcodeDerivedData'
+  | 'xcodeArchives'
+  | 'docker'
+  | 'buildOutput'
+  | 'toolCache';
 export type SafetyLevel = 'safeToRegenerate' | 'reviewRecommended' | 'highRisk';
 export type ScanStatus = 'idle' | 'running' | 'completed' | 'cancelled' | 'failed';
 
@@ -22,6 +28,8 @@ export interface ScanItem {
   accessError?: string | null;
   pathDev?: number | null;
   pathIno?: number | null;
+  /** The rule that found a build output or tool cache, for example "cargo". */
+  kind?: string | null;
 }
 
 export interface ScanSummary {
@@ -108,6 +116,8 @@ export interface Preferences {
   theme: string;
   /** Only items unused for this many days are pre-selected; absent for any age. */
   preselectUnusedForDays?: number | null;
+  /** The "What to look for" groups turned off; absent when all are on. */
+  disabledKindGroups?: string[];
 }
 
 export interface Settings {

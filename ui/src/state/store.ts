@@ -94,6 +94,8 @@ export interface PageStore {
   setTheme(theme: string): Promise<void>;
   /** Only items unused for this many days are pre-selected after later scans; null for any age. */
   setPreselectAge(days: number | null): Promise<void>;
+  /** Turns a "What to look for" group on or off for the next scans. */
+  setKindGroupEnabled(group: string, enabled: boolean): Promise<void>;
   refreshDocker(): Promise<void>;
   toggleSelected(id: string): void;
   addToSelection(ids: readonly string[]): void;
@@ -422,6 +424,13 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     async setPreselectAge(days) {
       const { preselectUnusedForDays: _previous, ...rest } = state.settings?.preferences ?? { theme: 'system' };
       await savePreferences(days === null ? rest : { ...rest, preselectUnusedForDays: days });
+    },
+
+    async setKindGroupEnabled(group, enabled) {
+      const { disabledKindGroups: previous, ...rest } = state.settings?.preferences ?? { theme: 'system' };
+      const others = (previous ?? []).filter((id) => id !== group);
+      const disabledKindGroups = enabled ? others : [...others, group];
+      await savePreferences(disabledKindGroups.length > 0 ? { ...rest, disabledKindGroups } : rest);
     },
 
     async refreshDocker() {

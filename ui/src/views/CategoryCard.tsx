@@ -3,6 +3,7 @@ import { countOf, formatBytes, formatRelative, formatRelativeInSentence, truncat
 import { isRecentlyUsed } from '../state/selection';
 import type { ScanItem } from '../types';
 import { usePageState, useSelected, useShortenHome, useStore, useWords } from './context';
+import { folderName } from './kinds';
 import { memo } from './memo';
 import { percentOf, sumSizes, type CategoryCardInfo } from './selectors';
 import { WindowedList } from './WindowedList';
@@ -117,7 +118,9 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
   const [open, setOpen] = useState(false);
   const shorten = useShortenHome();
   const words = useWords();
-  const context = shorten(item.projectPath ?? item.path);
+  // A build output also says which of its project's folders it is.
+  const place = shorten(item.projectPath ?? item.path);
+  const context = item.category === 'buildOutput' ? `${place} · ${folderName(item.path)}` : place;
   const lockfile = lockfileSentence(item);
   const age = formatRelative(item.lastModifiedMs, now);
   const size = formatBytes(item.sizeBytes);

@@ -2,6 +2,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { PRESELECT_AGES } from '../state/selection';
 import type { UnusableRoot } from '../types';
 import { usePageState, useShortenHome, useStore, useWords, type Navigate } from './context';
+import { KindGroupsSettings } from './KindGroupsSettings';
 
 const THEMES = [
   { id: 'system', label: 'System' },
@@ -158,6 +159,7 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
         <h2 class="panel__heading">Appearance</h2>
         <ThemeControl theme={settings?.preferences.theme} />
       </section>
+      <KindGroupsSettings />
       <p class="footnote">
         {`Quillbay works entirely on ${words.thisMachine}. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash — never permanent deletion.`}
       </p>

@@ -5,6 +5,7 @@ import { BrandMark } from './BrandMark';
 import { CategoryCard } from './CategoryCard';
 import { usePageState, useShortenHome, useStore, useWords, type Navigate } from './context';
 import { DockerCard } from './DockerCard';
+import { KindCards } from './KindCards';
 import { UndoButton } from './PutBack';
 import { ReclaimBanner } from './ReclaimBanner';
 import { CATEGORY_CARDS, percentOf, selectedEligible, sumSizes } from './selectors';
@@ -184,6 +185,7 @@ function Inventory({ now, navigate, openConfirmation }: { now: number; navigate:
           <CategoryCard key={card.key} card={card} items={members} total={total} now={now} />
         ) : null;
       })}
+      <KindCards items={items ?? []} total={total} now={now} />
       {docker && <DockerCard docker={docker} />}
       {settings?.lastScanMs != null && (
         <p class="footnote">

@@ -24,7 +24,7 @@ export function percentOf(part: number, total: number): number {
 }
 
 export interface CategoryCardInfo {
-  key: 'xc' | 'js' | 'ar';
+  key: string;
   category: ScanCategory;
   title: string;
   subtitle: string;

@@ -1,0 +1,122 @@
+import { cleanup, fireEvent, screen } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { settled } from '../test/fakeBridge';
+import { completed, item, settings } from '../test/fixtures';
+import { quietBridge, renderPage } from '../test/render';
+import type { PageState } from '../state/store';
+import { SettingsView } from './SettingsView';
+import { StorageView } from './StorageView';
+
+afterEach(cleanup);
+
+const NOW = 1_750_000_000_000;
+
+function renderStorage(initial: Partial<PageState>) {
+  return renderPage(<StorageView now={NOW} navigate={vi.fn()} openConfirmation={vi.fn()} />, {
+    initial,
+    bridge: quietBridge(),
+  });
+}
+
+const cardTitles = () => [...document.querySelectorAll('.card__title')].map((node) => node.textContent);
+const region = (title: string) => screen.getByRole('region', { name: title });
+
+describe('cards of build outputs and tool caches', () => {
+  const rust = item({
+    name: 'rusty',
+    category: 'buildOutput',
+    kind: 'cargo',
+    path: '/Volumes/Work/rusty/target',
+    projectPath: '/Volumes/Work/rusty',
+    sizeBytes: 9000,
+  });
+  const venv = item({
+    name: 'tool',
+    category: 'buildOutput',
+    kind: 'python-venv',
+    path: '/Volumes/Work/tool/.venv',
+    projectPath: '/Volumes/Work/tool',
+    safety: 'reviewRecommended',
+    sizeBytes: 4000,
+  });
+  const pip = item({
+    name: 'pip cache',
+    category: 'toolCache',
+    kind: 'pip-cache',
+    path: '/Volumes/Work/.cache/pip',
+    projectPath: null,
+    safety: 'reviewRecommended',
+    sizeBytes: 2000,
+  });
+  const modules = item({ name: 'web', sizeBytes: 1000 });
+
+  it('shows one card per kind with items, after the existing cards, and none for kinds without', () => {
+    renderStorage({ results: completed([pip, modules, venv, rust]), settings: settings({ scanRoots: ['/w'] }) });
+    expect(cardTitles()).toEqual(['JavaScript projects', 'Rust builds', 'Python environments', 'Package caches: pip']);
+    expect(screen.queryByRole('region', { name: 'Gradle builds' })).toBeNull();
+    expect(region('Rust builds').querySelector('.card__subtitle')?.textContent).toBe(
+      'target folders — rebuilt by cargo build · 1 item',
+    );
+  });
+
+  it('names the project and the folder of a build output, and only the place of a cache', () => {
+    renderStorage({ results: completed([rust, venv, pip]), settings: settings({ scanRoots: ['/w'] }) });
+    const context = (title: string) => region(title).querySelector('.item__context')?.textContent;
+    expect(region('Rust builds').querySelector('.item__name')?.textContent).toBe('rusty');
+    expect(context('Rust builds')).toBe('/Volumes/Work/rusty · target');
+    expect(context('Python environments')).toBe('/Volumes/Work/tool · .venv');
+    expect(context('Package caches: pip')).toBe('/Volumes/Work/.cache/pip');
+  });
+
+  it('gives an unknown kind a card of its own rather than hiding its items', () => {
+    const future = item({ category: 'buildOutput', kind: 'future-kind', sizeBytes: 10 });
+    renderStorage({ results: completed([future]), settings: settings({ scanRoots: ['/w'] }) });
+    expect(cardTitles()).toEqual(['future-kind']);
+  });
+});
+
+describe('what to look for', () => {
+  it('shows every group on by default and stores a group turned off with the theme kept', async () => {
+    const bridge = quietBridge().on('set_preferences', () => null);
+    renderPage(<SettingsView navigate={vi.fn()} />, {
+      initial: { settings: settings({ preferences: { theme: 'dark' } }) },
+      bridge,
+    });
+    const rust = screen.getByRole('checkbox', { name: 'Rust' }) as HTMLInputElement;
+    expect(rust.checked).toBe(true);
+    fireEvent.click(rust);
+    await settled();
+    expect((screen.getByRole('checkbox', { name: 'Rust' }) as HTMLInputElement).checked).toBe(false);
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Go' }));
+    await settled();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Rust' }));
+    await settled();
+    expect(bridge.callsOf('set_preferences')).toEqual([
+      { preferences: { theme: 'dark', disabledKindGroups: ['rust'] } },
+      { preferences: { theme: 'dark', disabledKindGroups: ['rust', 'go'] } },
+      { preferences: { theme: 'dark', disabledKindGroups: ['go'] } },
+    ]);
+  });
+
+  it('keeps the turned-off groups when the theme changes', async () => {
+    const bridge = quietBridge().on('set_preferences', () => null);
+    renderPage(<SettingsView navigate={vi.fn()} />, {
+      initial: { settings: settings({ preferences: { theme: 'system', disabledKindGroups: ['ide'] } }) },
+      bridge,
+    });
+    expect((screen.getByRole('checkbox', { name: 'IDE caches' }) as HTMLInputElement).checked).toBe(false);
+    fireEvent.click(screen.getByRole('radio', { name: 'Light' }));
+    await settled();
+    expect(bridge.callsOf('set_preferences')).toEqual([
+      { preferences: { theme: 'light', disabledKindGroups: ['ide'] } },
+    ]);
+  });
+
+  it('puts the groups back when the core refuses', async () => {
+    const bridge = quietBridge().on('set_preferences', () => Promise.reject('The data file could not be saved.'));
+    renderPage(<SettingsView navigate={vi.fn()} />, { initial: { settings: settings() }, bridge });
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Go' }));
+    await settled();
+    expect((screen.getByRole('checkbox', { name: 'Go' }) as HTMLInputElement).checked).toBe(true);
+  });
+});
