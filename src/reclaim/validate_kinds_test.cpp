@@ -200,10 +200,11 @@ TEST_F(ValidateKindsTest, RefusesAToolCacheThatIsNotWhereTheToolKeepsIt) {
   testing::make_symlink(home + "/.npm/moved", npm.path);
   EXPECT_EQ(refusal(npm), "The path is now a symlink; refusing to follow it.");
 
-  // A place that the environment makes the home folder itself is protected.
+  // A place that the environment makes the home folder itself goes through
+  // the protected-path refusal every category has.
   tools.variables["GOMODCACHE"] = home;
   ScanItem whole_home = item(ScanCategory::ToolCache, "go-cache", home);
-  EXPECT_EQ(refusal(whole_home), "Refusing to remove a protected directory.");
+  EXPECT_EQ(refusal(whole_home), "This folder is too important to move to the Trash.");
 }
 
 }  // namespace
