@@ -7,7 +7,12 @@ describe('command client', () => {
     ['getSettings', (api) => api.getSettings(), 'get_settings', {}],
     ['addScanRoot', (api) => api.addScanRoot('/w'), 'add_scan_root', { path: '/w' }],
     ['removeScanRoot', (api) => api.removeScanRoot('/w'), 'remove_scan_root', { path: '/w' }],
-    ['setPreferences', (api) => api.setPreferences({ theme: 'dark' }), 'set_preferences', { preferences: { theme: 'dark' } }],
+    [
+      'setPreferences',
+      (api) => api.setPreferences({ theme: 'dark' }),
+      'set_preferences',
+      { preferences: { theme: 'dark' } },
+    ],
     ['startScan', (api) => api.startScan(), 'start_scan', {}],
     ['cancelScan', (api) => api.cancelScan(), 'cancel_scan', {}],
     ['getScanResults', (api) => api.getScanResults(), 'get_scan_results', {}],

@@ -2,12 +2,7 @@
 // A member that arrives as null counts as absent everywhere on the page.
 
 export type ScanCategory =
-  | 'nodeModules'
-  | 'xcodeDerivedData'
-  | 'xcodeArchives'
-  | 'docker'
-  | 'buildOutput'
-  | 'toolCache';
+  'nodeModules' | 'xcodeDerivedData' | 'xcodeArchives' | 'docker' | 'buildOutput' | 'toolCache';
 export type SafetyLevel = 'safeToRegenerate' | 'reviewRecommended' | 'highRisk';
 export type ScanStatus = 'idle' | 'running' | 'completed' | 'cancelled' | 'failed';
 

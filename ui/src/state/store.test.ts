@@ -55,7 +55,9 @@ describe('start-up', () => {
     const subscribedWhenLoading: number[] = [];
     bridge
       .on('get_settings', () => {
-        subscribedWhenLoading.push(bridge.subscriberCount('scan://progress') + bridge.subscriberCount('scan://complete'));
+        subscribedWhenLoading.push(
+          bridge.subscriberCount('scan://progress') + bridge.subscriberCount('scan://complete'),
+        );
         return settings({ scanRoots: ['/w'] });
       })
       .on('get_scan_results', () => completed([safe]))
@@ -211,7 +213,10 @@ describe('startScan', () => {
   it('keeps the user’s changes when the polled result repeats a completion already applied', async () => {
     const { store, bridge } = await started();
     const poll = deferred<ScanResults>();
-    bridge.on('start_scan', () => 5).on('get_scan_results', () => poll.promise).on('get_settings', () => settings());
+    bridge
+      .on('start_scan', () => 5)
+      .on('get_scan_results', () => poll.promise)
+      .on('get_settings', () => settings());
     const starting = store.startScan();
     await settled();
 
@@ -238,7 +243,9 @@ describe('startScan', () => {
 
   it('follows the running scan the backend reports when the start is refused', async () => {
     const { store, bridge } = await started();
-    bridge.on('start_scan', () => Promise.reject('A scan is already running.')).on('get_scan_results', () => running(4));
+    bridge
+      .on('start_scan', () => Promise.reject('A scan is already running.'))
+      .on('get_scan_results', () => running(4));
     await store.startScan();
 
     const state = store.getState();
@@ -301,7 +308,10 @@ describe('applying a finished scan', () => {
 
   it.each<[string, ScanResults]>([
     ['status cancelled', completed(allLevels, { status: 'cancelled' })],
-    ['a summary marked cancelled', { ...completed(allLevels), summary: { ...completed(allLevels).summary!, cancelled: true } }],
+    [
+      'a summary marked cancelled',
+      { ...completed(allLevels), summary: { ...completed(allLevels).summary!, cancelled: true } },
+    ],
   ])('selects nothing after %s', async (_case, results) => {
     const { store } = await finish(results);
     expect(store.getState().selection.size).toBe(0);
@@ -401,7 +411,8 @@ describe('cancelScan', () => {
 describe('selection across a rescan', () => {
   const NOW = 1_750_000_000_000;
   const DAY = 86_400_000;
-  const aged = (id: string, days: number, overrides = {}) => item({ id, lastModifiedMs: NOW - days * DAY, ...overrides });
+  const aged = (id: string, days: number, overrides = {}) =>
+    item({ id, lastModifiedMs: NOW - days * DAY, ...overrides });
 
   async function scanTwice(
     first: ReturnType<typeof item>[],
@@ -428,7 +439,11 @@ describe('selection across a rescan', () => {
     ['unticked by hand stays unticked', (store) => store.toggleSelected('a'), ['b', 'new-safe']],
     ['ticked by hand stays ticked', (store) => store.toggleSelected('r'), ['a', 'b', 'new-safe', 'r']],
     ['a card unticked stays unticked', (store) => store.removeFromSelection(['a', 'b']), ['new-safe']],
-    ['ticked then unticked is unticked', (store) => (store.toggleSelected('r'), store.toggleSelected('r')), ['a', 'b', 'new-safe']],
+    [
+      'ticked then unticked is unticked',
+      (store) => (store.toggleSelected('r'), store.toggleSelected('r')),
+      ['a', 'b', 'new-safe'],
+    ],
   ])('%s', async (_case, touch, expected) => {
     const a = aged('a', 40);
     const b = aged('b', 40);
@@ -449,7 +464,12 @@ describe('selection across a rescan', () => {
     ['30 days', 30, ['month-old', 'year-old']],
     ['90 days', 90, ['year-old']],
   ])('pre-selects by age: %s', async (_case, days, expected) => {
-    const items = [aged('day-old', 1), aged('month-old', 31), aged('year-old', 365), item({ id: 'no-age', lastModifiedMs: null })];
+    const items = [
+      aged('day-old', 1),
+      aged('month-old', 31),
+      aged('year-old', 365),
+      item({ id: 'no-age', lastModifiedMs: null }),
+    ];
     const preferences = days === undefined ? { theme: 'system' } : { theme: 'system', preselectUnusedForDays: days };
     expect(await scanTwice(items, items, () => {}, preferences)).toEqual(expected);
   });
@@ -506,7 +526,9 @@ describe('settings operations', () => {
   it('replaces the settings with the answer of an added root and shows a refusal', async () => {
     const { store, bridge } = setup(new FakeBridge(), { settings: settings() });
     bridge.on('add_scan_root', ({ path }) =>
-      path === '/' ? Promise.reject('Choose a folder inside your disk, not the whole disk.') : settings({ scanRoots: [String(path)] }),
+      path === '/'
+        ? Promise.reject('Choose a folder inside your disk, not the whole disk.')
+        : settings({ scanRoots: [String(path)] }),
     );
     await store.addScanRoot('/w');
     expect(store.getState().settings?.scanRoots).toEqual(['/w']);

@@ -187,7 +187,9 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     }
     const cancelled = results.status === 'cancelled' || results.summary?.cancelled === true;
     const unusedForDays = state.settings?.preferences.preselectUnusedForDays;
-    const selection = cancelled ? new Set<string>() : selectionAfterScan(results.items, choices, unusedForDays, clock());
+    const selection = cancelled
+      ? new Set<string>()
+      : selectionAfterScan(results.items, choices, unusedForDays, clock());
     set({ ...finished, selection });
     void refreshSettingsQuietly();
   }

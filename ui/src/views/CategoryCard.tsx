@@ -58,9 +58,7 @@ export function CategoryCard({ card, items, total, now }: CategoryCardProps) {
         )}
         <div class="card__heading">
           <h2 class="card__title">{card.title}</h2>
-          <div class="card__subtitle">
-            {`${card.subtitle} · ${countOf(items.length, 'item', 'items')}`}
-          </div>
+          <div class="card__subtitle">{`${card.subtitle} · ${countOf(items.length, 'item', 'items')}`}</div>
         </div>
         {card.kept && <span class="badge badge--danger">Never auto-removed</span>}
         <div class="meter" aria-hidden="true">
@@ -138,7 +136,13 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
             onChange={() => store.toggleSelected(item.id)}
           />
         ) : (
-          <input type="checkbox" class="checkbox" aria-label={`${item.name} cannot be selected`} checked={false} disabled />
+          <input
+            type="checkbox"
+            class="checkbox"
+            aria-label={`${item.name} cannot be selected`}
+            checked={false}
+            disabled
+          />
         )}
         <button
           type="button"
@@ -176,9 +180,7 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
             </p>
           )}
           {lockfile && <p>{lockfile}</p>}
-          {item.accessError != null && (
-            <p class="warning-text">Some contents could not be read: {item.accessError}</p>
-          )}
+          {item.accessError != null && <p class="warning-text">Some contents could not be read: {item.accessError}</p>}
           <div class="item__path-line">
             <code class="item__path" title={item.path}>
               {item.path}

@@ -72,11 +72,9 @@ describe('confirmation sheet content', () => {
     const { dialog } = renderSheet([one]);
     expect(within(dialog).getByRole('heading').textContent).toBe('Move 1 item (up to 2.1 GB) to Trash?');
     const row = dialog.querySelector('.sheet__item')!;
-    expect([...row.querySelectorAll('.sheet__item-name, .sheet__item-path, .sheet__item-bytes')].map((e) => e.textContent)).toEqual([
-      'web',
-      '~/web/node_modules',
-      '2.1 GB',
-    ]);
+    expect(
+      [...row.querySelectorAll('.sheet__item-name, .sheet__item-path, .sheet__item-bytes')].map((e) => e.textContent),
+    ).toEqual(['web', '~/web/node_modules', '2.1 GB']);
     expect((row.querySelector('.sheet__item-path') as HTMLElement).title).toBe('/home/ann/web/node_modules');
   });
 });

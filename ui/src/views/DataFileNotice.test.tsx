@@ -17,7 +17,11 @@ describe('data file notice', () => {
     ['absent', undefined, []],
     ['empty', {}, []],
     ['copied aside', { backupFileName: 'quillbay.json.bak.1700000000000' }, [FRESH]],
-    ['one record skipped', { skippedHistoryRecords: 1 }, ['1 record of your reclaim history could not be read and was left out.']],
+    [
+      'one record skipped',
+      { skippedHistoryRecords: 1 },
+      ['1 record of your reclaim history could not be read and was left out.'],
+    ],
     [
       'both',
       { backupFileName: 'quillbay.json.bak.1700000000000', skippedHistoryRecords: 4 },

@@ -3,7 +3,6 @@ import type { DockerUsage } from '../types';
 import { useWords } from './context';
 import { sumSizes } from './selectors';
 
-
 function DimmedCard({ subtitle, badge }: { subtitle: string; badge: boolean }) {
   return (
     <section class="card card--dimmed" aria-label="Docker">

@@ -28,7 +28,11 @@ describe('scan box', () => {
       'scanning with a later phase',
       () => ({
         scanning: true,
-        progress: progress(1, { phase: 'Scanning Xcode DerivedData', itemsDiscovered: 12, bytesDiscovered: 3_400_000_000 }),
+        progress: progress(1, {
+          phase: 'Scanning Xcode DerivedData',
+          itemsDiscovered: 12,
+          bytesDiscovered: 3_400_000_000,
+        }),
       }),
       'Scanning Xcode DerivedData — 12 items, 3.4 GB',
       'Cancel',
@@ -62,7 +66,7 @@ describe('scan box', () => {
   it('writes a time newer than the first render as "Just now"', async () => {
     const bridge = quietBridge();
     const { store } = renderPage(<Frame />, { bridge, initial: { settings: settings({ scanRoots: ['/w'] }) } });
-    await new Promise((resolve) => setTimeout(resolve, 700));  // beyond rounding to the second
+    await new Promise((resolve) => setTimeout(resolve, 700)); // beyond rounding to the second
     bridge.on('add_scan_root', () => settings({ scanRoots: ['/w'], lastScanMs: Date.now() }));
     await act(() => store.addScanRoot('/w'));
     expect(scanBox().querySelector('.scan-box__status')?.textContent).toBe('Last scan just now · /w');
@@ -88,7 +92,9 @@ describe('scan box', () => {
   });
 
   it('cancels the running scan', async () => {
-    const bridge = quietBridge().on('cancel_scan', () => null).on('get_scan_results', () => completed([], { status: 'running', summary: null }));
+    const bridge = quietBridge()
+      .on('cancel_scan', () => null)
+      .on('get_scan_results', () => completed([], { status: 'running', summary: null }));
     renderPage(<Frame />, { bridge, initial: { scanning: true } });
     fireEvent.click(within(scanBox()).getByRole('button', { name: 'Cancel' }));
     await settled();
@@ -134,9 +140,19 @@ describe('banners', () => {
 
   it.each([
     ['bytes freed', outcome([ok('a')]), 'Reclaimed 1.5 MB. Items remain available in Trash.', true],
-    ['bytes freed, one failure', outcome([ok('a'), bad('b')]), 'Reclaimed 1.5 MB — 1 item failed. Items remain available in Trash.', true],
+    [
+      'bytes freed, one failure',
+      outcome([ok('a'), bad('b')]),
+      'Reclaimed 1.5 MB — 1 item failed. Items remain available in Trash.',
+      true,
+    ],
     ['nothing freed', outcome([ok('a', 0)], 0), 'Moved to Trash. Little or no exclusive space was freed.', true],
-    ['nothing freed, two failures', outcome([ok('a', 0), bad('b'), bad('c')], 0), 'Moved to Trash — 2 items failed. Little or no exclusive space was freed.', true],
+    [
+      'nothing freed, two failures',
+      outcome([ok('a', 0), bad('b'), bad('c')], 0),
+      'Moved to Trash — 2 items failed. Little or no exclusive space was freed.',
+      true,
+    ],
     ['every item failed', outcome([bad('a'), bad('b')]), 'Couldn’t move 2 items to Trash.', false],
     ['nothing processed', outcome([]), 'Nothing was moved to Trash.', false],
   ])('outside Storage, the reclaim banner for %s', (_case, lastReclaim, text, success) => {

@@ -54,7 +54,12 @@ describe('History view', () => {
     [{ category: 'nodeModules', timestampMs: NOW - 90_000 }, 'node_modules · 2 minutes ago', 'Succeeded'],
     [{ category: 'xcodeDerivedData', timestampMs: NOW - 3 * HOUR }, 'DerivedData · 3 hours ago', 'Succeeded'],
     [
-      { category: 'xcodeArchives', timestampMs: NOW - 2 * HOUR, success: false, error: 'The item changed since the scan.' },
+      {
+        category: 'xcodeArchives',
+        timestampMs: NOW - 2 * HOUR,
+        success: false,
+        error: 'The item changed since the scan.',
+      },
       'Archive · 2 hours ago · The item changed since the scan.',
       'Failed',
     ],

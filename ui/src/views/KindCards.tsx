@@ -25,7 +25,13 @@ export function KindCards({ items, total, now }: { items: readonly ScanItem[]; t
     <>
       {[...groups].map(([kind, members]) =>
         members.length > 0 ? (
-          <CategoryCard key={kind} card={kindCard(kind, members[0]!.category)} items={members} total={total} now={now} />
+          <CategoryCard
+            key={kind}
+            card={kindCard(kind, members[0]!.category)}
+            items={members}
+            total={total}
+            now={now}
+          />
         ) : null,
       )}
     </>

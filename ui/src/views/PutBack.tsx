@@ -13,10 +13,7 @@ export const GONE_REASON = 'It is no longer in the Trash.';
 /** Whether a History row's "Put back" is offered, and why not; nothing for a failed record. */
 export type PutBackState = { kind: 'none' } | { kind: 'offered' } | { kind: 'disabled'; reason: string };
 
-export function putBackState(
-  record: ReclaimRecord,
-  presence: ReadonlyMap<string, boolean> | undefined,
-): PutBackState {
+export function putBackState(record: ReclaimRecord, presence: ReadonlyMap<string, boolean> | undefined): PutBackState {
   if (!record.success) return { kind: 'none' };
   if (record.restoredAtMs != null) return { kind: 'disabled', reason: RESTORED_REASON };
   if (record.trashPath == null) return { kind: 'disabled', reason: NOT_RECORDED_REASON };

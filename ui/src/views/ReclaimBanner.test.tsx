@@ -87,7 +87,9 @@ describe('reclaim banner', () => {
         actions={<button type="button">Undo</button>}
       />,
     );
-    const buttons = within(screen.getByRole('status')).getAllByRole('button').map((b) => b.textContent);
+    const buttons = within(screen.getByRole('status'))
+      .getAllByRole('button')
+      .map((b) => b.textContent);
     expect(buttons).toEqual(['Undo', 'Dismiss']);
   });
 });

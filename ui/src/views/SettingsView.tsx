@@ -16,8 +16,12 @@ function ThemeControl({ theme }: { theme: string | undefined }) {
   const choose = (id: string) => void store.setTheme(id);
 
   function onKeyDown(event: KeyboardEvent): void {
-    const step = event.key === 'ArrowRight' || event.key === 'ArrowDown' ? 1
-      : event.key === 'ArrowLeft' || event.key === 'ArrowUp' ? -1 : 0;
+    const step =
+      event.key === 'ArrowRight' || event.key === 'ArrowDown'
+        ? 1
+        : event.key === 'ArrowLeft' || event.key === 'ArrowUp'
+          ? -1
+          : 0;
     if (step === 0) return;
     event.preventDefault();
     const index = THEMES.findIndex((t) => t.id === shown);

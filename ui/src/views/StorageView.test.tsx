@@ -29,9 +29,7 @@ describe('screens before an inventory', () => {
   it('welcomes a user without project folders and leads to Settings', () => {
     const { navigate } = renderStorage({});
     expect(screen.getByRole('heading').textContent).toBe('See what your development tools have left behind');
-    expect(
-      screen.getByText(/^Choose the folder where your projects live/).textContent,
-    ).toBe(
+    expect(screen.getByText(/^Choose the folder where your projects live/).textContent).toBe(
       "Choose the folder where your projects live. Quillbay measures node_modules, Xcode build caches, and Docker storage — and never scans anywhere you didn't ask it to.",
     );
     fireEvent.click(screen.getByRole('button', { name: 'Choose project folders…' }));
@@ -96,9 +94,20 @@ describe('headline and share bar', () => {
       '30% safe, nothing to review',
       [safe(3000)],
       { totalBytes: 10_000, safeBytes: 3000 },
-      [['Safe to reclaim', '30'], ['Needs review', '70']],
+      [
+        ['Safe to reclaim', '30'],
+        ['Needs review', '70'],
+      ],
     ],
-    ['a third safe', [safe(1000), review(2000)], {}, [['Safe to reclaim', '33'], ['Needs review', '67']]],
+    [
+      'a third safe',
+      [safe(1000), review(2000)],
+      {},
+      [
+        ['Safe to reclaim', '33'],
+        ['Needs review', '67'],
+      ],
+    ],
     ['nothing safe', [review(2000)], {}, [['Needs review', '100']]],
   ])('splits the share bar: %s', (_case, items, totals, segments) => {
     const results = completed(items);
@@ -115,11 +124,7 @@ describe('headline and share bar', () => {
     const { container } = renderStorage({ results: completed([safe(1500), review(2_000_000)]) }, bridge);
     await act(settled);
     const legend = [...container.querySelectorAll('.legend__entry')].map((e) => e.textContent);
-    expect(legend).toEqual([
-      'Safe to reclaim · 1.5 KB',
-      'Keep unless sure · 2.0 MB',
-      'Docker, informational · 2.5 MB',
-    ]);
+    expect(legend).toEqual(['Safe to reclaim · 1.5 KB', 'Keep unless sure · 2.0 MB', 'Docker, informational · 2.5 MB']);
   });
 
   it('shows a cancelled scan as partial', () => {
@@ -195,7 +200,9 @@ describe('category cards', () => {
   it('shows the mixed state and selects the rest when activated', () => {
     const items = ['a', 'b', 'c'].map((id) => item({ id, name: id }));
     const { store } = renderStorage({ results: completed(items), selection: new Set(['a', 'b']) });
-    const box = within(card('JavaScript projects')).getByRole<HTMLInputElement>('checkbox', { name: 'JavaScript projects' });
+    const box = within(card('JavaScript projects')).getByRole<HTMLInputElement>('checkbox', {
+      name: 'JavaScript projects',
+    });
     expect(box.getAttribute('aria-checked')).toBe('mixed');
     expect(box.indeterminate).toBe(true);
 
@@ -283,7 +290,12 @@ describe('item rows', () => {
   });
 
   it('shows the context as the home-shortened path when there is no project', () => {
-    const row = item({ name: 'App-abc', category: 'xcodeDerivedData', projectPath: undefined, path: '/home/ann/Library/DD/App-abc' });
+    const row = item({
+      name: 'App-abc',
+      category: 'xcodeDerivedData',
+      projectPath: undefined,
+      path: '/home/ann/Library/DD/App-abc',
+    });
     delete row.projectPath;
     renderStorage({ results: completed([row]), settings: settings() });
     expect(text(document.querySelector('.item__context'))).toBe('~/Library/DD/App-abc');
@@ -321,9 +333,7 @@ describe('Docker card', () => {
     expect(within(docker).getByText('Informational')).toBeTruthy();
     expect(text(docker.querySelector('.card__bytes'))).toBe('2.1 GB');
     expect(within(docker).queryByRole('checkbox')).toBeNull();
-    const rows = [...container.querySelectorAll('.docker-row')].map((r) =>
-      [...r.children].map((c) => c.textContent),
-    );
+    const rows = [...container.querySelectorAll('.docker-row')].map((r) => [...r.children].map((c) => c.textContent));
     expect(rows).toEqual([
       ['Images', '3 total · 2 in use', '1.0 GB reclaimable', '2.1 GB'],
       ['Containers', '3 total', '500 B reclaimable', '1.0 KB'],
@@ -386,9 +396,17 @@ describe('reclaim banner and footnote', () => {
   const bad = (id: string) => record({ itemId: id, success: false });
 
   it.each([
-    [outcome([ok('a'), ok('b')]), '✓', 'Reclaimed 4.0 MB (2 items) — items are in the Trash; space frees up when you empty it.'],
+    [
+      outcome([ok('a'), ok('b')]),
+      '✓',
+      'Reclaimed 4.0 MB (2 items) — items are in the Trash; space frees up when you empty it.',
+    ],
     [outcome([ok('a'), bad('b')]), '✓', 'Reclaimed 2.0 MB (1 item) — 1 item failed.'],
-    [outcome([ok('a', 0)], 0), '✓', 'Moved to Trash (1 item) — little or no exclusive space was freed (shared or empty files).'],
+    [
+      outcome([ok('a', 0)], 0),
+      '✓',
+      'Moved to Trash (1 item) — little or no exclusive space was freed (shared or empty files).',
+    ],
     [outcome([bad('a'), bad('b')]), '✕', 'Couldn’t move 2 items to Trash. Nothing was removed.'],
   ])('writes the outcome %#', (lastReclaim, icon, message) => {
     const { store, container } = renderStorage({ results: completed([item()]), lastReclaim });

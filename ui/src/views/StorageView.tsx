@@ -58,7 +58,12 @@ function ScanningScreen() {
   );
 }
 
-function ShareBar({ safe, review, total, dockerBytes }: {
+function ShareBar({
+  safe,
+  review,
+  total,
+  dockerBytes,
+}: {
   safe: number;
   review: number;
   total: number;
@@ -70,10 +75,18 @@ function ShareBar({ safe, review, total, dockerBytes }: {
     <div class="share">
       <div class="share-bar">
         {safeShare > 0 && (
-          <div class="share-bar__segment share-bar__segment--safe" style={{ flexGrow: safeShare }} title="Safe to reclaim" />
+          <div
+            class="share-bar__segment share-bar__segment--safe"
+            style={{ flexGrow: safeShare }}
+            title="Safe to reclaim"
+          />
         )}
         {restShare > 0 && (
-          <div class="share-bar__segment share-bar__segment--review" style={{ flexGrow: restShare }} title="Needs review" />
+          <div
+            class="share-bar__segment share-bar__segment--review"
+            style={{ flexGrow: restShare }}
+            title="Needs review"
+          />
         )}
       </div>
       <div class="legend">
@@ -108,7 +121,15 @@ function groupByCard(items: readonly ScanItem[]): Map<string, ScanItem[]> {
   return groups;
 }
 
-function Inventory({ now, navigate, openConfirmation }: { now: number; navigate: Navigate; openConfirmation: () => void }) {
+function Inventory({
+  now,
+  navigate,
+  openConfirmation,
+}: {
+  now: number;
+  navigate: Navigate;
+  openConfirmation: () => void;
+}) {
   const store = useStore();
   const { results, selection, settings, docker, lastReclaim, lastReclaimNames } = usePageState();
   const shorten = useShortenHome();

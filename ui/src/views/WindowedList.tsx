@@ -69,7 +69,8 @@ export function WindowedList<T>({
   }
   const viewHeight = box.current?.clientHeight || fallbackHeight;
   const first = items.length === 0 ? 0 : rowAt(offsets, Math.max(0, scrollTop - OVERSCAN_PX));
-  const last = items.length === 0 ? 0 : Math.min(items.length, rowAt(offsets, scrollTop + viewHeight + OVERSCAN_PX) + 1);
+  const last =
+    items.length === 0 ? 0 : Math.min(items.length, rowAt(offsets, scrollTop + viewHeight + OVERSCAN_PX) + 1);
 
   // Measure the drawn rows; a changed height draws the list again. It runs
   // after every render on purpose and settles once no height changes.

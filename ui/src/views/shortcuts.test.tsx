@@ -9,8 +9,13 @@ import { shortcutFor } from './shortcuts';
 
 afterEach(cleanup);
 
-const key = (key: string, modifiers: { ctrlKey?: boolean; shiftKey?: boolean; altKey?: boolean } = {}) =>
-  ({ key, ctrlKey: false, metaKey: false, altKey: false, ...modifiers });
+const key = (key: string, modifiers: { ctrlKey?: boolean; shiftKey?: boolean; altKey?: boolean } = {}) => ({
+  key,
+  ctrlKey: false,
+  metaKey: false,
+  altKey: false,
+  ...modifiers,
+});
 
 describe('shortcut keys', () => {
   it.each([
@@ -43,7 +48,8 @@ describe('shortcuts in the window', () => {
     results: completed([safe, review]),
     selection: new Set<string>(),
   });
-  const press = (k: string, modifiers: Record<string, boolean> = {}) => fireEvent.keyDown(document.body, { key: k, ...modifiers });
+  const press = (k: string, modifiers: Record<string, boolean> = {}) =>
+    fireEvent.keyDown(document.body, { key: k, ...modifiers });
 
   it('Ctrl+R and F5 start a scan; Escape cancels it', async () => {
     const bridge = quietBridge()
@@ -103,7 +109,7 @@ describe('shortcuts in the window', () => {
     const help = screen.getByRole('dialog', { name: 'Keyboard shortcuts' });
     expect(help.textContent).toContain('Ctrl+R or F5');
     await act(async () => {
-      fireEvent.keyDown(help, { key: "Escape" });
+      fireEvent.keyDown(help, { key: 'Escape' });
     });
     expect(screen.queryByRole('dialog')).toBeNull();
   });

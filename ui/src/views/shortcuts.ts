@@ -2,15 +2,7 @@
 // frame's key handler reads.
 
 export type ShortcutAction =
-  | 'close'
-  | 'scan'
-  | 'cancelScan'
-  | 'storage'
-  | 'history'
-  | 'settings'
-  | 'selectAll'
-  | 'reclaim'
-  | 'help';
+  'close' | 'scan' | 'cancelScan' | 'storage' | 'history' | 'settings' | 'selectAll' | 'reclaim' | 'help';
 
 export const SHORTCUTS: ReadonlyArray<{ keys: string; action: ShortcutAction; description: string }> = [
   { keys: 'Ctrl+R or F5', action: 'scan', description: 'Scan again' },
@@ -24,7 +16,9 @@ export const SHORTCUTS: ReadonlyArray<{ keys: string; action: ShortcutAction; de
 ];
 
 /** The action of a key press, or nothing for a key the window leaves alone. */
-export function shortcutFor(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey'>): ShortcutAction | undefined {
+export function shortcutFor(
+  event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey'>,
+): ShortcutAction | undefined {
   if (event.altKey) return undefined;
   const ctrl = event.ctrlKey || event.metaKey;
   const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
@@ -65,5 +59,8 @@ export function shortcutFor(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'meta
 
 /** Keys typed into a text field or a list box belong to it, not to the window. */
 export function isTypingTarget(target: EventTarget | null): boolean {
-  return target instanceof HTMLElement && (target.matches('input[type="text"], textarea, select') || target.isContentEditable);
+  return (
+    target instanceof HTMLElement &&
+    (target.matches('input[type="text"], textarea, select') || target.isContentEditable)
+  );
 }
