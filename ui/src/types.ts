@@ -44,7 +44,7 @@ export interface ScanSummary {
 
 export interface UnusableRoot {
   path: string;
-  problem: 'notFound' | 'cannotRead' | string;
+  problem: string; // 'notFound' or 'cannotRead'
 }
 
 export interface ScanProgress {

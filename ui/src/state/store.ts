@@ -425,6 +425,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
 
     async setPreselectAge(days) {
       const { preselectUnusedForDays: _previous, ...rest } = state.settings?.preferences ?? { theme: 'system' };
+      void _previous;
       await savePreferences(days === null ? rest : { ...rest, preselectUnusedForDays: days });
     },
 

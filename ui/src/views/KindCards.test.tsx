@@ -82,11 +82,11 @@ describe('what to look for', () => {
       initial: { settings: settings({ preferences: { theme: 'dark' } }) },
       bridge,
     });
-    const rust = screen.getByRole('checkbox', { name: 'Rust' }) as HTMLInputElement;
+    const rust = screen.getByRole<HTMLInputElement>('checkbox', { name: 'Rust' });
     expect(rust.checked).toBe(true);
     fireEvent.click(rust);
     await settled();
-    expect((screen.getByRole('checkbox', { name: 'Rust' }) as HTMLInputElement).checked).toBe(false);
+    expect(screen.getByRole<HTMLInputElement>('checkbox', { name: 'Rust' }).checked).toBe(false);
     fireEvent.click(screen.getByRole('checkbox', { name: 'Go' }));
     await settled();
     fireEvent.click(screen.getByRole('checkbox', { name: 'Rust' }));
@@ -104,7 +104,7 @@ describe('what to look for', () => {
       initial: { settings: settings({ preferences: { theme: 'system', disabledKindGroups: ['ide'] } }) },
       bridge,
     });
-    expect((screen.getByRole('checkbox', { name: 'IDE caches' }) as HTMLInputElement).checked).toBe(false);
+    expect(screen.getByRole<HTMLInputElement>('checkbox', { name: 'IDE caches' }).checked).toBe(false);
     fireEvent.click(screen.getByRole('radio', { name: 'Light' }));
     await settled();
     expect(bridge.callsOf('set_preferences')).toEqual([
@@ -117,6 +117,6 @@ describe('what to look for', () => {
     renderPage(<SettingsView navigate={vi.fn()} />, { initial: { settings: settings() }, bridge });
     fireEvent.click(screen.getByRole('checkbox', { name: 'Go' }));
     await settled();
-    expect((screen.getByRole('checkbox', { name: 'Go' }) as HTMLInputElement).checked).toBe(true);
+    expect(screen.getByRole<HTMLInputElement>('checkbox', { name: 'Go' }).checked).toBe(true);
   });
 });

@@ -21,9 +21,7 @@ export function KindGroupsSettings() {
                 type="checkbox"
                 class="checkbox"
                 checked={!off.has(group.id)}
-                onChange={(event) =>
-                  void store.setKindGroupEnabled(group.id, (event.currentTarget as HTMLInputElement).checked)
-                }
+                onChange={(event) => void store.setKindGroupEnabled(group.id, event.currentTarget.checked)}
               />
               {group.label}
             </label>

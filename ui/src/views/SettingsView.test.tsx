@@ -218,7 +218,7 @@ describe('pre-selection by age', () => {
     [45, 'any'],
   ])('stored %s shows %s', (preselectUnusedForDays, shown) => {
     renderSettings({ settings: settings({ preferences: { theme: 'system', preselectUnusedForDays } }) });
-    const select = screen.getByRole('combobox', { name: 'Pre-select only items unused for' }) as HTMLSelectElement;
+    const select = screen.getByRole<HTMLSelectElement>('combobox', { name: 'Pre-select only items unused for' });
     expect(select.value).toBe(shown);
     expect([...select.options].map((o) => o.textContent)).toEqual(['Any age', '7 days', '30 days', '90 days']);
   });
@@ -226,7 +226,7 @@ describe('pre-selection by age', () => {
   it('saves the choice with the theme, and Any age leaves it out', async () => {
     const bridge = quietBridge().on('set_preferences', () => null);
     renderSettings({ settings: settings({ preferences: { theme: 'dark' } }) }, bridge);
-    const select = screen.getByRole('combobox', { name: 'Pre-select only items unused for' }) as HTMLSelectElement;
+    const select = screen.getByRole<HTMLSelectElement>('combobox', { name: 'Pre-select only items unused for' });
     fireEvent.change(select, { target: { value: '90' } });
     await act(settled);
     fireEvent.change(select, { target: { value: 'any' } });

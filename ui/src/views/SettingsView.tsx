@@ -64,7 +64,7 @@ function PreselectAgeControl({ days }: { days: number | null | undefined }) {
         class="select"
         value={shown === undefined ? 'any' : String(shown)}
         onChange={(event) => {
-          const value = (event.currentTarget as HTMLSelectElement).value;
+          const value = event.currentTarget.value;
           void store.setPreselectAge(value === 'any' ? null : Number(value));
         }}
       >

@@ -77,25 +77,25 @@ describe('shortcuts in the window', () => {
 
   it('Ctrl+2 and Ctrl+3 switch views, Ctrl+A selects the safe items, Delete opens the sheet', async () => {
     const { store } = renderPage(<Frame />, { initial: scanned() });
-    await act(async () => {
+    await act(() => {
       press('2', { ctrlKey: true });
     });
     expect(screen.getByRole('button', { name: 'History' }).getAttribute('aria-current')).toBe('page');
-    await act(async () => {
+    await act(() => {
       press('3', { ctrlKey: true });
     });
     expect(screen.getByRole('button', { name: 'Settings' }).getAttribute('aria-current')).toBe('page');
-    await act(async () => {
+    await act(() => {
       press('a', { ctrlKey: true });
     });
     expect([...store.getState().selection]).toEqual(['s']);
     expect(screen.getByRole('button', { name: /^Storage/ }).getAttribute('aria-current')).toBe('page');
-    await act(async () => {
+    await act(() => {
       press('Delete');
     });
     expect(screen.getByRole('dialog').textContent).toContain('Move 1 item');
     // With the sheet open, the window's shortcuts rest.
-    await act(async () => {
+    await act(() => {
       press('2', { ctrlKey: true });
     });
     expect(screen.getByRole('button', { name: /^Storage/ }).getAttribute('aria-current')).toBe('page');
@@ -103,12 +103,12 @@ describe('shortcuts in the window', () => {
 
   it('F1 lists the shortcuts and Escape closes the list', async () => {
     renderPage(<Frame />, { initial: scanned() });
-    await act(async () => {
+    await act(() => {
       press('F1');
     });
     const help = screen.getByRole('dialog', { name: 'Keyboard shortcuts' });
     expect(help.textContent).toContain('Ctrl+R or F5');
-    await act(async () => {
+    await act(() => {
       fireEvent.keyDown(help, { key: 'Escape' });
     });
     expect(screen.queryByRole('dialog')).toBeNull();
