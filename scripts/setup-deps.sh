@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 imagemagick
   appstream desktop-file-utils dpkg-dev file lintian
-  nodejs npm
+  zsh nodejs npm
 )
 if (($#)); then
   packages=("$@")

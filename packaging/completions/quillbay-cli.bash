@@ -1,4 +1,14 @@
 # bash completion for quillbay-cli
+
+# Completes the options `$1` when the word starts with "-", else folders.
+_quillbay_cli_options_or_folders() {
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$1" -- "$cur"))
+  else
+    COMPREPLY=($(compgen -d -- "$cur"))
+  fi
+}
+
 _quillbay_cli() {
   local cur prev command
   cur=${COMP_WORDS[COMP_CWORD]}
@@ -14,18 +24,8 @@ _quillbay_cli() {
     --kind) COMPREPLY=($(compgen -W "node xcode-derived xcode-archive build-output tool-cache" -- "$cur")); return ;;
   esac
   case $command in
-    scan)
-      if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--json --sort --older-than --kind --help" -- "$cur"))
-      else
-        COMPREPLY=($(compgen -d -- "$cur"))
-      fi ;;
-    clean)
-      if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--safe --older-than --kind --dry-run --yes --help" -- "$cur"))
-      else
-        COMPREPLY=($(compgen -d -- "$cur"))
-      fi ;;
+    scan) _quillbay_cli_options_or_folders "--json --sort --older-than --kind --help" ;;
+    clean) _quillbay_cli_options_or_folders "--safe --older-than --kind --dry-run --yes --help" ;;
     history|docker) COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
     roots)
       if [[ $COMP_CWORD -eq 2 ]]; then
@@ -33,12 +33,7 @@ _quillbay_cli() {
       else
         COMPREPLY=($(compgen -d -- "$cur"))
       fi ;;
-    undo)
-      if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--last --help" -- "$cur"))
-      else
-        COMPREPLY=($(compgen -d -- "$cur"))
-      fi ;;
+    undo) _quillbay_cli_options_or_folders "--last --help" ;;
     help) COMPREPLY=($(compgen -W "scan clean history roots docker undo" -- "$cur")) ;;
   esac
 }

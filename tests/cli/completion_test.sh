@@ -26,7 +26,6 @@ expect "quillbay-cli roots r" "remove"
 expect "quillbay-cli undo --" "--last --help"
 expect "quillbay-cli history --" "--json --help"
 
-if command -v zsh >/dev/null; then
-  zsh -n "$1/completions/_quillbay-cli" || failures=$((failures + 1))
-fi
+# zsh comes with the test set-up (scripts/setup-deps.sh); a missing one fails.
+zsh -n "$1/completions/_quillbay-cli" || failures=$((failures + 1))
 exit $((failures > 0))
