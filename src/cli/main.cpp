@@ -116,10 +116,11 @@ int main(int argc, char** argv) {
     std::cerr << "quillbay-cli: cannot start: " << system.error() << '\n';
     return cli::kExitFailed;
   }
+  const std::string data_file = store::data_file_in(system->paths.app_data);
   const auto* scan = std::get_if<cli::ScanArgs>(&*invocation);
-  if (scan == nullptr || scan->roots.empty()) return run(*invocation, *system, system->paths.data_file);
+  if (scan == nullptr || scan->roots.empty()) return run(*invocation, *system, data_file);
   const ScratchFolder scratch;
-  const auto copy = scratch.copy_of(system->paths.data_file);
+  const auto copy = scratch.copy_of(data_file);
   if (!copy) {
     std::cerr << "quillbay-cli scan: " << copy.error() << '\n';
     return cli::kExitFailed;

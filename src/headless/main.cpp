@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "headless/host.h"
 #include "platform/system_services.h"
+#include "store/store.h"
 
 int main() {
   using namespace quillbay;
@@ -15,8 +16,9 @@ int main() {
     return 1;
   }
   headless::LineWriter writer(std::cout);
-  app::Application application({system->paths.data_file, system->paths.home, system->paths.tool_environment},
-                               {*system->trash, *system->reveal, *system->process_runner}, writer);
+  app::Application application(
+      {store::data_file_in(system->paths.app_data), system->paths.home, system->paths.tool_environment},
+      {*system->trash, *system->reveal, *system->process_runner}, writer);
   headless::serve(application, writer, STDIN_FILENO);
   return 0;
 }

@@ -60,6 +60,8 @@ std::string nested_folder(int depth) {
 }
 
 TEST(JsScanItems, BuildsTheItemAndItsEvent) {
+  // What every scanner's item holds is checked in scanner_contract_test.cpp;
+  // here, what the JavaScript scanner's own rules give.
   TempDir dir;
   const std::string root = dir / "root";
   const std::string node_modules =
@@ -68,43 +70,22 @@ TEST(JsScanItems, BuildsTheItemAndItsEvent) {
   for (const char* own : {"/web/package.json", "/web/yarn.lock"}) testing::set_mtime(root + own, 1600000000, 0);
   testing::set_mtime(root + "/web", 1700000000, 250000000);
 
-  testing::RecordingSink sink;
-  const ScannerOutput output = scan(root, sink);
+  const ScannerOutput output = scan(root);
 
   ASSERT_EQ(output.items.size(), 1u);
   const domain::ScanItem& item = output.items[0];
-  const auto size = walk::dir_size(node_modules, never);
-  const auto identity = domain::dir_identity(node_modules);
-  ASSERT_TRUE(identity);
-  ASSERT_GT(size.bytes, 20000u);
   EXPECT_EQ(item.id, domain::item_id(domain::ScanCategory::NodeModules, node_modules));
   EXPECT_EQ(item.name, "web-app");
-  EXPECT_EQ(item.category, domain::ScanCategory::NodeModules);
-  EXPECT_EQ(item.path, node_modules);
   EXPECT_EQ(item.project_path, root + "/web");
-  EXPECT_EQ(item.size_bytes, size.bytes);
+  EXPECT_EQ(item.size_bytes, walk::dir_size(node_modules, never).bytes);
   EXPECT_EQ(item.last_modified_ms, 1700000000250u);
   EXPECT_EQ(item.safety, domain::SafetyLevel::SafeToRegenerate);
   EXPECT_EQ(item.explanation,
             "Installed dependencies. Generated files that can be recreated when you build the "
             "project again.");
   EXPECT_EQ(item.regenerate_hint, kWithLockfileHint);
-  EXPECT_TRUE(item.cleanup_supported);
-  EXPECT_TRUE(item.eligible);
   EXPECT_EQ(item.has_lockfile, true);
-  EXPECT_EQ(item.access_error, std::nullopt);
-  EXPECT_EQ(item.path_dev, identity->dev);
-  EXPECT_EQ(item.path_ino, identity->ino);
-  EXPECT_EQ(output.unreadable, 0u);
-
-  const Json expected = {{"scanId", 7},
-                         {"phase", "Scanning JavaScript projects"},
-                         {"itemsDiscovered", 1},
-                         {"bytesDiscovered", size.bytes},
-                         {"currentPath", node_modules}};
-  ASSERT_EQ(sink.events().size(), 1u);
-  EXPECT_EQ(sink.events()[0].name, "scan://progress");
-  EXPECT_EQ(sink.events()[0].payload, expected);
+  EXPECT_EQ(item.kind, std::nullopt);
 }
 
 TEST(JsScanItems, FindsOnlyRealProjectsOutsidePrunedAndHiddenFolders) {
@@ -431,55 +412,6 @@ TEST(JsScanItems, UnreadableEntriesMakeTheSizeALowerBound) {
     EXPECT_EQ(answer, c.note + "|" + std::to_string(c.locked_folders) + "|" +
                           std::to_string(testing::allocated_bytes(node_modules + "/data.bin")));
   }
-}
-
-TEST(JsScanItems, CancellingDuringTheWalkGivesNothing) {
-  TempDir dir;
-  testing::make_js_project(dir / "root/a", 100);
-  testing::make_js_project(dir / "root/b", 100);
-  std::atomic<bool> cancel{true};
-  testing::RecordingSink sink;
-  const ScannerOutput output = scan(dir / "root", sink, cancel);
-  EXPECT_TRUE(output.items.empty());
-  EXPECT_TRUE(sink.events().empty());
-}
-
-TEST(JsScanItems, CancellingDuringSizingKeepsTheItemsMeasured) {
-  TempDir dir;
-  for (const char* name : {"a", "b", "c", "d"}) testing::make_js_project(dir / "root" + "/" + name, 100);
-  std::atomic<bool> cancel{false};
-  testing::RecordingSink sink;
-  sink.raise_on_event(2, cancel);
-  const ScannerOutput output = scan(dir / "root", sink, cancel);
-  ASSERT_EQ(output.items.size(), 2u);
-  EXPECT_EQ(sink.events().size(), 2u);
-  const auto whole = scan(dir / "root");
-  EXPECT_EQ(output.items[0], whole.items[0]);
-  EXPECT_EQ(output.items[1], whole.items[1]);
-}
-
-TEST(JsScanItems, NodeModulesThatVanishedBeforeSizingIsNotEligible) {
-  TempDir dir;
-  testing::make_js_project(dir / "root/a", 5000);
-  testing::make_js_project(dir / "root/b", 5000);
-  testing::RecordingSink sink;
-  // Once the first is measured, the other one disappears.
-  sink.set_hook([root = dir / "root"](std::size_t count, const testing::RecordingSink::Event& event) {
-    if (count != 1) return;
-    const bool a_first = event.payload["currentPath"] == root + "/a/node_modules";
-    std::filesystem::remove_all(root + (a_first ? "/b" : "/a") + "/node_modules");
-  });
-  const ScannerOutput output = scan(dir / "root", sink);
-  ASSERT_EQ(output.items.size(), 2u);
-  const domain::ScanItem& gone = output.items[1];
-  EXPECT_EQ(gone.size_bytes, 0u);
-  EXPECT_EQ(gone.access_error, "1 entry could not be read, so the size shown is a lower bound.");
-  EXPECT_FALSE(gone.eligible);
-  EXPECT_FALSE(gone.cleanup_supported);
-  EXPECT_EQ(gone.path_dev, std::nullopt);
-  EXPECT_EQ(gone.path_ino, std::nullopt);
-  EXPECT_EQ(output.unreadable, 1u);
-  EXPECT_EQ(sink.progress().size(), 2u);
 }
 
 TEST(JsScanItems, SkipsProjectsWhosePathIsNotUtf8) {

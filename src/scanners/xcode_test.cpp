@@ -58,6 +58,8 @@ std::map<std::string, std::string> names_by_path(const std::vector<domain::ScanI
 }
 
 TEST(DerivedData, BuildsTheItemAndItsEvent) {
+  // What every scanner's item holds is checked in scanner_contract_test.cpp;
+  // here, what the DerivedData scanner's own rules give.
   TempDir dir;
   const std::string home = dir / "home";
   const std::string path = testing::make_derived_data(home, "Shop-bqvjxkzgqoptlmeyhcrtdhswxmfd", 30000);
@@ -68,16 +70,10 @@ TEST(DerivedData, BuildsTheItemAndItsEvent) {
 
   ASSERT_EQ(output.items.size(), 1u);
   const domain::ScanItem& item = output.items[0];
-  const auto size = walk::dir_size(path, never);
-  const auto identity = domain::dir_identity(path);
-  ASSERT_TRUE(identity);
   EXPECT_EQ(path, domain::derived_data_folder(home) + "/Shop-bqvjxkzgqoptlmeyhcrtdhswxmfd");
   EXPECT_EQ(item.id, domain::item_id(domain::ScanCategory::XcodeDerivedData, path));
   EXPECT_EQ(item.name, "Shop");
-  EXPECT_EQ(item.category, domain::ScanCategory::XcodeDerivedData);
-  EXPECT_EQ(item.path, path);
   EXPECT_EQ(item.project_path, std::nullopt);
-  EXPECT_EQ(item.size_bytes, size.bytes);
   EXPECT_EQ(item.last_modified_ms, 1700000001000u);
   EXPECT_EQ(item.safety, domain::SafetyLevel::SafeToRegenerate);
   EXPECT_EQ(item.explanation,
@@ -85,20 +81,8 @@ TEST(DerivedData, BuildsTheItemAndItsEvent) {
             "Removing them makes the next build slower but loses nothing.");
   EXPECT_EQ(item.regenerate_hint,
             "Open the project in Xcode and build it. Xcode regenerates DerivedData automatically.");
-  EXPECT_TRUE(item.cleanup_supported);
-  EXPECT_TRUE(item.eligible);
   EXPECT_EQ(item.has_lockfile, std::nullopt);
-  EXPECT_EQ(item.access_error, std::nullopt);
-  EXPECT_EQ(item.path_dev, identity->dev);
-  EXPECT_EQ(item.path_ino, identity->ino);
-  EXPECT_EQ(output.unreadable, 0u);
-
-  const Json expected = {{"scanId", 3},
-                         {"phase", "Scanning Xcode DerivedData"},
-                         {"itemsDiscovered", 1},
-                         {"bytesDiscovered", size.bytes},
-                         {"currentPath", path}};
-  EXPECT_EQ(sink.progress(), std::vector<Json>{expected});
+  EXPECT_EQ(sink.progress().at(0).at("phase"), "Scanning Xcode DerivedData");
 }
 
 TEST(DerivedData, NamesDropAHashOfAtLeastEightBytes) {
@@ -195,43 +179,6 @@ TEST(XcodeScanners, AFolderLinkedToTheRootTheHomeOrAboveListsNothingAndCountsOnc
     EXPECT_EQ(found.output.items.size(), c.items);
     EXPECT_EQ(found.output.unreadable, c.unreadable);
   }
-}
-
-TEST(DerivedData, CancellingKeepsTheFoldersMeasuredBefore) {
-  TempDir dir;
-  for (const char* name : {"A", "B", "C", "D"}) testing::make_derived_data(dir / "home", name, 1000);
-  std::atomic<bool> cancel{false};
-  testing::RecordingSink sink;
-  sink.raise_on_event(2, cancel);
-  const ScannerOutput output = derived_data(dir / "home", sink, cancel);
-  ASSERT_EQ(output.items.size(), 2u);
-  const auto listed = testing::listing_order(domain::derived_data_folder(dir / "home"));
-  EXPECT_EQ(output.items[0].name, listed[0]);
-  EXPECT_EQ(output.items[1].name, listed[1]);
-  EXPECT_EQ(sink.events().size(), 2u);
-}
-
-TEST(DerivedData, FolderThatVanishedBeforeMeasuringIsNotEligible) {
-  TempDir dir;
-  testing::make_derived_data(dir / "home", "A", 1000);
-  testing::make_derived_data(dir / "home", "B", 1000);
-  const std::string folder = domain::derived_data_folder(dir / "home");
-  const std::string second = folder + "/" + testing::listing_order(folder)[1];
-  testing::RecordingSink sink;
-  sink.set_hook([&](std::size_t count, const auto&) {
-    if (count == 1) std::filesystem::remove_all(second);
-  });
-  const ScannerOutput output = derived_data(dir / "home", sink);
-  ASSERT_EQ(output.items.size(), 2u);
-  const domain::ScanItem& gone = output.items[1];
-  EXPECT_EQ(gone.path, second);
-  EXPECT_EQ(gone.size_bytes, 0u);
-  EXPECT_EQ(gone.access_error, "1 entry could not be read, so the size shown is a lower bound.");
-  EXPECT_FALSE(gone.eligible);
-  EXPECT_FALSE(gone.cleanup_supported);
-  EXPECT_EQ(gone.last_modified_ms, std::nullopt);
-  EXPECT_EQ(gone.path_dev, std::nullopt);
-  EXPECT_EQ(output.unreadable, 1u);
 }
 
 TEST(DerivedData, SkipsAFolderWhosePathIsNotUtf8) {

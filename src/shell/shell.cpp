@@ -16,6 +16,7 @@
 #include "shell/page_events.h"
 #include "shell/page_files.h"
 #include "shell/window_theme.h"
+#include "store/store.h"
 
 namespace quillbay::shell {
 namespace {
@@ -87,7 +88,8 @@ std::expected<void, std::string> Shell::set_up() {
   if (!made) return std::unexpected(made.error());
   system = std::move(*made);
   application = std::make_unique<app::Application>(
-      app::StartupPaths{system->paths.data_file, system->paths.home, system->paths.tool_environment},
+      app::StartupPaths{store::data_file_in(system->paths.app_data), system->paths.home,
+                        system->paths.tool_environment},
       app::PlatformServices{*system->trash, *system->reveal, *system->process_runner}, events);
   open_window();
   return {};

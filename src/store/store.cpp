@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -60,9 +61,10 @@ std::string name_only(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Copies an unusable data file aside and gives the copy's name; a failed
-// copy is ignored. Only regular files are copied: nothing is read from a
-// FIFO or a device.
+// Copies an unusable data file aside and gives the copy's name. A file we
+// may not read cannot be copied, so it is renamed aside instead: the next
+// save must never replace the only copy of it. Nothing is done when both
+// fail. Only regular files are kept: nothing is read from a FIFO or a device.
 std::optional<std::string> back_up(const std::string& data_file) {
   if (!is_regular_file(data_file)) return std::nullopt;
   std::string backup = backup_file_name(data_file, domain::now_ms());
@@ -71,7 +73,10 @@ std::optional<std::string> back_up(const std::string& data_file) {
   }
   std::error_code error;
   std::filesystem::copy_file(data_file, backup, error);
-  if (error) return std::nullopt;
+  if (error) {
+    std::filesystem::remove(backup, error);  // a partial copy
+    if (::renameat2(AT_FDCWD, data_file.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) != 0) return std::nullopt;
+  }
   return name_only(backup);
 }
 

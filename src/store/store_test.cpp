@@ -246,6 +246,30 @@ TEST(Load, BacksUpUnusableFilesAndUsesDefaults) {
   }
 }
 
+TEST(Load, SetsAsideAFileThatCannotBeRead) {
+  // Mode 000 as nobody: the file cannot be copied, so it is renamed aside,
+  // and the save that follows writes a new file beside it.
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string file = dir / "quillbay.json";
+  testing::write_file(file, R"({"scanRoots":["/kept"]})");
+  ::chmod(file.c_str(), 0);
+  const std::string answer = testing::run_unprivileged([&] {
+    LoadNotice notice;
+    AppData data = load(file, &notice);
+    const bool defaults = data == AppData{};
+    data.scan_roots = {"/new"};
+    const bool saved = save(file, data).has_value();
+    return std::string(defaults ? "defaults" : "data") + (saved ? " saved " : " not saved ") +
+           notice.backup_file_name.value_or("no backup");
+  });
+  const auto backups = backups_in(dir.path());
+  ASSERT_EQ(backups.size(), 1u) << answer;
+  EXPECT_EQ(answer, "defaults saved " + backups[0]);
+  EXPECT_EQ(testing::read_file(dir / backups[0]), R"({"scanRoots":["/kept"]})");
+  EXPECT_EQ(load(file).scan_roots, std::vector<std::string>{"/new"});
+}
+
 TEST(Load, UsesTheSecondChoiceNameWhenTheBackupExists) {
   TempDir dir;
   const std::string file = dir / "quillbay.json";

@@ -22,11 +22,20 @@ FailAllocations::~FailAllocations() { failing = false; }
 
 }  // namespace quillbay::testing
 
-// Both halves are replaced so every block is taken from and given back to
-// malloc, which the sanitizers check in pairs.
+// Every unaligned form is replaced, the nothrow ones too (the standard
+// library's temporary buffers use them), so every block is taken from and
+// given back to malloc, which the sanitizers check in pairs.
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return failing ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return failing ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }

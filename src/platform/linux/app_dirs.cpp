@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include "store/store.h"
-
 namespace quillbay::platform {
 
 std::expected<AppPaths, std::string> resolve_app_paths(std::string_view app_id) {
@@ -19,7 +17,7 @@ std::expected<AppPaths, std::string> resolve_app_paths(std::string_view app_id) 
   for (const std::string_view name : domain::kToolEnvironmentNames) {
     if (const char* value = g_getenv(std::string(name).c_str())) tools.variables.emplace(name, value);
   }
-  return AppPaths{data_dir + "/" + std::string(app_id) + "/" + store::kDataFileName, home, data_dir, std::move(tools)};
+  return AppPaths{data_dir + "/" + std::string(app_id), home, data_dir, std::move(tools)};
 }
 
 }  // namespace quillbay::platform

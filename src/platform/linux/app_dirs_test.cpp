@@ -16,7 +16,7 @@ namespace support = quillbay::testing;
 
 std::string resolve_in_helper(const std::string& app_id) {
   const auto paths = resolve_app_paths(app_id);
-  return paths ? paths->data_file + "\n" + paths->home : "error: " + paths.error();
+  return paths ? paths->app_data + "\n" + paths->home : "error: " + paths.error();
 }
 
 [[maybe_unused]] const bool kServesAppPaths = testing::serve_helper("app-paths", resolve_in_helper);
@@ -30,16 +30,16 @@ TEST(AppPaths, FollowTheEnvironmentAndTheUserDatabase) {
   support::TempDir dir;
   const std::string home = dir / "home";
   const std::string data = dir / "data";
-  const std::string file = std::string("/" QUILLBAY_APP_ID) + "/quillbay.json";
+  const std::string app_folder = std::string("/" QUILLBAY_APP_ID);
   struct Case {
     std::vector<std::string> environment;
     std::string answer;
   };
   const Case cases[] = {
-      {{"HOME=" + home, "XDG_DATA_HOME=" + data}, data + file + "\n" + home},
-      {{"HOME=" + home}, home + "/.local/share" + file + "\n" + home},
-      {{"HOME=" + home, "XDG_DATA_HOME="}, home + "/.local/share" + file + "\n" + home},
-      {{"XDG_DATA_HOME=" + data}, data + file + "\n" + password_home()},
+      {{"HOME=" + home, "XDG_DATA_HOME=" + data}, data + app_folder + "\n" + home},
+      {{"HOME=" + home}, home + "/.local/share" + app_folder + "\n" + home},
+      {{"HOME=" + home, "XDG_DATA_HOME="}, home + "/.local/share" + app_folder + "\n" + home},
+      {{"XDG_DATA_HOME=" + data}, data + app_folder + "\n" + password_home()},
       {{"HOME=", "XDG_DATA_HOME=" + data}, "error: Could not find the home folder: HOME is not an absolute path."},
       {{"HOME=home", "XDG_DATA_HOME=" + data}, "error: Could not find the home folder: HOME is not an absolute path."},
       {{"HOME=" + home, "XDG_DATA_HOME=share"},
