@@ -3,7 +3,8 @@
 # (tests/e2e). Needs the built quillbay: QUILLBAY_BINARY, else
 # build/src/shell/quillbay. Screenshots go to QUILLBAY_E2E_OUTPUT, else
 # build/e2e-output. Exits 77 (skipped) when WebKitWebDriver or xvfb-run is
-# missing; scripts/setup-deps.sh installs both.
+# missing; scripts/setup-deps.sh installs both. Usage: scripts/e2e.sh [TEST_FILE…]
+# (file names in tests/e2e; all of them when none is given).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 binary="${QUILLBAY_BINARY:-$root/build/src/shell/quillbay}"
@@ -29,7 +30,11 @@ mkdir -p "$output"
 
 export QUILLBAY_BINARY="$binary" QUILLBAY_E2E_OUTPUT="$output"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-run=(node --test --test-concurrency=1 window.test.mjs window-frame.test.mjs page.test.mjs undo.test.mjs large-scan.test.mjs)
+tests=("$@")
+if ((${#tests[@]} == 0)); then
+  tests=(window.test.mjs window-frame.test.mjs page.test.mjs undo.test.mjs large-scan.test.mjs)
+fi
+run=(node --test --test-concurrency=1 "${tests[@]}")
 if command -v dbus-run-session >/dev/null; then
   run=(dbus-run-session -- "${run[@]}")
 fi

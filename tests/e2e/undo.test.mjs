@@ -40,13 +40,13 @@ function contentsOf(folder) {
   });
 }
 
-/** The History rows as shown: path, meta line, and the "Put back" button's state and reason. */
+/** The History rows as shown: the full path (the row may shorten it in the middle), meta line, and the "Put back" button's state and reason. */
 async function historyRows(driver) {
   return driver.executeScript(
     `return [...document.querySelectorAll('main .history-row')].map((row) => {
        const button = row.querySelector('button');
        return {
-         path: row.querySelector('code').textContent,
+         path: row.querySelector('code').title,
          meta: row.querySelector('.history-row__meta').textContent,
          button: button && { label: button.textContent, disabled: button.disabled, reason: button.title },
        };

@@ -92,7 +92,12 @@ describe('the window under WebDriver', () => {
     const settings = await callCommand(driver, 'get_settings');
     assert.equal(settings.ok, true, settings.error);
     assert.equal(typeof settings.raw, 'string');
-    assert.deepEqual(settings.value, { scanRoots: [], lastScanMs: null, preferences: { theme: 'system' } });
+    assert.deepEqual(settings.value, {
+      scanRoots: [],
+      lastScanMs: null,
+      preferences: { theme: 'system' },
+      homeFolder: fixture.home,
+    });
 
     const unknown = await callCommand(driver, 'no_such_command');
     assert.equal(unknown.ok, false);
@@ -162,7 +167,10 @@ describe('the window under WebDriver', () => {
       check();`, scanId);
     const [lastName, results] = seen.at(-1);
     assert.equal(lastName, 'scan://complete', 'nothing follows the completion');
-    assert.ok(seen.some(([name, p]) => name === 'scan://progress' && p.scanId === scanId), 'progress came first');
+    // Progress waits for the next frame as the newest only, and the end of
+    // the scan supersedes it: a scan this small may show none.
+    const progress = seen.filter(([name]) => name === 'scan://progress');
+    assert.ok(progress.every(([, p]) => p.scanId === scanId), 'progress of this scan only');
     assert.equal(results.status, 'completed');
     const found = Object.fromEntries(results.items.map((item) => [item.category, item.path]));
     assert.deepEqual(found, {
