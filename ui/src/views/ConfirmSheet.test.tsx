@@ -169,9 +169,9 @@ describe('recently used items in the sheet', () => {
 });
 
 describe('keyboard focus in the sheet', () => {
-  function tab(shiftKey = false) {
+  function tab(shiftKey = false, key = 'Tab') {
     const active = document.activeElement as HTMLElement;
-    fireEvent.keyDown(active, { key: 'Tab', shiftKey });
+    fireEvent.keyDown(active, { key, code: 'Tab', shiftKey });
   }
 
   it('cycles Tab and Shift+Tab between its buttons and never leaves it', () => {
@@ -191,6 +191,10 @@ describe('keyboard focus in the sheet', () => {
     expect(document.activeElement).toBe(move);
     dialog.focus();
     tab(true);
+    expect(document.activeElement).toBe(move);
+    // Shift+Tab as WebKitGTK may report it: the key unnamed, the code Tab.
+    cancel.focus();
+    tab(true, 'Unidentified');
     expect(document.activeElement).toBe(move);
     outside.remove();
   });

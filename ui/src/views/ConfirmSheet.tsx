@@ -9,9 +9,13 @@ const HEADING_ID = 'confirm-sheet-heading';
 
 const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
-/** Keeps Tab and Shift+Tab inside `container`, wrapping at either end. */
+/**
+ * Keeps Tab and Shift+Tab inside `container`, wrapping at either end. The
+ * key is also known by its code: WebKitGTK can name Shift+Tab's key
+ * "Unidentified" (the keyboard sends ISO_Left_Tab).
+ */
 export function trapTab(event: KeyboardEvent, container: HTMLElement): void {
-  if (event.key !== 'Tab') return;
+  if (event.key !== 'Tab' && event.code !== 'Tab') return;
   const focusable = [...container.querySelectorAll<HTMLElement>(FOCUSABLE)];
   const first = focusable[0];
   const last = focusable[focusable.length - 1];
