@@ -32,7 +32,7 @@ export QUILLBAY_BINARY="$binary" QUILLBAY_E2E_OUTPUT="$output"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 tests=("$@")
 if ((${#tests[@]} == 0)); then
-  tests=(window.test.mjs window-frame.test.mjs page.test.mjs undo.test.mjs large-scan.test.mjs)
+  tests=(window.test.mjs window-frame.test.mjs page.test.mjs failures.test.mjs kinds.test.mjs undo.test.mjs large-scan.test.mjs)
 fi
 run=(node --test --test-concurrency=1 "${tests[@]}")
 if command -v dbus-run-session >/dev/null; then

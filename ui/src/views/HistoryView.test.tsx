@@ -64,6 +64,8 @@ describe('History view', () => {
       'Failed',
     ],
     [{ category: 'docker', timestampMs: NOW }, 'Docker · Just now', 'Succeeded'],
+    [{ category: 'buildOutput', timestampMs: NOW }, 'Build output · Just now', 'Succeeded'],
+    [{ category: 'toolCache', timestampMs: NOW }, 'Tool cache · Just now', 'Succeeded'],
     [{ category: 'somethingNew', timestampMs: NOW }, 'somethingNew · Just now', 'Succeeded'],
   ])('writes the row of %o', (overrides, meta, mark) => {
     const { container } = renderHistory([record({ path: '/home/ann/dev/app/node_modules', ...overrides })]);

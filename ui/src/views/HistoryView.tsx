@@ -10,6 +10,8 @@ const CATEGORY_NAMES: Record<string, string> = {
   xcodeDerivedData: 'DerivedData',
   xcodeArchives: 'Archive',
   docker: 'Docker',
+  buildOutput: 'Build output',
+  toolCache: 'Tool cache',
 };
 
 export function historyCategoryName(category: string): string {
