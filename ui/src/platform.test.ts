@@ -1,31 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import { buildPlatform, platformWords, type PlatformName, type PlatformWords } from './platform';
+import { buildPlatform, platformWords, type PlatformWords } from './platform';
 
 describe('platform words', () => {
-  it.each<[PlatformName, PlatformWords]>([
+  it.each<[keyof PlatformWords, PlatformWords[keyof PlatformWords], PlatformWords[keyof PlatformWords]]>([
+    ['thisMachine', 'this computer', 'this Mac'],
+    ['revealInFileManager', 'Show in Files', 'Reveal in Finder'],
     [
-      'linux',
-      {
-        thisMachine: 'this computer',
-        revealInFileManager: 'Show in Files',
-        dockerNotRunning:
-          'Docker is installed but not running — start the Docker service (or Docker Desktop) to see its storage',
-        dockerNotInstalled: "Docker doesn't appear to be installed",
-        exampleFolders: ['~/Projects', '~/src'],
-      },
+      'dockerNotRunning',
+      'Docker is installed but not running — start the Docker service (or Docker Desktop) to see its storage',
+      'Docker is installed but not running — start Docker Desktop to see its storage',
     ],
-    [
-      'macos',
-      {
-        thisMachine: 'this Mac',
-        revealInFileManager: 'Reveal in Finder',
-        dockerNotRunning: 'Docker is installed but not running — start Docker Desktop to see its storage',
-        dockerNotInstalled: "Docker Desktop doesn't appear to be installed",
-        exampleFolders: ['~/Developer', '~/projects'],
-      },
-    ],
-  ])('%s', (platform, words) => {
-    expect(platformWords(platform)).toEqual(words);
+    ['dockerNotInstalled', "Docker doesn't appear to be installed", "Docker Desktop doesn't appear to be installed"],
+    ['exampleFolders', ['~/Projects', '~/src'], ['~/Developer', '~/projects']],
+  ])('%s on Linux and on macOS', (word, linux, macos) => {
+    expect(platformWords('linux')[word]).toEqual(linux);
+    expect(platformWords('macos')[word]).toEqual(macos);
   });
 
   it('names no macOS thing in the Linux words', () => {

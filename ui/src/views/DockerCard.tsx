@@ -1,19 +1,30 @@
+import type { ComponentChildren } from 'preact';
 import { formatBytes } from '../format';
 import type { DockerUsage } from '../types';
 import { useWords } from './context';
 import { sumSizes } from './selectors';
 
+function DockerHeader({ subtitle, children }: { subtitle: string; children?: ComponentChildren }) {
+  return (
+    <header class="card__header">
+      <span class="checkbox-space" aria-hidden="true" />
+      <div class="card__heading">
+        <div class="card__title">Docker</div>
+        <div class="card__subtitle">{subtitle}</div>
+      </div>
+      {children}
+    </header>
+  );
+}
+
+function Badge() {
+  return <span class="badge">Informational</span>;
+}
+
 function DimmedCard({ subtitle, badge }: { subtitle: string; badge: boolean }) {
   return (
     <section class="card card--dimmed" aria-label="Docker">
-      <header class="card__header">
-        <span class="checkbox-space" aria-hidden="true" />
-        <div class="card__heading">
-          <div class="card__title">Docker</div>
-          <div class="card__subtitle">{subtitle}</div>
-        </div>
-        {badge && <span class="badge">Informational</span>}
-      </header>
+      <DockerHeader subtitle={subtitle}>{badge && <Badge />}</DockerHeader>
     </section>
   );
 }
@@ -29,15 +40,10 @@ export function DockerCard({ docker }: { docker: DockerUsage }) {
   if (docker.categories.length === 0) return null;
   return (
     <section class="card" aria-label="Docker">
-      <header class="card__header">
-        <span class="checkbox-space" aria-hidden="true" />
-        <div class="card__heading">
-          <div class="card__title">Docker</div>
-          <div class="card__subtitle">As reported by Docker itself — cleanup is coming in a later release</div>
-        </div>
-        <span class="badge">Informational</span>
+      <DockerHeader subtitle="As reported by Docker itself — cleanup is coming in a later release">
+        <Badge />
         <div class="card__bytes">{formatBytes(sumSizes(docker.categories))}</div>
-      </header>
+      </DockerHeader>
       <ul class="card__rows">
         {docker.categories.map((category, index) => (
           <li class="docker-row" key={`${index}:${category.label}`}>

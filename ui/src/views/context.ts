@@ -49,27 +49,37 @@ export function usePageState(): PageState {
   return snapshot;
 }
 
-/** Whether item `id` is selected; the component re-renders only when that changes. */
-export function useSelected(id: string): boolean {
+/**
+ * What `read` gives of the page state; the component re-renders only when
+ * that changes (compared with ===). `read` may depend on `key` and nothing
+ * else, so only a new store or key starts a new subscription.
+ */
+function useStoreValue<T>(read: (state: PageState) => T, key?: unknown): T {
   const store = useStore();
-  const selected = store.getState().selection.has(id);
+  const value = read(store.getState());
   const [, setVersion] = useState(0);
   useEffect(() => {
-    let shown = selected;
+    let shown = value;
     const changed = () => {
-      const now = store.getState().selection.has(id);
+      const now = read(store.getState());
       if (now === shown) return;
       shown = now;
       setVersion((v) => v + 1);
     };
     const unsubscribe = store.subscribe(changed);
-    // The selection may have moved between rendering and subscribing.
+    // The state may have moved between rendering and subscribing.
     changed();
     return unsubscribe;
-    // Only a new store or item starts a new subscription; `selected` is its starting point.
+    // `value` is the subscription's starting point and `read` follows `key`:
+    // neither may resubscribe.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [store, id]);
-  return selected;
+  }, [store, key]);
+  return value;
+}
+
+/** Whether item `id` is selected; the component re-renders only when that changes. */
+export function useSelected(id: string): boolean {
+  return useStoreValue((state) => state.selection.has(id), id);
 }
 
 export type ViewName = 'storage' | 'history' | 'settings';
@@ -81,22 +91,6 @@ export function useWords(): PlatformWords {
 
 /** Home shortening against the reported home folder; re-renders only when that folder changes. */
 export function useShortenHome(): (path: string) => string {
-  const store = useStore();
-  const home = store.getState().settings?.homeFolder;
-  const [, setVersion] = useState(0);
-  useEffect(() => {
-    let shown = home;
-    const changed = () => {
-      const now = store.getState().settings?.homeFolder;
-      if (now === shown) return;
-      shown = now;
-      setVersion((v) => v + 1);
-    };
-    const unsubscribe = store.subscribe(changed);
-    changed();
-    return unsubscribe;
-    // Only a new store starts a new subscription; `home` is its starting point.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [store]);
+  const home = useStoreValue((state) => state.settings?.homeFolder);
   return (path) => shortenHome(path, home);
 }
