@@ -95,23 +95,61 @@ void set_identity(domain::ScanItem& item, const std::optional<domain::DirIdentit
   item.path_ino = identity->ino;
 }
 
-domain::ScanItem derived_data_item(const std::string& path, const std::string& folder_name, const walk::DirSize& size) {
-  const auto identity = domain::dir_identity(path);
+// The item of a measured folder with what both Xcode kinds share; the caller
+// adds its safety and explanation.
+domain::ScanItem measured_item(domain::ScanCategory category, const std::string& path, std::string name,
+                               const walk::DirSize& size) {
   domain::ScanItem item;
-  item.id = domain::item_id(domain::ScanCategory::XcodeDerivedData, path);
-  item.name = derived_data_name(folder_name);
-  item.category = domain::ScanCategory::XcodeDerivedData;
+  item.id = domain::item_id(category, path);
+  item.name = std::move(name);
+  item.category = category;
   item.path = path;
   item.size_bytes = size.bytes;
   item.last_modified_ms = mtime_following_links(path);
+  item.access_error = lower_bound_note(size.unreadable);
+  set_identity(item, domain::dir_identity(path));
+  return item;
+}
+
+domain::ScanItem derived_data_item(const std::string& path, const std::string& folder_name, const walk::DirSize& size) {
+  domain::ScanItem item =
+      measured_item(domain::ScanCategory::XcodeDerivedData, path, derived_data_name(folder_name), size);
   item.safety = domain::SafetyLevel::SafeToRegenerate;
   item.explanation = kDerivedDataExplanation;
   item.regenerate_hint = kDerivedDataHint;
-  item.cleanup_supported = identity.has_value();
-  item.eligible = identity.has_value();
-  item.access_error = lower_bound_note(size.unreadable);
-  set_identity(item, identity);
+  // Without the folder's identity it could not be re-checked before a move.
+  item.cleanup_supported = item.path_dev.has_value();
+  item.eligible = item.path_dev.has_value();
   return item;
+}
+
+// The entries of one of Xcode's folders under the home folder. Nothing when
+// it is missing or cannot be listed, and when it is an unsafe place, which
+// counts as one unreadable place.
+std::optional<std::vector<Entry>> list_xcode_folder(const std::string& folder, const std::string& home,
+                                                    ScannerOutput& output) {
+  if (is_unsafe_place(folder, home)) {
+    output.unreadable = 1;
+    return std::nullopt;
+  }
+  return list_folder(folder, /*follow_link=*/true);
+}
+
+// Calls `visit(entry, name)`, `name` being the entry's name as text, for each
+// folder among `entries` until it answers false or `cancel` is raised.
+// Entries whose type could not be read are counted in `unreadable`.
+template <typename Visit>
+void for_each_folder(const std::vector<Entry>& entries, const std::atomic<bool>& cancel, std::uint64_t& unreadable,
+                     const Visit& visit) {
+  for (const Entry& entry : entries) {
+    if (cancelled(cancel)) return;
+    if (entry.type == EntryType::Unknown) {
+      ++unreadable;
+      continue;
+    }
+    if (entry.type != EntryType::Directory) continue;
+    if (!visit(entry, domain::to_text_lossy(entry.name))) return;
+  }
 }
 
 }  // namespace
@@ -119,33 +157,23 @@ domain::ScanItem derived_data_item(const std::string& path, const std::string& f
 ScannerOutput scan_derived_data(const std::string& home, const std::atomic<bool>& cancel, ProgressContext& progress) {
   ScannerOutput output;
   const std::string folder = domain::derived_data_folder(home);
-  if (is_unsafe_place(folder, home)) {
-    output.unreadable = 1;
-    return output;
-  }
-  const auto entries = list_folder(folder, /*follow_link=*/true);
+  const auto entries = list_xcode_folder(folder, home, output);
   if (!entries) return output;
-  for (const Entry& entry : *entries) {
-    if (cancelled(cancel)) break;
-    if (entry.type == EntryType::Unknown) {
-      ++output.unreadable;
-      continue;
-    }
-    if (entry.type != EntryType::Directory) continue;
-    const std::string name = domain::to_text_lossy(entry.name);
-    if (name.starts_with('.')) continue;
+  for_each_folder(*entries, cancel, output.unreadable, [&](const Entry& entry, const std::string& name) {
+    if (name.starts_with('.')) return true;
     const std::string path = domain::join_path(folder, entry.name);
     if (!domain::is_valid_utf8(path)) {
       ++output.unreadable;
-      continue;
+      return true;
     }
     const walk::DirSize size = walk::dir_size(path, cancel);
-    if (size.cancelled) break;
+    if (size.cancelled) return false;
     output.unreadable += size.unreadable;
     domain::ScanItem item = derived_data_item(path, name, size);
     progress.count_item(kDerivedDataPhase, item);
     output.items.push_back(std::move(item));
-  }
+    return true;
+  });
   return output;
 }
 
@@ -156,18 +184,11 @@ std::optional<MeasuredArchive> archive_item(const std::string& path, std::string
   if (name.ends_with(kArchiveSuffix)) name.remove_suffix(kArchiveSuffix.size());
   MeasuredArchive measured;
   domain::ScanItem& item = measured.item;
-  item.id = domain::item_id(domain::ScanCategory::XcodeArchives, path);
-  item.name = std::string(name);
-  item.category = domain::ScanCategory::XcodeArchives;
-  item.path = path;
-  item.size_bytes = size.bytes;
-  item.last_modified_ms = mtime_following_links(path);
+  item = measured_item(domain::ScanCategory::XcodeArchives, path, std::string(name), size);
   item.safety = domain::SafetyLevel::HighRisk;
   item.explanation = kArchiveExplanation;
   item.cleanup_supported = false;
   item.eligible = false;
-  item.access_error = lower_bound_note(size.unreadable);
-  set_identity(item, domain::dir_identity(path));
   measured.unreadable = size.unreadable;
   return measured;
 }
@@ -176,11 +197,7 @@ ScannerOutput scan_archives(const std::string& home, const std::atomic<bool>& ca
                             const ArchiveCallback& on_archive) {
   ScannerOutput output;
   const std::string folder = domain::archives_folder(home);
-  if (is_unsafe_place(folder, home)) {
-    output.unreadable = 1;
-    return output;
-  }
-  const auto entries = list_folder(folder, /*follow_link=*/true);
+  const auto entries = list_xcode_folder(folder, home, output);
   if (!entries) return output;
 
   // Measures one archive and hands it on; false when the measurement was
@@ -198,42 +215,25 @@ ScannerOutput scan_archives(const std::string& home, const std::atomic<bool>& ca
     return true;
   };
 
-  for (const Entry& entry : *entries) {
-    if (cancelled(cancel)) break;
-    if (entry.type == EntryType::Unknown) {
-      ++output.unreadable;
-      continue;
-    }
-    if (entry.type != EntryType::Directory) continue;
-    const std::string name = domain::to_text_lossy(entry.name);
-    if (name.starts_with('.')) continue;
+  for_each_folder(*entries, cancel, output.unreadable, [&](const Entry& entry, const std::string& name) {
+    if (name.starts_with('.')) return true;
     const std::string path = domain::join_path(folder, entry.name);
-    if (name.ends_with(kArchiveSuffix)) {
-      if (!take(path, name)) break;
-      continue;
-    }
+    if (name.ends_with(kArchiveSuffix)) return take(path, name);
 
     const auto group = list_folder(path, /*follow_link=*/false);
     if (!group) {
       ++output.unreadable;
-      continue;
+      return true;
     }
     bool holds_archive = false;
-    for (const Entry& inner : *group) {
-      if (cancelled(cancel)) break;
-      if (inner.type == EntryType::Unknown) {
-        ++output.unreadable;
-        continue;
-      }
-      if (inner.type != EntryType::Directory) continue;
+    for_each_folder(*group, cancel, output.unreadable, [&](const Entry& inner, const std::string& inner_name) {
       // Inside a group a hidden archive is still an archive.
-      const std::string inner_name = domain::to_text_lossy(inner.name);
-      if (!inner_name.ends_with(kArchiveSuffix)) continue;
+      if (!inner_name.ends_with(kArchiveSuffix)) return true;
       holds_archive = true;
-      if (!take(domain::join_path(path, inner.name), inner_name)) break;
-    }
-    if (!holds_archive && !take(path, name)) break;
-  }
+      return take(domain::join_path(path, inner.name), inner_name);
+    });
+    return holds_archive || take(path, name);
+  });
   return output;
 }
 
