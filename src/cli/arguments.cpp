@@ -155,18 +155,11 @@ std::expected<Invocation, std::string> parse_clean(Words::const_iterator begin, 
   return args;
 }
 
-std::expected<Invocation, std::string> parse_history(Words::const_iterator begin, Words::const_iterator end,
-                                                     bool& help) {
-  HistoryArgs args;
-  auto parsed = parse_options(begin, end, {json_option(args.json)});
-  if (!parsed) return std::unexpected(parsed.error());
-  help = parsed->help;
-  return no_operands(*parsed, args);
-}
-
-std::expected<Invocation, std::string> parse_docker(Words::const_iterator begin, Words::const_iterator end,
-                                                    bool& help) {
-  DockerArgs args;
+// A command whose only option is --json and that takes no operands.
+template <typename Args>
+std::expected<Invocation, std::string> parse_json_only(Words::const_iterator begin, Words::const_iterator end,
+                                                       bool& help) {
+  Args args;
   auto parsed = parse_options(begin, end, {json_option(args.json)});
   if (!parsed) return std::unexpected(parsed.error());
   help = parsed->help;
@@ -215,9 +208,9 @@ struct CommandEntry {
 constexpr std::array<CommandEntry, 6> kCommands = {{
     {"scan", parse_scan},
     {"clean", parse_clean},
-    {"history", parse_history},
+    {"history", parse_json_only<HistoryArgs>},
     {"roots", parse_roots},
-    {"docker", parse_docker},
+    {"docker", parse_json_only<DockerArgs>},
     {"undo", parse_undo},
 }};
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -57,6 +58,14 @@ int run_undo_command(const UndoArgs& args, Context& context);
 
 // Writes "quillbay-cli <command>: <message>" to standard error.
 void report_error(Context& context, std::string_view command, std::string_view message);
+
+// The answer of the core's command `name`, or nothing after reporting its
+// failure as an error of `command`.
+std::optional<Json> call_or_report(Context& context, std::string_view command, std::string_view name,
+                                   const Json& args = nullptr);
+
+// Writes `answer` to standard output as indented JSON; kExitOk.
+int print_json(Context& context, const Json& answer);
 
 // Scans the configured roots, drawing the progress line on standard error
 // when that is a terminal. The answer of get_scan_results, or the message

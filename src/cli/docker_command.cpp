@@ -5,15 +5,9 @@
 namespace quillbay::cli {
 
 int run_docker_command(const DockerArgs& args, Context& context) {
-  const auto usage = call(context.application, "get_docker_usage");
-  if (!usage) {
-    report_error(context, "docker", usage.error());
-    return kExitFailed;
-  }
-  if (args.json) {
-    context.out << usage->dump(2) << '\n';
-    return kExitOk;
-  }
+  const auto usage = call_or_report(context, "docker", "get_docker_usage");
+  if (!usage) return kExitFailed;
+  if (args.json) return print_json(context, *usage);
   if (!usage->value("installed", false)) {
     report_error(context, "docker", "Docker doesn't appear to be installed.");
     return kExitFailed;

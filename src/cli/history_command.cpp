@@ -6,15 +6,9 @@
 namespace quillbay::cli {
 
 int run_history_command(const HistoryArgs& args, Context& context) {
-  const auto history = call(context.application, "get_reclaim_history");
-  if (!history) {
-    report_error(context, "history", history.error());
-    return kExitFailed;
-  }
-  if (args.json) {
-    context.out << history->dump(2) << '\n';
-    return kExitOk;
-  }
+  const auto history = call_or_report(context, "history", "get_reclaim_history");
+  if (!history) return kExitFailed;
+  if (args.json) return print_json(context, *history);
   if (history->empty()) {
     context.out << "Nothing has been moved to the Trash yet.\n";
     return kExitOk;

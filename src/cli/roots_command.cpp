@@ -9,14 +9,11 @@ std::string absolute_from(const std::string& path, const std::string& working_fo
 }
 
 int list_roots(const RootsArgs& args, Context& context) {
-  const auto settings = call(context.application, "get_settings");
-  if (!settings) {
-    report_error(context, "roots", settings.error());
-    return kExitFailed;
-  }
+  const auto settings = call_or_report(context, "roots", "get_settings");
+  if (!settings) return kExitFailed;
   const Json& roots = (*settings)["scanRoots"];
   if (args.json) {
-    context.out << roots.dump(2) << '\n';
+    print_json(context, roots);
   } else if (roots.empty()) {
     context.err << "No scan roots yet: add one with \"quillbay-cli roots add FOLDER\".\n";
   } else {

@@ -42,10 +42,6 @@ std::expected<void, std::string> use_only_roots(Context& context, const std::vec
 
 }  // namespace
 
-void report_error(Context& context, std::string_view command, std::string_view message) {
-  context.err << "quillbay-cli " << command << ": " << message << '\n';
-}
-
 app::CommandResult scan_with_progress(Context& context) {
   std::shared_ptr<ProgressLine> line;
   if (context.terminal.stderr_is_terminal) {
@@ -78,8 +74,7 @@ int run_scan_command(const ScanArgs& args, Context& context) {
   sort_items(items, args.sort);
   if (args.json) {
     (*results)["items"] = Json(items);
-    context.out << results->dump(2) << '\n';
-    return kExitOk;
+    return print_json(context, *results);
   }
   const bool colours = context.terminal.colours();
   if (items.empty()) {

@@ -6,11 +6,8 @@
 namespace quillbay::cli {
 
 int run_undo_command(const UndoArgs& args, Context& context) {
-  const auto history = call(context.application, "get_reclaim_history");
-  if (!history) {
-    report_error(context, "undo", history.error());
-    return kExitFailed;
-  }
+  const auto history = call_or_report(context, "undo", "get_reclaim_history");
+  if (!history) return kExitFailed;
   auto chosen = args.last ? std::expected<std::vector<Json>, std::string>(last_reclaim(*history))
                           : records_named(*history, args.records, context.working_folder);
   if (!chosen) {
@@ -23,11 +20,8 @@ int run_undo_command(const UndoArgs& args, Context& context) {
   }
   Json keys = Json::array();
   for (const Json& record : *chosen) keys.push_back(record_key(record));
-  const auto outcome = call(context.application, "restore_items", Json{{"records", keys}});
-  if (!outcome) {
-    report_error(context, "undo", outcome.error());
-    return kExitFailed;
-  }
+  const auto outcome = call_or_report(context, "undo", "restore_items", Json{{"records", keys}});
+  if (!outcome) return kExitFailed;
   const bool colours = context.terminal.colours();
   std::uint64_t failed = 0;
   for (const Json& result : (*outcome)["records"]) {

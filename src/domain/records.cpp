@@ -18,6 +18,16 @@ std::expected<Json, std::string> path_json(std::string_view path) {
   return Json(std::string(path));
 }
 
+// Writes the path under `name` when there is one.
+std::expected<void, std::string> put_optional_path(Json& object, const char* name,
+                                                   const std::optional<std::string>& path) {
+  if (!path) return {};
+  auto written = path_json(*path);
+  if (!written) return std::unexpected(written.error());
+  object[name] = std::move(*written);
+  return {};
+}
+
 template <typename T>
 void put_optional(Json& object, const char* name, const std::optional<T>& value) {
   if (value) object[name] = *value;
@@ -57,19 +67,12 @@ bool is_found_under_scan_roots(ScanCategory category) {
 std::expected<Json, std::string> to_json(const ScanItem& item) {
   auto path = path_json(item.path);
   if (!path) return std::unexpected(path.error());
-  std::optional<Json> project_path;
-  if (item.project_path) {
-    auto written = path_json(*item.project_path);
-    if (!written) return std::unexpected(written.error());
-    project_path = std::move(*written);
-  }
-
   Json json = Json::object();
   json["id"] = item.id;
   json["name"] = item.name;
   json["category"] = to_string(item.category);
   json["path"] = std::move(*path);
-  if (project_path) json["projectPath"] = std::move(*project_path);
+  if (auto put = put_optional_path(json, "projectPath", item.project_path); !put) return std::unexpected(put.error());
   json["sizeBytes"] = item.size_bytes;
   put_optional(json, "lastModifiedMs", item.last_modified_ms);
   json["safety"] = to_string(item.safety);
@@ -114,10 +117,8 @@ std::expected<Json, std::string> to_json(const ScanProgress& progress) {
   json["phase"] = progress.phase;
   json["itemsDiscovered"] = progress.items_discovered;
   json["bytesDiscovered"] = progress.bytes_discovered;
-  if (progress.current_path) {
-    auto path = path_json(*progress.current_path);
-    if (!path) return std::unexpected(path.error());
-    json["currentPath"] = std::move(*path);
+  if (auto put = put_optional_path(json, "currentPath", progress.current_path); !put) {
+    return std::unexpected(put.error());
   }
   return json;
 }
@@ -140,12 +141,6 @@ std::expected<Json, std::string> to_json(const ScanResults& results) {
 std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
   auto path = path_json(record.path);
   if (!path) return std::unexpected(path.error());
-  std::optional<Json> trash_path;
-  if (record.trash_path) {
-    auto written = path_json(*record.trash_path);
-    if (!written) return std::unexpected(written.error());
-    trash_path = std::move(*written);
-  }
   Json json = Json::object();
   json["itemId"] = record.item_id;
   json["timestampMs"] = record.timestamp_ms;
@@ -154,7 +149,7 @@ std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
   json["sizeBytes"] = record.size_bytes;
   json["success"] = record.success;
   put_optional(json, "error", record.error);
-  if (trash_path) json["trashPath"] = std::move(*trash_path);
+  if (auto put = put_optional_path(json, "trashPath", record.trash_path); !put) return std::unexpected(put.error());
   put_optional(json, "restoredAtMs", record.restored_at_ms);
   return json;
 }
