@@ -1,5 +1,9 @@
 # bash completion for quillbay-cli
 
+# The categories, then the items' own kinds as "quillbay-cli scan --help" lists them.
+_quillbay_cli_kinds="node xcode-derived xcode-archive build-output tool-cache
+  cargo gradle maven cmake swiftpm zig stack cabal mix dart dotnet js-framework python-venv python-tool godot unity terraform npm-cache yarn-cache pnpm-store bun-cache node-gyp-cache pip-cache uv-cache poetry-cache cargo-cache go-cache gradle-cache maven-cache nuget-cache pub-cache playwright-browsers cypress-cache puppeteer-browsers jetbrains-cache"
+
 # Completes the options `$1` when the word starts with "-", else folders.
 _quillbay_cli_options_or_folders() {
   if [[ $cur == -* ]]; then
@@ -21,7 +25,7 @@ _quillbay_cli() {
   case $prev in
     --sort) COMPREPLY=($(compgen -W "size age name" -- "$cur")); return ;;
     --older-than) COMPREPLY=($(compgen -W "12h 7d 30d 90d 2w" -- "$cur")); return ;;
-    --kind) COMPREPLY=($(compgen -W "node xcode-derived xcode-archive build-output tool-cache" -- "$cur")); return ;;
+    --kind) COMPREPLY=($(compgen -W "$_quillbay_cli_kinds" -- "$cur")); return ;;
   esac
   case $command in
     scan) _quillbay_cli_options_or_folders "--json --sort --older-than --kind --help" ;;

@@ -1,6 +1,10 @@
 #include "cli/help.h"
 
 #include <array>
+#include <string>
+#include <vector>
+
+#include "scanners/kinds.h"
 
 namespace quillbay::cli {
 namespace {
@@ -133,11 +137,34 @@ constexpr std::array<Help, 7> kHelp = {{
     {"undo", kUndo},
 }};
 
+constexpr std::size_t kHelpWidth = 76;
+
+// "Items' own kinds: cargo, gradle, ..." wrapped to the help's width.
+std::string item_kinds_paragraph() {
+  std::vector<std::string_view> kinds;
+  for (const auto& rule : scanners::kinds::all_rules()) kinds.push_back(rule.kind);
+  std::string text = "\nItems' own kinds:";
+  std::size_t line_length = text.size() - 1;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const std::string word = std::string(kinds[i]) + (i + 1 < kinds.size() ? "," : ".");
+    if (line_length + 1 + word.size() > kHelpWidth) {
+      text += "\n ";
+      line_length = 1;
+    }
+    text += " " + word;
+    line_length += 1 + word.size();
+  }
+  return text + "\n";
+}
+
 }  // namespace
 
-std::optional<std::string_view> help_text(std::string_view command) {
+std::optional<std::string> help_text(std::string_view command) {
   for (const Help& help : kHelp) {
-    if (help.command == command) return help.text;
+    if (help.command != command) continue;
+    std::string text(help.text);
+    if (command == "scan") text += item_kinds_paragraph();
+    return text;
   }
   return std::nullopt;
 }

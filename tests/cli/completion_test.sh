@@ -22,6 +22,15 @@ expect "quillbay-cli scan --s" "--sort"
 expect "quillbay-cli scan --sort " "size age name"
 expect "quillbay-cli clean --d" "--dry-run"
 expect "quillbay-cli clean --kind xc" "xcode-derived xcode-archive"
+expect "quillbay-cli scan --kind pu" "pub-cache puppeteer-browsers"
+
+# Every kind the program knows is offered, in both shells.
+known=$("$2" scan --help | sed -n "/^Items' own kinds:/,\$p" | sed "s/^Items' own kinds://" | tr -d ',.' | xargs)
+[[ -n $known ]] || { echo "no kinds in 'quillbay-cli scan --help'"; failures=$((failures + 1)); }
+for kind in $known; do
+  [[ " $(echo $_quillbay_cli_kinds) " == *" $kind "* ]] || { echo "bash does not offer --kind $kind"; failures=$((failures + 1)); }
+  grep -qw -- "$kind" "$1/completions/_quillbay-cli" || { echo "zsh does not offer --kind $kind"; failures=$((failures + 1)); }
+done
 expect "quillbay-cli roots r" "remove"
 expect "quillbay-cli undo --" "--last --help"
 expect "quillbay-cli history --" "--json --help"
