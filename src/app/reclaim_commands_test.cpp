@@ -12,6 +12,7 @@
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
 #include "support/gate.h"
+#include "support/harness_test.h"
 
 namespace quillbay::app {
 namespace {
@@ -21,18 +22,12 @@ using testing::Json;
 
 // A fixture of three projects under one root, one DerivedData folder and
 // one archive, scanned once.
-class ReclaimTest : public ::testing::Test {
+class ReclaimTest : public testing::HarnessTest {
  protected:
-  void SetUp() override { start(); }
-
-  void start(Seams seams = {}) {
-    h = std::make_unique<AppHarness>(std::move(seams));
-    root = h->dir / "root";
-    for (const char* name : {"alpha", "beta", "gamma"}) testing::make_js_project(root + "/" + name, 30000);
+  void populate() override {
     testing::make_derived_data(h->home, "App-abcdefghij", 20000);
     testing::make_archive(h->home, "Old.xcarchive", 10000);
-    h->ok("add_scan_root", {{"path", root}});
-    h->scan();
+    scan_projects({"alpha", "beta", "gamma"}, 30000);
   }
 
   // The reclaim worker faults just before its second item.
@@ -67,9 +62,6 @@ class ReclaimTest : public ::testing::Test {
                              [promise](CommandResult result) { promise->set_value(std::move(result)); });
     return future;
   }
-
-  std::unique_ptr<AppHarness> h;
-  std::string root;
 };
 
 TEST_F(ReclaimTest, MovesItemsRecordsExclusiveSizesAndUpdatesResultsAndHistory) {

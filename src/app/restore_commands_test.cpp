@@ -8,26 +8,20 @@
 
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
+#include "support/harness_test.h"
 
 namespace quillbay::app {
 namespace {
 
-using testing::AppHarness;
 using testing::Json;
 
 // Two projects under one root, scanned and both reclaimed into the
 // fixture's folder Trash.
-class RestoreCommandTest : public ::testing::Test {
+class RestoreCommandTest : public testing::HarnessTest {
  protected:
-  void SetUp() override { start(); }
-
-  void start(Seams seams = {}) {
-    h = std::make_unique<AppHarness>(std::move(seams));
-    root = h->dir / "root";
-    for (const char* name : {"alpha", "beta"}) testing::make_js_project(root + "/" + name, 10000);
-    h->ok("add_scan_root", {{"path", root}});
+  void populate() override {
+    scan_projects({"alpha", "beta"}, 10000);
     std::vector<std::string> ids;
-    h->scan();
     const Json results = h->ok("get_scan_results");
     for (const Json& item : results["items"]) ids.push_back(item["id"]);
     records = h->ok("reclaim_items", {{"itemIds", ids}})["records"];
@@ -42,8 +36,6 @@ class RestoreCommandTest : public ::testing::Test {
     return list;
   }
 
-  std::unique_ptr<AppHarness> h;
-  std::string root;
   Json records;
 };
 

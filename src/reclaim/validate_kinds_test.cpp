@@ -4,11 +4,10 @@
 #include <filesystem>
 
 #include "domain/file_system.h"
-#include "domain/item_id.h"
 #include "domain/paths.h"
 #include "reclaim/validate.h"
 #include "support/fixture_tree.h"
-#include "support/temp_dir.h"
+#include "support/validate_fixture.h"
 
 namespace quillbay::reclaim {
 namespace {
@@ -16,47 +15,23 @@ namespace {
 using domain::ScanCategory;
 using domain::ScanItem;
 
-class ValidateKindsTest : public ::testing::Test {
+class ValidateKindsTest : public testing::ValidateFixture {
  protected:
-  ValidateKindsTest() {
-    testing::make_dirs(home);
-    testing::make_dirs(root);
-  }
-
   // An item of `kind` as the scan records it, with the folder's identity now.
-  ScanItem item(ScanCategory category, std::string_view kind, const std::string& path) {
-    ScanItem scanned;
-    scanned.category = category;
-    scanned.path = path;
-    scanned.id = domain::item_id(category, path);
-    scanned.eligible = scanned.cleanup_supported = true;
+  static ScanItem item(ScanCategory category, std::string_view kind, const std::string& path) {
+    ScanItem scanned = scanned_item(category, path);
     scanned.kind = std::string(kind);
     if (category == ScanCategory::BuildOutput) scanned.project_path = domain::parent_path(path);
-    if (const auto identity = domain::dir_identity(path)) {
-      scanned.path_dev = identity->dev;
-      scanned.path_ino = identity->ino;
-    }
     return scanned;
   }
 
-  ScanItem rust(const std::string& folder) {
+  static ScanItem rust(const std::string& folder) {
     return item(ScanCategory::BuildOutput, "cargo", testing::make_rust_project(folder, 1000));
   }
 
-  ScanItem cache(std::string_view kind, const std::string& path) {
+  static ScanItem cache(std::string_view kind, const std::string& path) {
     return item(ScanCategory::ToolCache, kind, testing::make_filled_folder(path, 1000));
   }
-
-  std::string refusal(const ScanItem& scanned) {
-    auto result = validate_target(scanned, home, roots, tools);
-    return result ? "accepted" : result.error();
-  }
-
-  testing::TempDir dir;
-  const std::string home = dir / "home";
-  const std::string root = dir / "root";
-  std::vector<std::string> roots{root};
-  domain::ToolEnvironment tools;
 };
 
 TEST_F(ValidateKindsTest, AcceptsEachFamilyAsScanned) {

@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "domain/file_system.h"
-#include "domain/item_id.h"
 #include "support/fixture_tree.h"
-#include "support/temp_dir.h"
+#include "support/validate_fixture.h"
 
 namespace quillbay::reclaim {
 namespace {
@@ -15,42 +14,19 @@ namespace {
 using domain::ScanCategory;
 using domain::ScanItem;
 
-class ValidateTest : public ::testing::Test {
+class ValidateTest : public testing::ValidateFixture {
  protected:
-  ValidateTest() {
-    testing::make_dirs(home);
-    testing::make_dirs(root);
-  }
-
   // An item as the scan records it, with the folder's identity now.
-  ScanItem item(ScanCategory category, const std::string& path,
-                const std::optional<std::string>& project = std::nullopt) {
-    ScanItem item;
-    item.category = category;
-    item.path = path;
-    item.id = domain::item_id(category, path);
-    item.project_path = project;
-    item.eligible = item.cleanup_supported = true;
-    if (const auto identity = domain::dir_identity(path)) {
-      item.path_dev = identity->dev;
-      item.path_ino = identity->ino;
-    }
-    return item;
+  static ScanItem item(ScanCategory category, const std::string& path,
+                       const std::optional<std::string>& project = std::nullopt) {
+    ScanItem scanned = scanned_item(category, path);
+    scanned.project_path = project;
+    return scanned;
   }
 
   ScanItem project(const std::string& folder) {
     return item(ScanCategory::NodeModules, testing::make_js_project(folder, 1000), folder);
   }
-
-  std::string refusal(const ScanItem& scanned) {
-    auto result = validate_target(scanned, home, roots);
-    return result ? "accepted" : result.error();
-  }
-
-  testing::TempDir dir;
-  const std::string home = dir / "home";
-  const std::string root = dir / "root";
-  std::vector<std::string> roots{root};
 };
 
 TEST_F(ValidateTest, AcceptsAProjectAndGivesItsCanonicalPathAndIdentity) {
