@@ -13,19 +13,19 @@ constexpr std::array<std::string_view, 6> kCategoryNames = {"nodeModules", "xcod
 constexpr std::array<std::string_view, 3> kSafetyNames = {"safeToRegenerate", "reviewRecommended", "highRisk"};
 constexpr std::array<std::string_view, 5> kStatusNames = {"idle", "running", "completed", "cancelled", "failed"};
 
-std::expected<Json, std::string> path_json(std::string_view path) {
+// Writes `path` under `name`, or gives the message for a path that is not
+// valid UTF-8 and so cannot be written out.
+std::expected<void, std::string> put_path(Json& object, const char* name, std::string_view path) {
   if (!is_valid_utf8(path)) return std::unexpected(std::string(kInvalidUtf8PathMessage));
-  return Json(std::string(path));
+  object[name] = std::string(path);
+  return {};
 }
 
 // Writes the path under `name` when there is one.
 std::expected<void, std::string> put_optional_path(Json& object, const char* name,
                                                    const std::optional<std::string>& path) {
   if (!path) return {};
-  auto written = path_json(*path);
-  if (!written) return std::unexpected(written.error());
-  object[name] = std::move(*written);
-  return {};
+  return put_path(object, name, *path);
 }
 
 template <typename T>
@@ -65,13 +65,11 @@ bool is_found_under_scan_roots(ScanCategory category) {
 }
 
 std::expected<Json, std::string> to_json(const ScanItem& item) {
-  auto path = path_json(item.path);
-  if (!path) return std::unexpected(path.error());
   Json json = Json::object();
   json["id"] = item.id;
   json["name"] = item.name;
   json["category"] = to_string(item.category);
-  json["path"] = std::move(*path);
+  if (auto put = put_path(json, "path", item.path); !put) return std::unexpected(put.error());
   if (auto put = put_optional_path(json, "projectPath", item.project_path); !put) return std::unexpected(put.error());
   json["sizeBytes"] = item.size_bytes;
   put_optional(json, "lastModifiedMs", item.last_modified_ms);
@@ -139,12 +137,10 @@ std::expected<Json, std::string> to_json(const ScanResults& results) {
 }
 
 std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
-  auto path = path_json(record.path);
-  if (!path) return std::unexpected(path.error());
   Json json = Json::object();
   json["itemId"] = record.item_id;
   json["timestampMs"] = record.timestamp_ms;
-  json["path"] = std::move(*path);
+  if (auto put = put_path(json, "path", record.path); !put) return std::unexpected(put.error());
   json["category"] = to_string(record.category);
   json["sizeBytes"] = record.size_bytes;
   json["success"] = record.success;
