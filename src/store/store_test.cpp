@@ -30,6 +30,12 @@ std::vector<std::string> backups_in(const std::string& folder) {
   return names;
 }
 
+AppData with_roots(std::vector<std::string> roots) {
+  AppData data;
+  data.scan_roots = std::move(roots);
+  return data;
+}
+
 domain::ReclaimRecord record(std::uint64_t n) {
   return {"id" + std::to_string(n),
           n,
@@ -51,8 +57,7 @@ TEST(SideFiles, NamesReplaceTheExtension) {
 
 TEST(Save, WritesThePrettyFormWithoutTrailingNewline) {
   TempDir dir;
-  AppData data;
-  data.scan_roots = {"/home/ann/dev"};
+  AppData data = with_roots({"/home/ann/dev"});
   data.last_scan_ms = 1700000000000;
   data.reclaim_history = {record(1)};
   data.preferences.theme = "dark";
@@ -91,8 +96,7 @@ TEST(Save, WritesThePrettyFormWithoutTrailingNewline) {
 TEST(Save, RoundTripsThroughLoadAndCreatesMissingFolders) {
   TempDir dir;
   const std::string file = dir / "a/b/io.quillbay.Quillbay/quillbay.json";
-  AppData data;
-  data.scan_roots = {"/x", "/y"};
+  AppData data = with_roots({"/x", "/y"});
   data.reclaim_history = {record(1), record(2)};
   data.preferences.theme = "purple";
   ASSERT_TRUE(save(file, data).has_value());
@@ -125,8 +129,7 @@ TEST(Save, FailsWithTheStoreMessages) {
   testing::write_file(dir / "locked/quillbay.json", "{}");
   ::chmod((dir / "locked").c_str(), 0555);
   const std::string answer = testing::run_unprivileged([&] {
-    AppData changed;
-    changed.scan_roots = {"/new"};
+    AppData changed = with_roots({"/new"});
     auto saved = save(dir / "locked/quillbay.json", changed);
     return saved ? std::string("saved") : saved.error();
   });
@@ -152,8 +155,7 @@ TEST(Load, AcceptsPartialAndOlderFiles) {
     const char* text;
     AppData expected;
   };
-  AppData version0;
-  version0.scan_roots = {"/r"};
+  AppData version0 = with_roots({"/r"});
   AppData unknown_member;
   unknown_member.last_scan_ms = 5;
   const Case cases[] = {
@@ -317,8 +319,7 @@ TEST(Load, TakesOnlyARegularFileOfBoundedSize) {
   // A save replaces the FIFO with a regular file.
   std::filesystem::remove(file);
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  AppData data;
-  data.scan_roots = {"/r"};
+  AppData data = with_roots({"/r"});
   ASSERT_TRUE(save(file, data).has_value());
   EXPECT_EQ(load(file), data);
 }
@@ -342,8 +343,7 @@ TEST(Save, NeverWritesThroughALinkAtATemporaryName) {
   const std::string file = dir / "quillbay.json";
   testing::write_file(dir / "victim", "precious");
   testing::make_symlink(dir / "victim", temporary_file_name(file));
-  AppData data;
-  data.scan_roots = {"/r"};
+  AppData data = with_roots({"/r"});
   ASSERT_TRUE(save(file, data).has_value());
   EXPECT_EQ(testing::read_file(dir / "victim"), "precious");
   struct stat st {};
@@ -359,8 +359,7 @@ TEST(Save, NeverWritesThroughALinkAtATemporaryName) {
 TEST(Save, AFailedSaveLeavesNoDescriptorAndNoTemporaryFile) {
   TempDir dir;
   const std::string file = dir / "quillbay.json";
-  AppData first;
-  first.scan_roots = {"/kept"};
+  AppData first = with_roots({"/kept"});
   ASSERT_TRUE(save(file, first).has_value());
   const std::string before = testing::read_file(file);
   const auto open_descriptors = [] {
@@ -375,8 +374,7 @@ TEST(Save, AFailedSaveLeavesNoDescriptorAndNoTemporaryFile) {
   rlimit small = old_limit;
   small.rlim_cur = 16;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  AppData next;
-  next.scan_roots = {"/a/long/enough/root/to/pass/the/limit"};
+  AppData next = with_roots({"/a/long/enough/root/to/pass/the/limit"});
   std::vector<std::string> errors;
   for (int i = 0; i < 10; ++i) {
     auto saved = save(file, next);
@@ -411,8 +409,7 @@ TEST(Load, SweepsOnlyTheTemporariesOfSavesThatDied) {
 TEST(Update, ReadsTheFileAgainUnderTheLockSoNoProcessUndoesAnother) {
   TempDir dir;
   const std::string file = dir / "quillbay.json";
-  AppData start;
-  start.scan_roots = {"/shared"};
+  AppData start = with_roots({"/shared"});
   ASSERT_TRUE(save(file, start).has_value());
   AppData window = load(file), host = load(file);  // two processes' memory
   ASSERT_TRUE(update(file, window, [](AppData& data) { data.scan_roots.push_back("/window"); }).has_value());
