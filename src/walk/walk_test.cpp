@@ -307,6 +307,20 @@ class DeepComb {
   std::uint64_t bytes_ = 0;
 };
 
+// A walk's figures as "<bytes> <unreadable> <exclusive bytes>;", the form
+// in which a child process hands them back.
+std::string walk_figures(const DirSize& size, std::uint64_t exclusive_bytes) {
+  return std::to_string(size.bytes) + ' ' + std::to_string(size.unreadable) + ' ' + std::to_string(exclusive_bytes) +
+         ';';
+}
+
+// The figures of `walks` walks that each count the whole comb.
+std::string whole_comb_figures(const DeepComb& comb, int walks) {
+  std::string figures;
+  for (int i = 0; i < walks; ++i) figures += walk_figures(DirSize{comb.bytes(), 0, false}, comb.bytes());
+  return figures;
+}
+
 std::size_t open_descriptors() {
   return static_cast<std::size_t>(
       std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
@@ -330,16 +344,13 @@ TEST(ParallelWalk, TreeDeeperThanPathMaxIsWalkedWithFewHandles) {
   const std::string answer = testing::run_unprivileged([&] {
     const rlimit limit{256, 256};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("setrlimit failed");
-    std::ostringstream out;
+    std::string figures;
     for (const unsigned workers : {1u, 4u}) {
-      const DirSize size = dir_size(deep, never, workers);
-      out << size.bytes << ' ' << size.unreadable << ' ' << exclusive_dir_bytes(deep, never, workers) << ';';
+      figures += walk_figures(dir_size(deep, never, workers), exclusive_dir_bytes(deep, never, workers));
     }
-    return out.str();
+    return figures;
   });
-  std::ostringstream expected;
-  for (int i = 0; i < 2; ++i) expected << comb.bytes() << " 0 " << comb.bytes() << ';';
-  EXPECT_EQ(answer, expected.str());
+  EXPECT_EQ(answer, whole_comb_figures(comb, 2));
 }
 
 // A low open-file limit makes the walk slower, never its sizes smaller.
@@ -347,18 +358,15 @@ TEST(ParallelWalk, ALowOpenFileLimitCostsSpeedNotCorrectness) {
   TempDir dir;
   const DeepComb comb(dir.path(), 300);
   const std::string answer = testing::run_unprivileged([&] {
-    std::ostringstream out;
+    std::string figures;
     for (const rlim_t files : {rlim_t{64}, rlim_t{32}}) {
       const rlimit limit{files, files};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("setrlimit failed");
-      const DirSize size = dir_size(comb.path(), never);
-      out << size.bytes << ' ' << size.unreadable << ' ' << exclusive_dir_bytes(comb.path(), never) << ';';
+      figures += walk_figures(dir_size(comb.path(), never), exclusive_dir_bytes(comb.path(), never));
     }
-    return out.str();
+    return figures;
   });
-  std::ostringstream expected;
-  for (int i = 0; i < 2; ++i) expected << comb.bytes() << " 0 " << comb.bytes() << ';';
-  EXPECT_EQ(answer, expected.str());
+  EXPECT_EQ(answer, whole_comb_figures(comb, 2));
 }
 
 // The flag raised while the walk runs: it stops early and keeps what it
