@@ -64,7 +64,7 @@ constexpr CachePlace kPipPlaces[] = {{Base::XdgCache, "pip"}};
 constexpr CachePlace kUvPlaces[] = {{Base::XdgCache, "uv"}};
 constexpr CachePlace kPoetryPlaces[] = {{Base::XdgCache, "pypoetry"}};
 constexpr CachePlace kCargoPlaces[] = {{Base::CargoHome, "registry"}, {Base::CargoHome, "git"}};
-constexpr CachePlace kGoPlaces[] = {{Base::XdgCache, "go-build"}, {Base::GoModCache, ""}};
+constexpr CachePlace kGoPlaces[] = {{Base::GoCache, ""}, {Base::GoModCache, ""}};
 constexpr CachePlace kGradlePlaces[] = {{Base::GradleHome, "caches"}, {Base::GradleHome, "wrapper/dists"}};
 constexpr CachePlace kMavenPlaces[] = {{Base::Home, ".m2/repository"}};
 constexpr CachePlace kNugetPlaces[] = {{Base::Home, ".nuget/packages"}};
@@ -326,6 +326,9 @@ std::string base_folder(Base base, std::string_view home, const domain::ToolEnvi
       go_path = go_path.substr(0, go_path.find(':'));
       return domain::join_path(go_path, "pkg/mod");
     }
+    case Base::GoCache:
+      return environment.absolute_path("GOCACHE").value_or(
+          domain::join_path(variable_or("XDG_CACHE_HOME", ".cache"), "go-build"));
     case Base::GradleHome:
       return variable_or("GRADLE_USER_HOME", ".gradle");
     case Base::NpmCache:

@@ -37,6 +37,7 @@ enum class Base {
   XdgCache,    // $XDG_CACHE_HOME, else ~/.cache
   CargoHome,   // $CARGO_HOME, else ~/.cargo
   GoModCache,  // $GOMODCACHE, else the first entry of $GOPATH, else ~/go, joined with pkg/mod
+  GoCache,     // $GOCACHE, else $XDG_CACHE_HOME/go-build, else ~/.cache/go-build
   GradleHome,  // $GRADLE_USER_HOME, else ~/.gradle
   NpmCache,    // $npm_config_cache, else ~/.npm
   PnpmHome,    // $PNPM_HOME, else $XDG_DATA_HOME/pnpm, else ~/.local/share/pnpm
