@@ -35,7 +35,8 @@ const WATCH = `
     const card = document.querySelector('section[aria-label="JavaScript projects"]');
     return card !== null && card.textContent.includes(count + ' items');
   };
-  const watch = { completeAt: null, renderedAt: null, longestFrameGapMs: 0, progressEvents: 0 };
+  const watch = { completeAt: null, renderedAt: null, longestFrameGapMs: 0, longestGapBeforeCompleteMs: 0,
+                  progressEvents: 0 };
   window.__watch = watch;
   const pageDispatcher = window.__quillbayEvent;
   window.__quillbayEvent = (name, payload) => {
@@ -46,6 +47,7 @@ const WATCH = `
   let last = performance.now();
   const frame = (at) => {
     watch.longestFrameGapMs = Math.max(watch.longestFrameGapMs, at - last);
+    if (watch.completeAt === null) watch.longestGapBeforeCompleteMs = Math.max(watch.longestGapBeforeCompleteMs, at - last);
     last = at;
     if (watch.completeAt !== null && watch.renderedAt === null && done()) watch.renderedAt = performance.now();
     if (watch.renderedAt === null) requestAnimationFrame(frame);
@@ -140,6 +142,20 @@ describe(`a scan of ${PROJECT_COUNT.toLocaleString('en-US')} projects`, () => {
     const toggleMs = await timeClick(driver, lastBox,
       `return [...document.querySelectorAll("button")].some((b) => b.textContent === ${JSON.stringify(expectedButton)})`);
     assert.equal(await lastBox.isSelected(), false);
+    // The same toggle measured inside the page, without WebDriver's round
+    // trips: from the click to the frame that shows the new totals.
+    const everything = `Reclaim up to ${formatBytes(sumSizes(safe))} (${safe.length} items)…`;
+    const toggleInPageMs = await driver.executeAsyncScript(
+      `const [box, expected, done] = arguments;
+       const started = performance.now();
+       box.click();
+       const shown = () => [...document.querySelectorAll('button')].some((b) => b.textContent === expected);
+       const check = () => (shown() ? done(performance.now() - started) : requestAnimationFrame(check));
+       requestAnimationFrame(check);`,
+      lastBox,
+      everything,
+    );
+    assert.equal(await lastBox.isSelected(), true);
 
     // The arrow keys move between rows, to rows not drawn before.
     const focusedRow = () => driver.executeScript(
@@ -169,8 +185,10 @@ describe(`a scan of ${PROJECT_COUNT.toLocaleString('en-US')} projects`, () => {
       progressEventsSeen: watch.progressEvents,
       completeToInventoryMs: Math.round(renderMs),
       longestFrameGapDuringScanMs: Math.round(watch.longestFrameGapMs),
+      longestFrameGapBeforeCompletionMs: Math.round(watch.longestGapBeforeCompleteMs),
       showAllRowsMs: showAllMs,
       toggleOneRowMs: toggleMs,
+      toggleOneRowInPageMs: Math.round(toggleInPageMs),
       toHistoryMs: historyMs,
       backToStorageMs: backMs,
     };
