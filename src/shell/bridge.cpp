@@ -126,31 +126,33 @@ void Bridge::attach(WebKitWebView* view, GtkWindow* window) {
 // origin and any document load in a frame but the main one.
 bool Bridge::from_page() const { return view_ != nullptr && is_page_origin(webkit_web_view_get_uri(view_)); }
 
+std::optional<app::Reply> Bridge::page_reply(JSCValue* message, WebKitScriptMessageReply* reply) const {
+  auto answer = answer_on_main_loop(reply, jsc_value_get_context(message));
+  if (from_page()) return answer;
+  answer(std::unexpected(kForeignPageMessage));
+  return std::nullopt;
+}
+
 gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer self) {
   auto& bridge = *static_cast<Bridge*>(self);
-  auto answer = answer_on_main_loop(reply, jsc_value_get_context(message));
-  if (!bridge.from_page()) {
-    answer(std::unexpected(kForeignPageMessage));
-    return TRUE;
-  }
+  auto answer = bridge.page_reply(message, reply);
+  if (!answer) return TRUE;
   auto call = read_command(message_json(message));
   if (!call) {
-    answer(std::unexpected(call.error()));
+    (*answer)(std::unexpected(call.error()));
     return TRUE;
   }
-  bridge.commands_(call->name, call->args, std::move(answer));
+  bridge.commands_(call->name, call->args, std::move(*answer));
   return TRUE;
 }
 
 gboolean Bridge::on_shell_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                   gpointer self) {
   auto& bridge = *static_cast<Bridge*>(self);
-  auto answer = answer_on_main_loop(reply, jsc_value_get_context(message));
-  if (!bridge.from_page()) {
-    answer(std::unexpected(kForeignPageMessage));
-    return TRUE;
-  }
+  auto page_answer = bridge.page_reply(message, reply);
+  if (!page_answer) return TRUE;
+  app::Reply answer = std::move(*page_answer);
   const auto request = read_shell_request(message_json(message));
   const std::string_view action = request ? std::string_view(request->action) : std::string_view();
   if (action == "pickFolder") {

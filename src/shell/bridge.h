@@ -11,6 +11,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,9 @@ class Bridge {
   static gboolean on_shell_request(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                    gpointer self);
   [[nodiscard]] bool from_page() const;
+  // The reply to a message the page posted; nothing after refusing a
+  // message from anywhere else.
+  [[nodiscard]] std::optional<app::Reply> page_reply(JSCValue* message, WebKitScriptMessageReply* reply) const;
   void start_window_drag() const;
 
   CommandHandler commands_;
