@@ -325,9 +325,9 @@ TEST(Archives, MissingFolderGivesNothing) {
 TEST(Archives, SkipsArchivesWhosePathIsNotUtf8) {
   TempDir dir;
   const std::string home = dir / "home";
-  testing::make_archive(home, "bad\xff.xcarchive", 1000);
-  testing::make_archive(home, "group\xff/A.xcarchive", 1000);
-  testing::make_archive(home, "group\xff/B.xcarchive", 1000);
+  for (const char* bad : {"bad\xff.xcarchive", "group\xff/A.xcarchive", "group\xff/B.xcarchive"}) {
+    testing::make_archive(home, bad, 1000);
+  }
   testing::make_archive(home, "empty\xff", 0);
   const std::string good = testing::make_archive(home, "Good.xcarchive", 1000);
   const ArchiveScan scan = archives(home);
