@@ -25,8 +25,31 @@ class ValidateKindsTest : public testing::ValidateFixture {
     return scanned;
   }
 
+  // The build output of `kind` in `project`'s `folder`, after making the
+  // project's `entries`: a name ending in "/" is a folder, any other an
+  // empty file.
+  static ScanItem build_output(std::string_view kind, const std::string& project, const std::string& folder,
+                               std::initializer_list<std::string_view> entries) {
+    for (const std::string_view entry : entries) {
+      const std::string path = project + "/" + std::string(entry);
+      if (entry.ends_with('/')) {
+        testing::make_dirs(path);
+      } else {
+        testing::write_file(path, "");
+      }
+    }
+    return item(ScanCategory::BuildOutput, kind, project + "/" + folder);
+  }
+
   static ScanItem rust(const std::string& folder) {
     return item(ScanCategory::BuildOutput, "cargo", testing::make_rust_project(folder, 1000));
+  }
+
+  // A Rust build output whose item names another kind.
+  static ScanItem rust_recorded_as(const std::string& folder, std::string_view kind) {
+    ScanItem scanned = rust(folder);
+    scanned.kind = std::string(kind);
+    return scanned;
   }
 
   static ScanItem cache(std::string_view kind, const std::string& path) {
@@ -36,15 +59,10 @@ class ValidateKindsTest : public testing::ValidateFixture {
 
 TEST_F(ValidateKindsTest, AcceptsEachFamilyAsScanned) {
   EXPECT_EQ(refusal(rust(root + "/app")), "accepted");
-  testing::write_file(root + "/net/App.csproj", "<Project/>");
-  testing::make_dirs(root + "/net/obj");
-  EXPECT_EQ(refusal(item(ScanCategory::BuildOutput, "dotnet", root + "/net/obj")), "accepted");
-  testing::write_file(root + "/py/env/pyvenv.cfg", "");
-  EXPECT_EQ(refusal(item(ScanCategory::BuildOutput, "python-venv", root + "/py/env")), "accepted");
-  testing::make_dirs(root + "/unity/Assets");
-  testing::make_dirs(root + "/unity/ProjectSettings");
-  testing::make_dirs(root + "/unity/Library");
-  EXPECT_EQ(refusal(item(ScanCategory::BuildOutput, "unity", root + "/unity/Library")), "accepted");
+  EXPECT_EQ(refusal(build_output("dotnet", root + "/net", "obj", {"App.csproj", "obj/"})), "accepted");
+  EXPECT_EQ(refusal(build_output("python-venv", root + "/py", "env", {"env/pyvenv.cfg"})), "accepted");
+  EXPECT_EQ(refusal(build_output("unity", root + "/unity", "Library", {"Assets/", "ProjectSettings/", "Library/"})),
+            "accepted");
   EXPECT_EQ(refusal(cache("pip-cache", home + "/.cache/pip")), "accepted");
   tools.variables["CARGO_HOME"] = dir / "cargo";
   EXPECT_EQ(refusal(cache("cargo-cache", dir / "cargo/registry")), "accepted");
@@ -90,60 +108,40 @@ TEST_F(ValidateKindsTest, RefusesABuildOutputThatNoLongerIsOne) {
        "The folder no longer holds CACHEDIR.TAG; not removing."},
       {"venv no longer holds pyvenv.cfg",
        [&] {
-         testing::write_file(root + "/e/.venv/pyvenv.cfg", "");
-         const ScanItem scanned = item(ScanCategory::BuildOutput, "python-venv", root + "/e/.venv");
+         const ScanItem scanned = build_output("python-venv", root + "/e", ".venv", {".venv/pyvenv.cfg"});
          std::filesystem::remove(root + "/e/.venv/pyvenv.cfg");
          return scanned;
        },
        "The folder no longer holds pyvenv.cfg; not removing."},
       {"every project file of a pattern gone",
        [&] {
-         testing::write_file(root + "/f/App.fsproj", "");
-         testing::make_dirs(root + "/f/bin");
-         const ScanItem scanned = item(ScanCategory::BuildOutput, "dotnet", root + "/f/bin");
+         const ScanItem scanned = build_output("dotnet", root + "/f", "bin", {"App.fsproj", "bin/"});
          std::filesystem::rename(root + "/f/App.fsproj", root + "/f/App.fsproj.bak");
          return scanned;
        },
        "The owning project no longer has a *.csproj or *.fsproj; not removing."},
       {"one of two required markers gone",
        [&] {
-         testing::make_dirs(root + "/g/Assets");
-         testing::make_dirs(root + "/g/ProjectSettings");
-         testing::make_dirs(root + "/g/Temp");
-         const ScanItem scanned = item(ScanCategory::BuildOutput, "unity", root + "/g/Temp");
+         const ScanItem scanned = build_output("unity", root + "/g", "Temp", {"Assets/", "ProjectSettings/", "Temp/"});
          std::filesystem::remove(root + "/g/ProjectSettings");
          return scanned;
        },
        "The owning project no longer has Assets and ProjectSettings; not removing."},
       {"a folder whose name is not the kind's",
        [&] {
-         testing::write_file(root + "/h/Cargo.toml", "");
-         testing::write_file(root + "/h/out/CACHEDIR.TAG", "");
-         return item(ScanCategory::BuildOutput, "cargo", root + "/h/out");
+         return build_output("cargo", root + "/h", "out", {"Cargo.toml", "out/CACHEDIR.TAG"});
        },
        "The path no longer looks like a build folder of this project."},
-      {"an unknown kind",
-       [&] {
-         ScanItem scanned = rust(root + "/i");
-         scanned.kind = "no-such-kind";
-         return scanned;
-       },
+      {"an unknown kind", [&] { return rust_recorded_as(root + "/i", "no-such-kind"); },
        "Quillbay no longer knows this kind of item; rescan and try again."},
-      {"a cache kind on a build output",
-       [&] {
-         ScanItem scanned = rust(root + "/j");
-         scanned.kind = "pip-cache";
-         return scanned;
-       },
+      {"a cache kind on a build output", [&] { return rust_recorded_as(root + "/j", "pip-cache"); },
        "Quillbay no longer knows this kind of item; rescan and try again."},
       {"outside every scan folder", [&] { return rust(dir / "outside/app"); },
        "The item is no longer inside a configured scan folder."},
       {"the scan folder itself",
        [&] {
-         testing::write_file(root + "/k/Cargo.toml", "");
-         testing::write_file(root + "/k/target/CACHEDIR.TAG", "");
          roots.push_back(root + "/k/target");
-         return item(ScanCategory::BuildOutput, "cargo", root + "/k/target");
+         return build_output("cargo", root + "/k", "target", {"Cargo.toml", "target/CACHEDIR.TAG"});
        },
        "Refusing to remove a protected directory."},
   };
