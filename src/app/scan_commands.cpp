@@ -79,7 +79,7 @@ bool scan_item_still_present(const domain::ScanItem& item) {
   struct stat st {};
   if (::lstat(item.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   if (!item.path_dev || !item.path_ino) return true;
-  return domain::device_number(st) == *item.path_dev && static_cast<std::uint64_t>(st.st_ino) == *item.path_ino;
+  return domain::identity_of(st) == domain::DirIdentity{*item.path_dev, *item.path_ino};
 }
 
 void prune_missing_scan_items(AppState& state, std::uint64_t expected_scan_id) {

@@ -13,10 +13,12 @@ std::uint64_t device_number(const struct stat& st) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(st.st_dev));
 }
 
+DirIdentity identity_of(const struct stat& st) { return {device_number(st), static_cast<std::uint64_t>(st.st_ino)}; }
+
 std::optional<DirIdentity> dir_identity(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return DirIdentity{device_number(st), static_cast<std::uint64_t>(st.st_ino)};
+  return identity_of(st);
 }
 
 std::optional<std::uint64_t> mtime_ms(const struct stat& st) {

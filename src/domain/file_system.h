@@ -22,6 +22,9 @@ struct DirIdentity {
 // where the platform's st_dev is a signed 32-bit value, unchanged on Linux.
 std::uint64_t device_number(const struct stat& st);
 
+// Device and inode of what `st` describes, the device in the recorded form.
+DirIdentity identity_of(const struct stat& st);
+
 // Device and inode of `path` when it is a directory itself (lstat: a
 // symbolic link to a directory gives nothing); nothing when missing.
 std::optional<DirIdentity> dir_identity(const std::string& path);

@@ -22,7 +22,7 @@ std::expected<void, std::string> final_check(const ValidatedTarget& target) {
   }
   if (S_ISLNK(st.st_mode)) return std::unexpected("The path became a symlink; refusing to follow it.");
   if (!S_ISDIR(st.st_mode)) return std::unexpected("The item is no longer a directory.");
-  if (domain::device_number(st) != target.dev || static_cast<std::uint64_t>(st.st_ino) != target.ino) {
+  if (domain::identity_of(st) != domain::DirIdentity{target.dev, target.ino}) {
     return std::unexpected(kChangedAfterValidation);
   }
   return {};

@@ -22,7 +22,7 @@ using domain::ScanItem;
 std::string canonical_or_given(const std::string& path) { return domain::canonicalize(path).value_or(path); }
 
 bool same_identity(const struct stat& a, const struct stat& b) {
-  return a.st_ino == b.st_ino && domain::device_number(a) == domain::device_number(b);
+  return domain::identity_of(a) == domain::identity_of(b);
 }
 
 // The rule of a build output or tool cache item, by its kind.
@@ -156,7 +156,7 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
   if (!item.path_dev || !item.path_ino) {
     return std::unexpected("Item identity is missing; rescan and try again.");
   }
-  if (static_cast<std::uint64_t>(first.st_ino) != *item.path_ino || domain::device_number(first) != *item.path_dev) {
+  if (domain::identity_of(first) != domain::DirIdentity{*item.path_dev, *item.path_ino}) {
     return std::unexpected("The item at this path changed since the scan; not removing.");
   }
 

@@ -42,8 +42,9 @@ domain::ScanItem cache_item(const kinds::KindRule& rule, const std::string& path
   item.cleanup_supported = true;
   item.eligible = true;
   item.access_error = lower_bound_note(size.unreadable);
-  item.path_dev = domain::device_number(st);
-  item.path_ino = static_cast<std::uint64_t>(st.st_ino);
+  const domain::DirIdentity identity = domain::identity_of(st);
+  item.path_dev = identity.dev;
+  item.path_ino = identity.ino;
   item.kind = std::string(rule.kind);
   return item;
 }

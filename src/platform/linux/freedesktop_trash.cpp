@@ -12,6 +12,8 @@
 #include <memory>
 #include <string_view>
 
+#include "domain/file_io.h"
+#include "domain/file_system.h"
 #include "domain/unique_fd.h"
 
 namespace quillbay::platform {
@@ -26,8 +28,7 @@ std::unexpected<TrashFailure> fail(std::string message) {
 }
 
 bool is_expected_folder(const struct stat& st, const domain::DirIdentity& expected) {
-  return S_ISDIR(st.st_mode) && domain::device_number(st) == expected.dev &&
-         static_cast<std::uint64_t>(st.st_ino) == expected.ino;
+  return S_ISDIR(st.st_mode) && domain::identity_of(st) == expected;
 }
 
 // Whether the entry is the root of a mount, bind mounts included: moving it
@@ -130,27 +131,14 @@ std::string deletion_date() {
   return text;
 }
 
-// Writes all of `content`; false with errno set otherwise.
-bool write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Creates "<name>.trashinfo" only if no such record exists, with its content
 // written and flushed. False with errno EEXIST when the name is taken.
 bool write_record(int info_dir, const std::string& record_name, const std::string& content) {
   const UniqueFd file(::openat(info_dir, record_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
   if (!file) return false;
-  if (write_all(file.get(), content) && ::fsync(file.get()) == 0) return true;
-  const int error = errno;
+  const auto written = domain::write_all(file.get(), content);
+  if (written && ::fsync(file.get()) == 0) return true;
+  const int error = written ? errno : written.error();
   ::unlinkat(info_dir, record_name.c_str(), 0);
   errno = error;
   return false;

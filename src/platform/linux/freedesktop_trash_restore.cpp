@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "domain/file_system.h"
 #include "domain/paths.h"
 #include "domain/unique_fd.h"
 #include "platform/linux/freedesktop_trash.h"
@@ -100,7 +101,7 @@ bool names_original(const OpenEntry& entry, const std::string& original_path) {
 }
 
 bool same_folder(const struct stat& a, const struct stat& b) {
-  return S_ISDIR(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return S_ISDIR(b.st_mode) && domain::identity_of(a) == domain::identity_of(b);
 }
 
 }  // namespace
