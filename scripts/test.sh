@@ -8,18 +8,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup-deps.sh
-scripts/build.sh
+# Notes how long each part took, for the summary at the end.
+timings=()
+timed() {
+  local name=$1 started=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  timings+=("$name $((SECONDS - started)) s")
+  return "$status"
+}
+
+timed setup scripts/setup-deps.sh
+timed build scripts/build.sh
 
 failed=()
-ctest --test-dir build --output-on-failure -j"$(nproc)" || failed+=("C++ tests")
+timed "C++ tests" ctest --test-dir build --output-on-failure -j"$(nproc)" || failed+=("C++ tests")
 if [[ -f ui/package.json ]]; then
   (cd ui && npm run --silent lint) || failed+=("page lint")
   (cd ui && npm run --silent format:check) || failed+=("page format")
-  (cd ui && npm test) || failed+=("page tests")
+  timed "page tests" npm --prefix ui test || failed+=("page tests")
 fi
-scripts/fuzz.sh 10 || failed+=("fuzzing")
-scripts/test-sanitizers.sh || failed+=("sanitizers")
+timed fuzzing scripts/fuzz.sh 10 || failed+=("fuzzing")
+timed sanitizers scripts/test-sanitizers.sh || failed+=("sanitizers")
+echo "time taken: ${timings[*]/%/;} total $SECONDS s"
 
 if ((${#failed[@]})); then
   echo "failed: ${failed[*]}" >&2
