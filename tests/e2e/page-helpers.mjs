@@ -215,6 +215,23 @@ export async function readCard(driver, title) {
 /** Saves WebDriver's picture of the page as `name` under `outputDir`; returns its path. */
 export async function screenshot(driver, outputDir, name) {
   const file = path.join(outputDir, name);
+  // WebKit takes the picture at the page's next painted update, and a page
+  // where nothing changes has none until its clock next ticks (up to a
+  // minute). So one corner pixel is repainted a moment after the request,
+  // by a shade no eye can see.
+  await driver.executeScript(`
+    let marker = document.getElementById('e2e-paint-tick');
+    if (!marker) {
+      marker = document.body.appendChild(document.createElement('div'));
+      marker.id = 'e2e-paint-tick';
+      marker.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+    }
+    for (const delay of [100, 400, 1000]) {
+      setTimeout(() => {
+        marker.dataset.shade = marker.dataset.shade === '1' ? '2' : '1';
+        marker.style.background = 'rgba(128,128,128,0.00' + marker.dataset.shade + ')';
+      }, delay);
+    }`);
   fs.writeFileSync(file, await driver.takeScreenshot(), 'base64');
   return file;
 }
