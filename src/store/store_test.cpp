@@ -175,6 +175,49 @@ TEST(Load, AcceptsPartialAndOlderFiles) {
   EXPECT_EQ(load(dir / "missing.json"), AppData{});
 }
 
+TEST(Load, AFileWrittenBeforeTheNewMembersLoadsAndSavesBackUnchanged) {
+  // The form the first release wrote: no item kinds, Trash places, age
+  // limit or kind groups anywhere.
+  const std::string old_file = R"({
+  "version": 1,
+  "scanRoots": [
+    "/home/ann/dev"
+  ],
+  "lastScanMs": 1700000000000,
+  "reclaimHistory": [
+    {
+      "itemId": "a",
+      "timestampMs": 1700000000001,
+      "path": "/home/ann/dev/web/node_modules",
+      "category": "nodeModules",
+      "sizeBytes": 1024,
+      "success": true
+    },
+    {
+      "itemId": "b",
+      "timestampMs": 1700000000002,
+      "path": "/home/ann/Library/Developer/Xcode/DerivedData/App-abcdefgh",
+      "category": "xcodeDerivedData",
+      "sizeBytes": 2048,
+      "success": false,
+      "error": "The item changed since the scan."
+    }
+  ],
+  "preferences": {
+    "theme": "dark"
+  }
+})";
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  testing::write_file(file, old_file);
+  AppData data = load(file);
+  EXPECT_EQ(data.scan_roots, std::vector<std::string>{"/home/ann/dev"});
+  ASSERT_EQ(data.reclaim_history.size(), 2u);
+  EXPECT_TRUE(backups_in(dir.path()).empty());
+  ASSERT_TRUE(save(file, data).has_value());
+  EXPECT_EQ(testing::read_file(file), old_file);
+}
+
 // Records written before the Trash place was kept sit beside newer ones:
 // both load, and saving writes each back with only the members it had.
 TEST(Load, ReadsHistoryWithAndWithoutTheTrashPlace) {

@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { callCommand, openWindow, waitForPage } from './harness.mjs';
+import { openLoadedWindow, resultOf } from './harness.mjs';
 import { allByRole, byRole, dataFile, makeProjectsHome, navigate, screenshot, textOf, until } from './page-helpers.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
@@ -42,12 +42,6 @@ const PROJECTS = [
     moduleBytes: 32 * 1024,
   },
 ];
-
-async function resultOf(driver, cmd, args) {
-  const answer = await callCommand(driver, cmd, args);
-  assert.equal(answer.ok, true, answer.error);
-  return answer.value;
-}
 
 /** Presses `key` with Ctrl held, on whatever has the focus. */
 async function pressCtrl(driver, key) {
@@ -86,10 +80,8 @@ describe('failures are named, in the window', () => {
         scanRoots: [fixture.scanRoot, missingRoot],
       }),
     );
-    window = await openWindow({ binary, fixture });
+    window = await openLoadedWindow({ binary, fixture });
     driver = window.driver;
-    await driver.manage().setTimeouts({ pageLoad: 3000, script: 30_000 });
-    await waitForPage(driver);
   });
 
   after(async () => {
@@ -227,10 +219,8 @@ describe('a data file that could not be read, in the window', () => {
     const fixture = makeProjectsHome(fixtureParent, PROJECTS.slice(0, 1));
     fs.mkdirSync(path.dirname(dataFile(fixture)), { recursive: true });
     fs.writeFileSync(dataFile(fixture), '{"scanRoots": [unfinished');
-    window = await openWindow({ binary, fixture });
+    window = await openLoadedWindow({ binary, fixture });
     const { driver } = window;
-    await driver.manage().setTimeouts({ pageLoad: 3000, script: 30_000 });
-    await waitForPage(driver);
     const copies = fs.readdirSync(path.dirname(dataFile(fixture))).filter((name) => name.includes('.bak'));
     assert.equal(copies.length, 1, copies.join(', '));
     const notice = await until(

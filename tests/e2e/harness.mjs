@@ -1,5 +1,6 @@
 // Starts Quillbay's real window under WebKitWebDriver, in a fixture home
 // of its own, and talks to its page.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -126,6 +127,19 @@ export async function waitForPage(driver) {
   );
 }
 
+/** Opens the window with the tests' time limits and waits until its page has loaded. */
+export async function openLoadedWindow({ binary, fixture, extraEnv = {}, scriptTimeout = 30_000 }) {
+  const window = await openWindow({ binary, fixture, extraEnv });
+  try {
+    await window.driver.manage().setTimeouts({ pageLoad: 3000, script: scriptTimeout });
+    await waitForPage(window.driver);
+  } catch (error) {
+    await window.close().catch(() => undefined);
+    throw error;
+  }
+  return window;
+}
+
 /**
  * Calls a command the way the page does and returns {ok, value} with the
  * parsed result or {ok: false, error} with the rejection's text.
@@ -141,6 +155,13 @@ export async function callCommand(driver, cmd, args = {}) {
     cmd,
     args,
   );
+}
+
+/** A command's parsed result; fails the test with the command's own message. */
+export async function resultOf(driver, cmd, args) {
+  const answer = await callCommand(driver, cmd, args);
+  assert.equal(answer.ok, true, answer.error);
+  return answer.value;
 }
 
 /** Every process now: pid, parent pid, program name and start in clock ticks since boot. */

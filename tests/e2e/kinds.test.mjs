@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { callCommand, openWindow, waitForPage } from './harness.mjs';
+import { callCommand, openLoadedWindow } from './harness.mjs';
 import { allByRole, byRole, dataFile, navigate, readCard, screenshot, textOf, until } from './page-helpers.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
@@ -52,10 +52,12 @@ describe('build outputs and tool caches', () => {
 
   before(async () => {
     fixture = makeToolchainsHome();
-    window = await openWindow({ binary, fixture, extraEnv: { XDG_CACHE_HOME: path.join(fixture.home, '.cache') } });
+    window = await openLoadedWindow({
+      binary,
+      fixture,
+      extraEnv: { XDG_CACHE_HOME: path.join(fixture.home, '.cache') },
+    });
     driver = window.driver;
-    await driver.manage().setTimeouts({ pageLoad: 3000, script: 30_000 });
-    await waitForPage(driver);
   });
 
   after(async () => {

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
-import { callCommand, makeFixtureHome, openWindow, waitForPage } from './harness.mjs';
+import { callCommand, makeFixtureHome, openLoadedWindow } from './harness.mjs';
 import { byRole, formatBytes, makeManyProjects, navigate, screenshot, sumSizes } from './page-helpers.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
@@ -75,10 +75,13 @@ describe(`a scan of ${PROJECT_COUNT.toLocaleString('en-US')} projects`, () => {
     const scanRoot = makeManyProjects(fixtureParent, PROJECT_COUNT);
     fixture.manyRoot = fs.realpathSync(scanRoot);
     console.log(`# made ${PROJECT_COUNT} projects in ${Date.now() - made} ms`);
-    window = await openWindow({ binary, fixture, extraEnv: { QUILLBAY_TEST_PICKED_FOLDER: scanRoot } });
+    window = await openLoadedWindow({
+      binary,
+      fixture,
+      extraEnv: { QUILLBAY_TEST_PICKED_FOLDER: scanRoot },
+      scriptTimeout: 60_000,
+    });
     driver = window.driver;
-    await driver.manage().setTimeouts({ pageLoad: 3000, script: 60_000 });
-    await waitForPage(driver);
   });
 
   after(async () => {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { callCommand, makeFixtureHome, openWindow, waitForPage } from './harness.mjs';
+import { makeFixtureHome, openLoadedWindow, resultOf } from './harness.mjs';
 import {
   allByRole,
   byRole,
@@ -67,18 +67,7 @@ const truncateMiddle = (text) => (text.length <= 48 ? text : `${text.slice(0, 24
 const underHome = (text, home) => (text === home || text.startsWith(`${home}/`) ? `~${text.slice(home.length)}` : text);
 const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
 
-async function startWindow(fixture, extraEnv) {
-  const window = await openWindow({ binary, fixture, extraEnv });
-  await window.driver.manage().setTimeouts({ pageLoad: 3000, script: 30_000 });
-  await waitForPage(window.driver);
-  return window;
-}
-
-async function resultOf(driver, cmd, args) {
-  const answer = await callCommand(driver, cmd, args);
-  assert.equal(answer.ok, true, answer.error);
-  return answer.value;
-}
+const startWindow = (fixture, extraEnv) => openLoadedWindow({ binary, fixture, extraEnv });
 
 function readDataFile(fixture) {
   return JSON.parse(fs.readFileSync(dataFile(fixture), 'utf8'));

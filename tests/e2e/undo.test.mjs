@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { callCommand, openWindow, waitForPage } from './harness.mjs';
+import { openLoadedWindow, resultOf } from './harness.mjs';
 import { allByRole, byRole, dataFile, makeProjectsHome, navigate, screenshot, textOf, until } from './page-helpers.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
@@ -25,12 +25,6 @@ const PROJECTS = [
   { folder: 'beta', name: 'beta-api', lockfile: true, moduleBytes: 64 * 1024 },
   { folder: 'gamma', name: 'gamma-cli', lockfile: true, moduleBytes: 32 * 1024 },
 ];
-
-async function resultOf(driver, cmd, args) {
-  const answer = await callCommand(driver, cmd, args);
-  assert.equal(answer.ok, true, answer.error);
-  return answer.value;
-}
 
 /** Every file below `folder` with its size and inode, to compare a folder put back with what it was. */
 function contentsOf(folder) {
@@ -64,10 +58,8 @@ describe('putting reclaimed folders back', () => {
     // The root is configured before the window opens, as after an earlier run.
     fs.mkdirSync(path.dirname(dataFile(fixture)), { recursive: true });
     fs.writeFileSync(dataFile(fixture), JSON.stringify({ version: 1, scanRoots: [fixture.scanRoot] }));
-    window = await openWindow({ binary, fixture });
+    window = await openLoadedWindow({ binary, fixture });
     driver = window.driver;
-    await driver.manage().setTimeouts({ pageLoad: 3000, script: 30_000 });
-    await waitForPage(driver);
   });
 
   after(async () => {

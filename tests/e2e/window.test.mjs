@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { By } from 'selenium-webdriver';
-import { PAGE_URL, callCommand, childPids, makeFixtureHome, openWindow, waitForPage } from './harness.mjs';
+import { PAGE_URL, callCommand, childPids, makeFixtureHome, openLoadedWindow } from './harness.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
 const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
@@ -44,10 +44,8 @@ describe('the window under WebDriver', () => {
 
   before(async () => {
     fixture = makeFixtureHome(fixtureParent);
-    window = await openWindow({ binary, fixture });
+    window = await openLoadedWindow({ binary, fixture });
     driver = window.driver;
-    await driver.manage().setTimeouts({ pageLoad: 3000, script: 30_000 });
-    await waitForPage(driver);
   });
 
   after(async () => {
