@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the window's page into ui/dist (index.html, one script, one stylesheet).
-# Idempotent: dependencies are reinstalled only when ui/node_modules is missing
-# or older than the lockfile.
+# Builds the window's page (index.html, one script, one stylesheet) into the
+# folder given, else ui/dist. The C++ build runs it when a file of ui/
+# changed (src/shell/CMakeLists.txt). Dependencies are reinstalled only
+# when ui/node_modules is missing or older than the lockfile.
 set -euo pipefail
 
 ui_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../ui" && pwd)"
+out_dir="$(realpath -m "${1:-$ui_dir/dist}")"
 cd "$ui_dir"
 
 if [[ ! -d node_modules || package-lock.json -nt node_modules ]]; then
@@ -13,4 +15,4 @@ if [[ ! -d node_modules || package-lock.json -nt node_modules ]]; then
   touch node_modules
 fi
 
-npm run build
+npm run --silent build -- --outDir "$out_dir" --emptyOutDir --logLevel warn

@@ -4,7 +4,8 @@
 # build/src/shell/quillbay. Screenshots go to QUILLBAY_E2E_OUTPUT, else
 # build/e2e-output. Exits 77 (skipped) when WebKitWebDriver or xvfb-run is
 # missing; scripts/setup-deps.sh installs both. Usage: scripts/e2e.sh [TEST_FILE…]
-# (file names in tests/e2e; all of them when none is given).
+# (file names in tests/e2e; every *.test.mjs there when none is given, the
+# same files ctest runs one test each as e2e.<name>).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 binary="${QUILLBAY_BINARY:-$root/build/src/shell/quillbay}"
@@ -32,7 +33,7 @@ export QUILLBAY_BINARY="$binary" QUILLBAY_E2E_OUTPUT="$output"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 tests=("$@")
 if ((${#tests[@]} == 0)); then
-  tests=(window.test.mjs window-frame.test.mjs page.test.mjs failures.test.mjs kinds.test.mjs undo.test.mjs large-scan.test.mjs)
+  tests=(*.test.mjs)
 fi
 run=(node --test --test-concurrency=1 "${tests[@]}")
 if command -v dbus-run-session >/dev/null; then

@@ -15,11 +15,17 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 build=build-fuzz
+bin=$build/fuzz
 
-scripts/setup-deps.sh clang-19 libclang-rt-19-dev cmake ninja-build nlohmann-json3-dev
+scripts/setup-deps.sh clang-19 libclang-rt-19-dev cmake ninja-build nlohmann-json3-dev ccache
 
-CC=clang-19 CXX=clang++-19 cmake -S fuzz -B "$build" -G Ninja >/dev/null
-cmake --build "$build"
+# A folder configured from fuzz/ alone, as this script once did, cannot
+# take the preset, which configures from the top.
+if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$' "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -41,7 +47,7 @@ for target in "${targets[@]}"; do
   max_len=8192
   [[ $target == fuzz_docker_size ]] || max_len=131072
   echo "== $target: ${seconds}s"
-  if ! "$build/$target" "$work" "fuzz/corpus/$target" "${dict[@]}" \
+  if ! "$bin/$target" "$work" "fuzz/corpus/$target" "${dict[@]}" \
       "${limit[@]}" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       >"$build/$target.log" 2>&1; then

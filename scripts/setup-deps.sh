@@ -5,10 +5,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ninja-build clang-format
+  build-essential cmake pkg-config ninja-build ccache clang-format
   nlohmann-json3-dev googletest libgtest-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth webkit2gtk-driver dbus dbus-x11 imagemagick e2fsprogs
+  xvfb xauth x11-utils webkit2gtk-driver dbus dbus-x11 imagemagick e2fsprogs
   appstream desktop-file-utils dpkg-dev file lintian
   zsh nodejs npm
 )

@@ -20,24 +20,18 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
   no_aslr=(setarch "$(uname -m)" -R)
 fi
 
-# -O1 with line tables only: the optimisation both sanitizers recommend, and
-# these builds compile in about 60% of the time of -O2 with full debug
-# information, which is most of this script's run time.
+# The asan and tsan presets of CMakePresets.json (build-asan, build-tsan).
 configure_and_build() {
-  local dir=$1 sanitizer=$2
-  shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-    -DQUILLBAY_SANITIZE="$sanitizer" -DQUILLBAY_BUILD_SHELL=OFF >/dev/null || return 1
-  cmake --build "$dir" "$@" || return 1
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null || return 1
+  cmake --build --preset "$preset" "$@" || return 1
 }
 
 run_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole C++ suite"
-  configure_and_build build-asan address || return 1
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  "${no_aslr[@]}" ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+  configure_and_build asan || return 1
+  "${no_aslr[@]}" ctest --preset asan -j"$jobs"
 }
 
 # Every core test, and every reliability test but the data file crash tests
@@ -45,9 +39,8 @@ run_asan() {
 # covered without being named here.
 run_tsan() {
   echo "== ThreadSanitizer: the core tests and the reliability tests but DataFile*"
-  configure_and_build build-tsan thread --target core_tests reliability_tests || return 1
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=4
-  "${no_aslr[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 \
+  configure_and_build tsan --target core_tests reliability_tests || return 1
+  "${no_aslr[@]}" ctest --preset tsan -j"$jobs" \
     -L '^(core|reliability)$' -E '(^|[./])DataFile'
 }
 
