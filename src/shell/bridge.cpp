@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/help_and_about.h"
 #include "shell/page_files.h"
 
 namespace quillbay::shell {
@@ -164,6 +165,12 @@ gboolean Bridge::on_shell_request(WebKitUserContentManager*, JSCValue* message, 
     answer(Json(nullptr));
   } else if (action == "setTheme") {
     bridge.frame_theme_.follow(request->theme);
+    answer(Json(nullptr));
+  } else if (action == "showHelp") {
+    show_help(bridge.window_);
+    answer(Json(nullptr));
+  } else if (action == "showAbout") {
+    show_about(bridge.window_);
     answer(Json(nullptr));
   } else {
     answer(std::unexpected(kUnreadableRequest));

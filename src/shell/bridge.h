@@ -3,8 +3,9 @@
 // "quillbay" carries commands: the page posts {cmd, args} and its promise
 // resolves with the JSON text of the result, or is rejected with the
 // command's message unchanged. "quillbayShell" carries requests to the
-// window itself: {action: "pickFolder"}, {action: "startDrag"} and
-// {action: "setTheme", theme: "light" | "dark" | "system"}. The
+// window itself: {action: "pickFolder"}, {action: "startDrag"},
+// {action: "setTheme", theme: "light" | "dark" | "system"},
+// {action: "showHelp"} and {action: "showAbout"}. The
 // bridge knows no command: it hands each one to the command handler and
 // passes the answer back. Only the page's own origin is answered.
 #pragma once
@@ -59,7 +60,8 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
 
   // Registers both channels on `view`'s content manager, before the page
-  // loads. `window` is the one startDrag moves; both outlive their messages.
+  // loads. `window` is the one startDrag moves and Help and About belong
+  // to; both outlive their messages.
   void attach(WebKitWebView* view, GtkWindow* window);
 
  private:

@@ -145,7 +145,8 @@ GdkPixbuf* icon_picture(const char* path, int size) {
 
 // The window's icon from the copy compiled into the program, so it has one
 // wherever it runs from: the 48-pixel picture always, and the drawing at
-// other sizes when this GTK can read it.
+// other sizes when this GTK can read it. It is every window's default too,
+// so the About dialog and any message show the same picture.
 void set_window_icon(GtkWindow* window) {
   GList* icons = nullptr;
   if (GdkPixbuf* icon = icon_picture(kIconPng, 0)) icons = g_list_append(icons, icon);
@@ -153,6 +154,7 @@ void set_window_icon(GtkWindow* window) {
     if (GdkPixbuf* icon = icon_picture(kIconSvg, size)) icons = g_list_append(icons, icon);
   }
   gtk_window_set_icon_list(window, icons);
+  gtk_window_set_default_icon_list(icons);
   g_list_free_full(icons, g_object_unref);
 }
 

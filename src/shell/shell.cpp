@@ -22,6 +22,7 @@ namespace quillbay::shell {
 namespace {
 
 constexpr char kAutomationSwitch[] = "automation";
+constexpr char kVersionSwitch[] = "version";
 constexpr char kAutomationName[] = "quillbay";
 constexpr char kPickedFolderVariable[] = "QUILLBAY_TEST_PICKED_FOLDER";
 
@@ -131,6 +132,10 @@ void Shell::open_window() {
 }
 
 gint on_local_options(GApplication* gtk, GVariantDict* options, gpointer shell) {
+  if (g_variant_dict_contains(options, kVersionSwitch)) {
+    std::printf("quillbay %s\n", QUILLBAY_VERSION);
+    return EXIT_SUCCESS;
+  }
   if (g_variant_dict_contains(options, kAutomationSwitch)) {
     static_cast<Shell*>(shell)->automation = true;
     // A window under test never hands over to, or takes over, a user's one.
@@ -162,6 +167,8 @@ int run(int argc, char** argv) {
     Shell shell(gtk);
     g_application_add_main_option(G_APPLICATION(gtk), kAutomationSwitch, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
                                   "Let a WebDriver client control the window (for tests)", nullptr);
+    g_application_add_main_option(G_APPLICATION(gtk), kVersionSwitch, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                  "Print the version and exit", nullptr);
     g_signal_connect(gtk, "handle-local-options", G_CALLBACK(on_local_options), &shell);
     g_signal_connect(gtk, "activate", G_CALLBACK(on_activate), &shell);
     status = g_application_run(G_APPLICATION(gtk), argc, argv);

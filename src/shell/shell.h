@@ -7,8 +7,8 @@ namespace quillbay::shell {
 // exit status: not zero when start-up failed, after a fatal error naming
 // the cause was written to standard error.
 //
-// The one command-line switch, --automation, lets a WebDriver client drive
-// the window; tests use it, nothing else does.
+// --version prints the name and version and exits. --automation lets a
+// WebDriver client drive the window; tests use it, nothing else does.
 [[nodiscard]] int run(int argc, char** argv);
 
 }  // namespace quillbay::shell

@@ -108,12 +108,12 @@ describe(`a scan of ${PROJECT_COUNT.toLocaleString('en-US')} projects`, () => {
     // starts selected; the card shows the largest five.
     const safe = results.items.filter((item) => item.eligible && item.safety === 'safeToRegenerate');
     assert.equal(safe.length, PROJECT_COUNT + 1);
-    await byRole(driver, 'button', `Reclaim up to ${formatBytes(sumSizes(safe))} (${safe.length} items)…`);
+    await byRole(driver, 'button', `Reclaim up to ${formatBytes(sumSizes(safe))} (${safe.length.toLocaleString('en-US')} items)…`);
     const card = await byRole(driver, 'region', 'JavaScript projects');
     assert.equal(await driver.executeScript('return arguments[0].querySelectorAll("li").length', card), 5);
     const sorted = [...projects].sort((a, b) => b.sizeBytes - a.sizeBytes);
     const hidden = sumSizes(sorted.slice(5));
-    const showAll = await byRole(driver, 'button', `Show all ${PROJECT_COUNT} items · ${formatBytes(hidden)} more`);
+    const showAll = await byRole(driver, 'button', `Show all ${PROJECT_COUNT.toLocaleString('en-US')} items · ${formatBytes(hidden)} more`);
 
     const renderMs = watch.renderedAt - watch.completeAt;
     const checkbox = (position) => `${CARD} li[aria-posinset="${position}"] input[type="checkbox"]`;
@@ -141,13 +141,13 @@ describe(`a scan of ${PROJECT_COUNT.toLocaleString('en-US')} projects`, () => {
     const last = projects.find((item) => `Select ${item.name}` === lastLabel);
     assert.ok(last, `no project is labelled ${lastLabel}`);
     const withoutLast = safe.filter((item) => item.id !== last.id);
-    const expectedButton = `Reclaim up to ${formatBytes(sumSizes(withoutLast))} (${withoutLast.length} items)…`;
+    const expectedButton = `Reclaim up to ${formatBytes(sumSizes(withoutLast))} (${withoutLast.length.toLocaleString('en-US')} items)…`;
     const toggleMs = await timeClick(driver, lastBox,
       `return [...document.querySelectorAll("button")].some((b) => b.textContent === ${JSON.stringify(expectedButton)})`);
     assert.equal(await lastBox.isSelected(), false);
     // The same toggle measured inside the page, without WebDriver's round
     // trips: from the click to the frame that shows the new totals.
-    const everything = `Reclaim up to ${formatBytes(sumSizes(safe))} (${safe.length} items)…`;
+    const everything = `Reclaim up to ${formatBytes(sumSizes(safe))} (${safe.length.toLocaleString('en-US')} items)…`;
     const toggleInPageMs = await driver.executeAsyncScript(
       `const [box, expected, done] = arguments;
        const started = performance.now();

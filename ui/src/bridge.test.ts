@@ -121,4 +121,15 @@ describe('shell requests', () => {
     expect(shell).toHaveBeenCalledWith({ action: 'setTheme', theme: 'dark' });
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
+
+  it.each([
+    ['showHelp', { action: 'showHelp' }],
+    ['showAbout', { action: 'showAbout' }],
+  ] as const)('%s asks the window once and swallows its failure', async (method, message) => {
+    const { host, shell } = hostWith(() => Promise.reject(new Error('no window')));
+    createBridge(host)[method]();
+    expect(shell).toHaveBeenCalledTimes(1);
+    expect(shell).toHaveBeenCalledWith(message);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
 });

@@ -24,6 +24,10 @@ export interface WindowBridge {
   startWindowDrag(): void;
   /** Tells the window frame the page's theme: "light", "dark" or "system". */
   setWindowTheme(theme: string): void;
+  /** Opens the help in the desktop's help or web browser. */
+  showHelp(): void;
+  /** Shows the window's About dialog. */
+  showAbout(): void;
 }
 
 /** The text of a rejected native call: the shell rejects with a string or an Error. */
@@ -122,6 +126,14 @@ export function createBridge(host: BridgeHost): WindowBridge {
     setWindowTheme(theme: string): void {
       notifyShell({ action: 'setTheme', theme });
     },
+
+    showHelp(): void {
+      notifyShell({ action: 'showHelp' });
+    },
+
+    showAbout(): void {
+      notifyShell({ action: 'showAbout' });
+    },
   };
 }
 
@@ -132,3 +144,5 @@ export const listen: WindowBridge['listen'] = (event, handler) => pageBridge.lis
 export const pickFolder: WindowBridge['pickFolder'] = () => pageBridge.pickFolder();
 export const startWindowDrag: WindowBridge['startWindowDrag'] = () => pageBridge.startWindowDrag();
 export const setWindowTheme: WindowBridge['setWindowTheme'] = (theme) => pageBridge.setWindowTheme(theme);
+export const showHelp: WindowBridge['showHelp'] = () => pageBridge.showHelp();
+export const showAbout: WindowBridge['showAbout'] = () => pageBridge.showAbout();

@@ -126,6 +126,9 @@ describe('countOf', () => {
     [0, '0 items'],
     [1, '1 item'],
     [3, '3 items'],
+    [999, '999 items'],
+    [5000, '5,000 items'],
+    [1234567, '1,234,567 items'],
   ])('%d → %s', (count, text) => {
     expect(countOf(count, 'item', 'items')).toBe(text);
   });

@@ -25,9 +25,16 @@ export function plural(count: number, singular: string, pluralForm: string): str
   return count === 1 ? singular : pluralForm;
 }
 
-/** "3 items", "1 item". */
+const countFormat = new Intl.NumberFormat('en-US', { maximumFractionDigits: 0 });
+
+/** A count as the page's English text writes it: "5,000". */
+export function formatCount(count: number): string {
+  return countFormat.format(count);
+}
+
+/** "3 items", "1 item", "5,000 items". */
 export function countOf(count: number, singular: string, pluralForm: string): string {
-  return `${count} ${plural(count, singular, pluralForm)}`;
+  return `${formatCount(count)} ${plural(count, singular, pluralForm)}`;
 }
 
 function isTimestamp(ms: number | null | undefined): ms is number {

@@ -1,13 +1,13 @@
 import { render } from 'preact';
 import { createApi } from './api';
-import { invoke, listen, pickFolder, setWindowTheme, startWindowDrag } from './bridge';
+import { invoke, listen, pickFolder, setWindowTheme, showAbout, showHelp, startWindowDrag } from './bridge';
 import { createStore } from './state/store';
 import { AppContext } from './views/context';
 import { Frame } from './views/Frame';
 import './styles.css';
 
 const store = createStore(createApi({ invoke, listen, pickFolder }));
-const shell = { startWindowDrag, setWindowTheme };
+const shell = { startWindowDrag, setWindowTheme, showHelp, showAbout };
 
 const root = document.getElementById('root');
 if (root) {

@@ -29,7 +29,7 @@ export function renderPage(ui: ComponentChild, options: PageOptions = {}) {
       return () => clearTimeout(timer);
     },
   });
-  const shell = { startWindowDrag: vi.fn(), setWindowTheme: vi.fn() };
+  const shell = { startWindowDrag: vi.fn(), setWindowTheme: vi.fn(), showHelp: vi.fn(), showAbout: vi.fn() };
   const services = options.words ? { store, shell, words: options.words } : { store, shell };
   const view = render(<AppContext.Provider value={services}>{ui}</AppContext.Provider>);
   return { ...view, store, bridge, shell };

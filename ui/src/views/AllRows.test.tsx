@@ -29,7 +29,7 @@ function showAll() {
     bridge: quietBridge(),
   });
   const js = screen.getByRole('region', { name: 'JavaScript projects' });
-  fireEvent.click(within(js).getByRole('button', { name: /^Show all 5000 items/ }));
+  fireEvent.click(within(js).getByRole('button', { name: /^Show all 5,000 items/ }));
   const box = js.querySelector<HTMLElement>('.card__window');
   if (!box) throw new Error('no scrolling box for all rows');
   return { js, box };

@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { countOf, formatBytes, formatRelative, formatRelativeInSentence, truncateMiddle } from '../format';
+import { countOf, formatBytes, formatCount, formatRelative, formatRelativeInSentence, truncateMiddle } from '../format';
 import { isRecentlyUsed } from '../state/selection';
 import type { ScanItem } from '../types';
 import { usePageState, useSelected, useShortenHome, useStore, useWords } from './context';
@@ -87,7 +87,9 @@ export function CategoryCard({ card, items, total, now }: CategoryCardProps) {
       )}
       {items.length > TOP_ROWS && (
         <button type="button" class="card__more" onClick={() => setExpanded(!expanded)}>
-          {expanded ? 'Show top 5 only' : `Show all ${items.length} items · ${formatBytes(hiddenBytes)} more`}
+          {expanded
+            ? 'Show top 5 only'
+            : `Show all ${formatCount(items.length)} items · ${formatBytes(hiddenBytes)} more`}
         </button>
       )}
     </section>

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { countOf, formatBytes, plural, truncateMiddle } from '../format';
+import { countOf, formatBytes, formatCount, plural, truncateMiddle } from '../format';
 import { isRecentlyUsed } from '../state/selection';
 import type { ScanItem } from '../types';
 import { useShortenHome, useStore } from './context';
@@ -41,7 +41,7 @@ function facts(items: readonly ScanItem[], now: number): string[] {
     lines.push(
       safeCount === items.length
         ? 'All selected items are recreated automatically the next time you build or install.'
-        : `${safeCount} of these items are recreated automatically the next time you build or install.`,
+        : `${formatCount(safeCount)} of these items are recreated automatically the next time you build or install.`,
     );
   }
   if (items.some((item) => item.category === 'xcodeDerivedData')) {
@@ -51,7 +51,7 @@ function facts(items: readonly ScanItem[], now: number): string[] {
     lines.push('Make sure no package install is running in the affected projects.');
   }
   const recent = items.filter((item) => isRecentlyUsed(item, now)).length;
-  if (recent > 0) lines.push(`${recent} of these ${plural(recent, 'was', 'were')} used in the last week.`);
+  if (recent > 0) lines.push(`${formatCount(recent)} of these ${plural(recent, 'was', 'were')} used in the last week.`);
   return lines;
 }
 

@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { formatBytes } from '../format';
+import { formatBytes, formatCount } from '../format';
 import type { DockerUsage } from '../types';
 import { useWords } from './context';
 import { sumSizes } from './selectors';
@@ -49,8 +49,8 @@ export function DockerCard({ docker }: { docker: DockerUsage }) {
           <li class="docker-row" key={`${index}:${category.label}`}>
             <span class="docker-row__label">{category.label}</span>
             <span class="docker-row__counts">
-              {`${category.totalCount} total`}
-              {category.activeCount > 0 && ` · ${category.activeCount} in use`}
+              {`${formatCount(category.totalCount)} total`}
+              {category.activeCount > 0 && ` · ${formatCount(category.activeCount)} in use`}
             </span>
             <span class="docker-row__reclaimable">{`${formatBytes(category.reclaimableBytes)} reclaimable`}</span>
             <span class="docker-row__bytes">{formatBytes(category.sizeBytes)}</span>

@@ -7,6 +7,7 @@ import { ConfirmSheet } from './ConfirmSheet';
 import { DataFileNotice } from './DataFileNotice';
 import { usePageState, useServices, type ViewName } from './context';
 import { HistoryView } from './HistoryView';
+import { MainMenu } from './MainMenu';
 import { RestoreBanner, UndoButton } from './PutBack';
 import { selectedEligible, succeededCount } from './selectors';
 import { SettingsView } from './SettingsView';
@@ -158,8 +159,11 @@ export function Frame() {
         if (chosen.length === 0) return false;
         setSheetOpen(true);
         return true;
-      case 'help':
+      case 'shortcuts':
         setHelpOpen(true);
+        return true;
+      case 'help':
+        shell.showHelp();
         return true;
     }
   };
@@ -187,6 +191,13 @@ export function Frame() {
         <div class="brand">
           <BrandMark size={22} />
           <span class="brand__title">Quillbay</span>
+          <MainMenu
+            entries={[
+              { label: 'Keyboard Shortcuts', keys: 'Ctrl+?', onChoose: () => setHelpOpen(true) },
+              { label: 'Help', keys: 'F1', onChoose: () => shell.showHelp() },
+              { label: 'About Quillbay', onChoose: () => shell.showAbout() },
+            ]}
+          />
         </div>
         <nav class="nav" aria-label="Sections">
           {SECTIONS.map((section) => (

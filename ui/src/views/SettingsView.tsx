@@ -112,7 +112,10 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
       <h1 class="view-title">Settings</h1>
       <section class="panel settings-panel">
         <h2 class="panel__heading">Project folders</h2>
-        <p>Quillbay only scans folders you choose here, plus the standard Xcode locations. Never your whole disk.</p>
+        <p>
+          Quillbay only scans folders you choose here, plus the standard locations of your tools' caches and of Xcode.
+          Never your whole disk.
+        </p>
         {rootsPresent ? (
           <ul class="roots" ref={rootList}>
             {roots.map((root) => (

@@ -30,7 +30,7 @@ describe('screens before an inventory', () => {
     const { navigate } = renderStorage({});
     expect(screen.getByRole('heading').textContent).toBe('See what your development tools have left behind');
     expect(screen.getByText(/^Choose the folder where your projects live/).textContent).toBe(
-      "Choose the folder where your projects live. Quillbay measures node_modules, Xcode build caches, and Docker storage — and never scans anywhere you didn't ask it to.",
+      "Choose the folder where your projects live. Quillbay measures their dependency folders and build outputs (JavaScript, Rust, Python, Go, Java, C and C++ and more), your tools' caches, Xcode data and Docker storage — and looks nowhere else.",
     );
     fireEvent.click(screen.getByRole('button', { name: 'Choose project folders…' }));
     expect(navigate).toHaveBeenCalledWith('settings');
@@ -233,7 +233,7 @@ describe('category cards', () => {
     );
     const { container } = renderStorage({ results: completed(many), selection: new Set(many.map((i) => i.id)) });
     expect(container.querySelectorAll('.item')).toHaveLength(15);
-    expect(screen.getByRole('button', { name: /^Reclaim up to .* \(3334 items\)…$/ })).toBeTruthy();
+    expect(screen.getByRole('button', { name: /^Reclaim up to .* \(3,334 items\)…$/ })).toBeTruthy();
   });
 });
 

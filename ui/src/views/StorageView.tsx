@@ -32,8 +32,9 @@ function WelcomeScreen({ navigate }: { navigate: Navigate }) {
       <BrandMark size={44} />
       <h1 class="centred-screen__heading">See what your development tools have left behind</h1>
       <p class="centred-screen__text">
-        Choose the folder where your projects live. Quillbay measures node_modules, Xcode build caches, and Docker
-        storage — and never scans anywhere you didn't ask it to.
+        Choose the folder where your projects live. Quillbay measures their dependency folders and build outputs
+        (JavaScript, Rust, Python, Go, Java, C and C++ and more), your tools' caches, Xcode data and Docker storage —
+        and looks nowhere else.
       </p>
       <button type="button" class="button button--primary button--large" onClick={() => navigate('settings')}>
         Choose project folders…
@@ -237,7 +238,7 @@ export function StorageView({ now, navigate, openConfirmation }: StorageViewProp
     return (
       <CentredScreen
         heading="Ready to measure developer storage"
-        text="Scan the folders you chose plus standard Xcode locations. Safe items will be selected for you — nothing is deleted until you confirm."
+        text="Scan the folders you chose plus your tools' standard cache and Xcode locations. Safe items will be selected for you — nothing is deleted until you confirm."
         note="Use Scan in the sidebar to begin."
       />
     );

@@ -8,6 +8,8 @@ import type { PageState, PageStore } from '../state/store';
 export interface Shell {
   startWindowDrag(): void;
   setWindowTheme(theme: string): void;
+  showHelp(): void;
+  showAbout(): void;
 }
 
 export interface AppServices {

@@ -2,7 +2,7 @@
 // frame's key handler reads.
 
 export type ShortcutAction =
-  'close' | 'scan' | 'cancelScan' | 'storage' | 'history' | 'settings' | 'selectAll' | 'reclaim' | 'help';
+  'close' | 'scan' | 'cancelScan' | 'storage' | 'history' | 'settings' | 'selectAll' | 'reclaim' | 'shortcuts' | 'help';
 
 export const SHORTCUTS: ReadonlyArray<{ keys: string; action: ShortcutAction; description: string }> = [
   { keys: 'Ctrl+R or F5', action: 'scan', description: 'Scan again' },
@@ -11,7 +11,8 @@ export const SHORTCUTS: ReadonlyArray<{ keys: string; action: ShortcutAction; de
   { keys: 'Ctrl+A', action: 'selectAll', description: 'Select every eligible safe item' },
   { keys: 'Delete', action: 'reclaim', description: 'Move the selection to Trash (asks first)' },
   { keys: '↑ / ↓', action: 'storage', description: 'Move between the rows of a card' },
-  { keys: 'Ctrl+? or F1', action: 'help', description: 'Show these shortcuts' },
+  { keys: 'Ctrl+?', action: 'shortcuts', description: 'Show these shortcuts' },
+  { keys: 'F1', action: 'help', description: 'Open the help' },
   { keys: 'Ctrl+W or Ctrl+Q', action: 'close', description: 'Close Quillbay' },
 ];
 
@@ -38,7 +39,7 @@ export function shortcutFor(
       case 'a':
         return 'selectAll';
       case '?':
-        return 'help';
+        return 'shortcuts';
       default:
         return undefined;
     }
