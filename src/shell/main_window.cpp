@@ -15,8 +15,10 @@ namespace {
 constexpr char kTitle[] = "Quillbay";
 constexpr int kWidth = 1120;
 constexpr int kHeight = 740;
-constexpr int kMinimumWidth = 920;
-constexpr int kMinimumHeight = 600;
+// The page lays itself out from 360 pixels wide, so the window can be
+// tiled beside another on any screen and still fits a phone's width.
+constexpr int kMinimumWidth = 360;
+constexpr int kMinimumHeight = 400;
 // A page of text and boxes: compositing through OpenGL costs start-up time
 // and tens of megabytes in the web process and buys nothing here.
 constexpr WebKitHardwareAccelerationPolicy kAcceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;

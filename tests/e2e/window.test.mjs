@@ -60,8 +60,11 @@ describe('the window under WebDriver', () => {
       return { width, height };
     };
     assert.deepEqual(await size(), { width: 1120, height: 740 });
-    await driver.manage().window().setRect({ width: 600, height: 400 });
-    assert.deepEqual(await size(), { width: 920, height: 600 }, 'no smaller than the minimum');
+    // Half of a 1280-pixel screen fits, and nothing below 360 × 400.
+    await driver.manage().window().setRect({ width: 640, height: 700 });
+    assert.deepEqual(await size(), { width: 640, height: 700 });
+    await driver.manage().window().setRect({ width: 300, height: 300 });
+    assert.deepEqual(await size(), { width: 360, height: 400 }, 'no smaller than the minimum');
     await driver.manage().window().setRect({ width: 1120, height: 740 });
   });
 
