@@ -95,8 +95,8 @@ describe('the window as the desktop sees it', () => {
       const { driver } = window;
       await chooseFromMenu(driver, 'Keyboard Shortcuts');
       const list = await byRole(driver, 'dialog', 'Keyboard shortcuts');
-      assert.match(await textOf(driver, list), /Ctrl\+\? Show these shortcuts/);
-      assert.match(await textOf(driver, list), /F1 Open the help/);
+      assert.match(await textOf(driver, list), /Ctrl\+\?\s*Show these shortcuts/);
+      assert.match(await textOf(driver, list), /F1\s*Open the help/);
       await (await byRole(driver, 'button', 'Close', { scope: list })).click();
       await until(driver, async () => (await allByRole(driver, 'dialog')).length === 0, 3000, 'the list stayed open');
 

@@ -97,6 +97,8 @@ const FIND_BY_ROLE = `
     heading: 'h1, h2, h3, h4, h5, h6, [role="heading"]',
     img: 'img, [role="img"]',
     listitem: 'li, [role="listitem"]',
+    menu: '[role="menu"]',
+    menuitem: '[role="menuitem"]',
     navigation: 'nav, [role="navigation"]',
     radio: 'input[type="radio"], [role="radio"]',
     radiogroup: '[role="radiogroup"]',
