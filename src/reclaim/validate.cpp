@@ -12,6 +12,7 @@
 #include "domain/places.h"
 #include "domain/text.h"
 #include "scanners/kinds.h"
+#include "scanners/source_tree.h"
 
 namespace quillbay::reclaim {
 namespace {
@@ -58,6 +59,9 @@ std::expected<void, std::string> check_build_output(const ScanItem& item, const 
   if (!scanners::kinds::holds_inside_marker(AT_FDCWD, canonical, **rule)) {
     return std::unexpected("The folder no longer holds " + std::string((*rule)->inside_marker) + "; not removing.");
   }
+  if (!scanners::kinds::holds_evidence(AT_FDCWD, canonical, (*rule)->evidence)) {
+    return std::unexpected("The folder no longer holds what its build tool writes there; not removing.");
+  }
   const auto parent = domain::parent_path(canonical);
   if (!parent) return std::unexpected("The build folder has no parent directory.");
   if (!scanners::kinds::has_project_markers(*parent, **rule)) {
@@ -75,11 +79,14 @@ std::expected<void, std::string> check_tool_cache(const ScanItem& item, const st
   const auto rule = rule_of(item);
   if (!rule) return std::unexpected(rule.error());
   const auto places = scanners::kinds::cache_places(**rule, home, tools);
-  const bool at_a_place = std::ranges::any_of(places, [&canonical](const std::string& place) {
-    const auto resolved = domain::canonicalize(place);
+  const auto place = std::ranges::find_if(places, [&canonical](const scanners::kinds::Place& candidate) {
+    const auto resolved = domain::canonicalize(candidate.path);
     return resolved && domain::paths_equal(*resolved, canonical);
   });
-  if (!at_a_place) return std::unexpected("The folder is no longer where this tool keeps its cache.");
+  if (place == places.end()) return std::unexpected("The folder is no longer where this tool keeps its cache.");
+  if (!scanners::kinds::holds_evidence(AT_FDCWD, canonical, place->evidence)) {
+    return std::unexpected("The folder no longer holds what this tool keeps in its cache; not removing.");
+  }
   return {};
 }
 
@@ -186,6 +193,9 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
   }
   if (domain::paths_equal(*canonical, "/") || !domain::parent_path(*canonical)) {
     return std::unexpected("Refusing to remove a filesystem root.");
+  }
+  if (const auto refusal = scanners::never_an_item(*canonical, scanners::KeptFolders(home, scan_roots))) {
+    return std::unexpected(std::string(*refusal));
   }
   return ValidatedTarget{*canonical, domain::device_number(resolved), static_cast<std::uint64_t>(first.st_ino)};
 }

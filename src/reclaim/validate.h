@@ -24,7 +24,8 @@ struct ValidatedTarget {
 // canonical path and the identity the move must still find; otherwise the
 // user's message for the item's record. Build outputs and tool caches are
 // re-checked by their kind's rule (scanners/kinds.h); a tool cache's places
-// are computed afresh from `home` and `tools`.
+// are computed afresh from `home` and `tools`. Every item, whatever its
+// category, is last held to scanners/source_tree.h, as the scan was.
 [[nodiscard]] std::expected<ValidatedTarget, std::string> validate_target(const domain::ScanItem& item,
                                                                           const std::string& home,
                                                                           const std::vector<std::string>& scan_roots,

@@ -6,6 +6,7 @@
 #include "domain/file_system.h"
 #include "domain/paths.h"
 #include "reclaim/validate.h"
+#include "scanners/source_tree.h"
 #include "support/fixture_tree.h"
 #include "support/validate_fixture.h"
 
@@ -52,20 +53,23 @@ class ValidateKindsTest : public testing::ValidateFixture {
     return scanned;
   }
 
-  static ScanItem cache(std::string_view kind, const std::string& path) {
-    return item(ScanCategory::ToolCache, kind, testing::make_filled_folder(path, 1000));
+  // A cache of `kind` at `path` holding `layout`, an entry its tool keeps.
+  static ScanItem cache(std::string_view kind, const std::string& path, std::string_view layout) {
+    return item(ScanCategory::ToolCache, kind, testing::make_tool_cache(path, 1000, layout));
   }
 };
 
 TEST_F(ValidateKindsTest, AcceptsEachFamilyAsScanned) {
   EXPECT_EQ(refusal(rust(root + "/app")), "accepted");
-  EXPECT_EQ(refusal(build_output("dotnet", root + "/net", "obj", {"App.csproj", "obj/"})), "accepted");
-  EXPECT_EQ(refusal(build_output("python-venv", root + "/py", "env", {"env/pyvenv.cfg"})), "accepted");
+  EXPECT_EQ(refusal(build_output("dotnet", root + "/net", "obj", {"App.csproj", "obj/Debug/"})), "accepted");
+  EXPECT_EQ(refusal(build_output("python-venv", root + "/py", "env",
+                                 {"env/pyvenv.cfg", "env/lib/python3.11/site-packages/"})),
+            "accepted");
   EXPECT_EQ(refusal(build_output("unity", root + "/unity", "Library", {"Assets/", "ProjectSettings/", "Library/"})),
             "accepted");
-  EXPECT_EQ(refusal(cache("pip-cache", home + "/.cache/pip")), "accepted");
+  EXPECT_EQ(refusal(cache("pip-cache", home + "/.cache/pip", "http/")), "accepted");
   tools.variables["CARGO_HOME"] = dir / "cargo";
-  EXPECT_EQ(refusal(cache("cargo-cache", dir / "cargo/registry")), "accepted");
+  EXPECT_EQ(refusal(cache("cargo-cache", dir / "cargo/registry", "cache/")), "accepted");
 }
 
 TEST_F(ValidateKindsTest, RefusesABuildOutputThatNoLongerIsOne) {
@@ -108,14 +112,15 @@ TEST_F(ValidateKindsTest, RefusesABuildOutputThatNoLongerIsOne) {
        "The folder no longer holds CACHEDIR.TAG; not removing."},
       {"venv no longer holds pyvenv.cfg",
        [&] {
-         const ScanItem scanned = build_output("python-venv", root + "/e", ".venv", {".venv/pyvenv.cfg"});
+         const ScanItem scanned = build_output("python-venv", root + "/e", ".venv",
+                                               {".venv/pyvenv.cfg", ".venv/lib/python3.11/site-packages/"});
          std::filesystem::remove(root + "/e/.venv/pyvenv.cfg");
          return scanned;
        },
        "The folder no longer holds pyvenv.cfg; not removing."},
       {"every project file of a pattern gone",
        [&] {
-         const ScanItem scanned = build_output("dotnet", root + "/f", "bin", {"App.fsproj", "bin/"});
+         const ScanItem scanned = build_output("dotnet", root + "/f", "bin", {"App.fsproj", "bin/Release/"});
          std::filesystem::rename(root + "/f/App.fsproj", root + "/f/App.fsproj.bak");
          return scanned;
        },
@@ -138,6 +143,51 @@ TEST_F(ValidateKindsTest, RefusesABuildOutputThatNoLongerIsOne) {
        "Quillbay no longer knows this kind of item; rescan and try again."},
       {"outside every scan folder", [&] { return rust(dir / "outside/app"); },
        "The item is no longer inside a configured scan folder."},
+      {"became a repository after the scan",
+       [&] {
+         const ScanItem scanned = rust(root + "/l");
+         testing::make_dirs(scanned.path + "/.git");
+         return scanned;
+       },
+       std::string(scanners::kSourceTreeMessage)},
+      {"a project's build file put inside",
+       [&] {
+         const ScanItem scanned =
+             build_output("cmake", root + "/m", "build", {"build/CMakeCache.txt", "build/CMakeFiles/"});
+         testing::write_file(scanned.path + "/CMakeLists.txt", "project(x)");
+         return scanned;
+       },
+       std::string(scanners::kSourceTreeMessage)},
+      {"holds a scan folder",
+       [&] {
+         const ScanItem scanned = rust(root + "/n");
+         testing::make_dirs(scanned.path + "/debug");
+         roots.push_back(scanned.path + "/debug");
+         return scanned;
+       },
+       std::string(scanners::kHoldsKeptFolderMessage)},
+      {"CMake's own files gone",
+       [&] {
+         const ScanItem scanned =
+             build_output("cmake", root + "/o", "build", {"build/CMakeCache.txt", "build/CMakeFiles/"});
+         std::filesystem::remove(scanned.path + "/CMakeFiles");
+         return scanned;
+       },
+       "The folder no longer holds what its build tool writes there; not removing."},
+      {"a Gradle build folder of hand-written scripts",
+       [&] {
+         return build_output("gradle", root + "/p", "build", {"build.gradle", "build/deploy.sh"});
+       },
+       "The folder no longer holds what its build tool writes there; not removing."},
+      {"CMakeCache.txt swapped for a link",
+       [&] {
+         const ScanItem scanned =
+             build_output("cmake", root + "/q", "build", {"build/CMakeCache.txt", "build/CMakeFiles/"});
+         std::filesystem::rename(scanned.path + "/CMakeCache.txt", dir / "CMakeCache.txt");
+         testing::make_symlink(dir / "CMakeCache.txt", scanned.path + "/CMakeCache.txt");
+         return scanned;
+       },
+       "The folder no longer holds CMakeCache.txt; not removing."},
       {"the scan folder itself",
        [&] {
          roots.push_back(root + "/k/target");
@@ -154,7 +204,7 @@ TEST_F(ValidateKindsTest, RefusesABuildOutputThatNoLongerIsOne) {
 }
 
 TEST_F(ValidateKindsTest, RefusesAToolCacheThatIsNotWhereTheToolKeepsIt) {
-  const ScanItem pip = cache("pip-cache", home + "/.cache/pip");
+  const ScanItem pip = cache("pip-cache", home + "/.cache/pip", "wheels/");
   roots.clear();  // the scan folders play no part for caches
   EXPECT_EQ(refusal(pip), "accepted");
 
@@ -164,11 +214,15 @@ TEST_F(ValidateKindsTest, RefusesAToolCacheThatIsNotWhereTheToolKeepsIt) {
   tools.variables.clear();
 
   // A folder of another tool's place, or none at all.
-  ScanItem other = cache("uv-cache", home + "/.cache/not-uv");
+  ScanItem other = cache("uv-cache", home + "/.cache/not-uv", "CACHEDIR.TAG");
   EXPECT_EQ(refusal(other), "The folder is no longer where this tool keeps its cache.");
 
+  // Emptied of what pip keeps there.
+  std::filesystem::remove(pip.path + "/wheels");
+  EXPECT_EQ(refusal(pip), "The folder no longer holds what this tool keeps in its cache; not removing.");
+
   // Swapped for a link after the scan.
-  const ScanItem npm = cache("npm-cache", home + "/.npm/_cacache");
+  const ScanItem npm = cache("npm-cache", home + "/.npm/_cacache", "content-v2/");
   std::filesystem::rename(npm.path, home + "/.npm/moved");
   testing::make_symlink(home + "/.npm/moved", npm.path);
   EXPECT_EQ(refusal(npm), "The path is now a symlink; refusing to follow it.");

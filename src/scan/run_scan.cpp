@@ -14,6 +14,7 @@
 #include "scanners/caches.h"
 #include "scanners/js.h"
 #include "scanners/progress.h"
+#include "scanners/source_tree.h"
 #include "scanners/xcode.h"
 
 namespace quillbay::scan {
@@ -29,8 +30,18 @@ std::optional<domain::RootProblem> root_problem(const std::string& path) {
                                                                : domain::RootProblem::CannotRead;
 }
 
-void append(ScanOutput& output, scanners::ScannerOutput found) {
-  for (domain::ScanItem& item : found.items) output.items.push_back(std::move(item));
+// Appends the items that may be offered; those that may not are taken back
+// from the counts. (The project walk and the cache scanner rule them out
+// before they measure; the Xcode folders are checked here.)
+void append(ScanOutput& output, scanners::ScannerOutput found, const scanners::KeptFolders& kept,
+            scanners::ProgressContext& progress) {
+  for (domain::ScanItem& item : found.items) {
+    if (scanners::never_an_item(item.path, kept)) {
+      progress.uncount_item(item);
+      continue;
+    }
+    output.items.push_back(std::move(item));
+  }
   output.inaccessible_count += found.unreadable;
 }
 
@@ -57,6 +68,7 @@ ScanOutput run_scan(const ScanInputs& inputs) {
   const auto cancelled = [&inputs] { return inputs.cancel.load(std::memory_order_relaxed); };
 
   const auto selection = scanners::kinds::Selection::without_groups(inputs.disabled_kind_groups);
+  const scanners::KeptFolders kept(inputs.home, inputs.scan_roots);
   std::unordered_set<std::string> kept_ids;
   for (const std::string& root : inputs.scan_roots) {
     if (cancelled()) break;
@@ -67,26 +79,26 @@ ScanOutput run_scan(const ScanInputs& inputs) {
     }
     progress.announce(scanners::kJavaScriptPhase, root);
     // Overlapping roots find the same folders again; the first root keeps them.
-    append_unique(output, scanners::js::scan_items(root, inputs.cancel, progress, selection), kept_ids, progress);
+    append_unique(output, scanners::js::scan_items(root, inputs.cancel, progress, selection, kept), kept_ids, progress);
   }
 
   if (!cancelled()) {
     progress.announce(scanners::kDerivedDataPhase, std::nullopt);
-    append(output, scanners::xcode::scan_derived_data(inputs.home, inputs.cancel, progress));
+    append(output, scanners::xcode::scan_derived_data(inputs.home, inputs.cancel, progress), kept, progress);
   }
   if (!cancelled()) {
     progress.announce(scanners::kArchivesPhase, std::nullopt);
     const auto on_archive = [&progress](const domain::ScanItem& item) {
       progress.count_item(scanners::kArchivesPhase, item);
     };
-    append(output, scanners::xcode::scan_archives(inputs.home, inputs.cancel, on_archive));
+    append(output, scanners::xcode::scan_archives(inputs.home, inputs.cancel, on_archive), kept, progress);
   }
   if (!cancelled()) {
     progress.announce(scanners::kToolCachesPhase, std::nullopt);
-    append_unique(
-        output,
-        scanners::caches::scan_tool_caches(inputs.home, inputs.tool_environment, selection, inputs.cancel, progress),
-        kept_ids, progress);
+    append_unique(output,
+                  scanners::caches::scan_tool_caches(inputs.home, inputs.tool_environment, selection, inputs.cancel,
+                                                     progress, inputs.scan_roots),
+                  kept_ids, progress);
   }
   // The last event must show the counts of the items kept.
   const auto nested = drop_nested_items(output.items);

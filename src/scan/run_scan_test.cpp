@@ -287,8 +287,9 @@ TEST(RunScan, ToolCachesComeLastAndAnItemInsideAnotherIsDropped) {
   // cache: the cache keeps it, so its bytes are not counted twice.
   const std::string mod_cache = home + "/go/pkg/mod";
   testing::make_rust_project(mod_cache + "/example.com/tool@v1", 4000);
+  testing::make_dirs(mod_cache + "/cache/download");
   const std::string app_target = testing::make_rust_project(home + "/src/app", 3000);
-  const std::string pip = testing::make_filled_folder(home + "/.cache/pip", 2000);
+  const std::string pip = testing::make_tool_cache(home + "/.cache/pip", 2000, "http/");
   testing::RecordingSink sink;
   const ScanOutput output = run_scan(ScanInputs{kScanId, {home}, home, never, sink, {}, {}});
 
@@ -307,7 +308,7 @@ TEST(RunScan, ToolCachesComeLastAndAnItemInsideAnotherIsDropped) {
   EXPECT_EQ(without.items[0].path, pip);
 
   // A cache moved by the tool's variable is found there instead.
-  const std::string moved = testing::make_filled_folder(dir / "xdg/pip", 1000);
+  const std::string moved = testing::make_tool_cache(dir / "xdg/pip", 1000, "wheels/");
   testing::RecordingSink moved_sink;
   domain::ToolEnvironment environment{{{"XDG_CACHE_HOME", dir / "xdg"}}};
   const ScanOutput elsewhere =

@@ -36,7 +36,8 @@ domain::ScanItem build_output_item(FoundBuildOutput found, const walk::DirSize& 
   item.id = domain::item_id(domain::ScanCategory::BuildOutput, found.path);
   item.name = project_name(found.project_path);
   item.category = domain::ScanCategory::BuildOutput;
-  item.last_modified_ms = own_mtime(found.path);
+  // Outputs in daily use keep their folder but rewrite what is inside.
+  item.last_modified_ms = size.newest_mtime_ms != 0 ? std::optional(size.newest_mtime_ms) : own_mtime(found.path);
   item.path = std::move(found.path);
   item.project_path = std::move(found.project_path);
   item.size_bytes = size.bytes;

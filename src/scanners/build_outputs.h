@@ -19,7 +19,8 @@ struct FoundBuildOutput {
 };
 
 // The item of a measured build output: named by the project's manifest
-// where it gives a name, else by the project folder's name.
+// where it gives a name, else by the project folder's name; its time is the
+// newest the measurement saw inside, else the folder's own.
 domain::ScanItem build_output_item(FoundBuildOutput found, const walk::DirSize& size,
                                    const std::optional<domain::DirIdentity>& identity);
 

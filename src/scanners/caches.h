@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <span>
 #include <string>
 
 #include "domain/tool_environment.h"
@@ -12,13 +13,18 @@
 namespace quillbay::scanners::caches {
 
 // One review-recommended item per cache place of the selected rules that is
-// a real directory (a symbolic link is not an item, a missing place gives
-// nothing), in table order, each announced under "Scanning tool caches".
+// a real directory holding its tool's layout (a symbolic link is not an
+// item, a missing place or one without the layout gives nothing), in table
+// order, each announced under "Scanning tool caches". A place that is or
+// holds the home folder, one of `scan_roots`, a system folder or a
+// project's own files (scanners/source_tree.h) is no item and counts as
+// unreadable, so the scan reports it; other places are not affected.
 // The pnpm store is measured by what moving it would free, since projects
-// hard-link its files. `unreadable` counts the entries the measurements
-// could not read. A raised `cancel` keeps the items measured before it.
+// hard-link its files. An item's time is the newest its measurement saw
+// inside. `unreadable` counts the entries the measurements could not read.
+// A raised `cancel` keeps the items measured before it.
 ScannerOutput scan_tool_caches(const std::string& home, const domain::ToolEnvironment& environment,
                                const kinds::Selection& selection, const std::atomic<bool>& cancel,
-                               ProgressContext& progress);
+                               ProgressContext& progress, std::span<const std::string> scan_roots = {});
 
 }  // namespace quillbay::scanners::caches

@@ -21,6 +21,7 @@
 #include "domain/unique_fd.h"
 #include "scanners/build_outputs.h"
 #include "scanners/manifest_names.h"
+#include "scanners/source_tree.h"
 #include "walk/listing.h"
 #include "walk/walk.h"
 
@@ -125,18 +126,36 @@ Fd open_folder(const std::string& folder, bool to_list) {
 // What the walk found, in walk order.
 using Found = std::variant<JsProject, FoundBuildOutput>;
 
+// What the walk looks for, and the folders no item may be or hold.
+struct Search {
+  const kinds::Selection& selection;
+  const KeptFolders& kept;
+};
+
 // The subfolders of one listed folder that build-output rules may claim,
 // given the folder's markers: those pushed for walking (from `first_child`
 // on) and the pruned ones whose names a rule uses. Claimed folders are
 // taken off the stack, so a build output is never descended into.
+// Whether the subfolder `name` of the open folder may be offered at all.
+bool may_offer(int folder_fd, const std::string& path, std::string_view name, const KeptFolders& kept) {
+  const Fd inner(::openat(folder_fd, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return inner && !never_an_item(inner.get(), path, kept);
+}
+
 void claim_build_outputs(int folder_fd, const std::string& folder, const kinds::MarkerSet& markers,
-                         const std::vector<std::string>& pruned_candidates, const kinds::Selection& selection,
+                         const std::vector<std::string>& pruned_candidates, const Search& search,
                          std::vector<std::pair<std::string, int>>& stack, std::size_t first_child,
                          std::vector<Found>& found) {
   const auto claim = [&](std::string_view name) {
-    for (const kinds::KindRule* rule : kinds::build_output_rules(markers, name, selection)) {
-      if (!kinds::holds_inside_marker(folder_fd, name, *rule)) continue;
-      found.emplace_back(FoundBuildOutput{rule, domain::join_path(folder, name), folder});
+    for (const kinds::KindRule* rule : kinds::build_output_rules(markers, name, search.selection)) {
+      if (!kinds::holds_inside_marker(folder_fd, name, *rule) ||
+          !kinds::holds_evidence(folder_fd, name, rule->evidence)) {
+        continue;
+      }
+      std::string path = domain::join_path(folder, name);
+      // A folder that is no output keeps being walked like any other.
+      if (!may_offer(folder_fd, path, name, search.kept)) return false;
+      found.emplace_back(FoundBuildOutput{rule, std::move(path), folder});
       return true;
     }
     return false;
@@ -149,8 +168,7 @@ void claim_build_outputs(int folder_fd, const std::string& folder, const kinds::
   for (const std::string& name : pruned_candidates) claim(name);
 }
 
-std::vector<Found> find_projects(const std::string& root, const std::atomic<bool>& cancel,
-                                 const kinds::Selection& selection) {
+std::vector<Found> find_projects(const std::string& root, const std::atomic<bool>& cancel, const Search& search) {
   std::vector<Found> found;
   std::vector<std::pair<std::string, int>> stack{{root, 0}};
   std::vector<std::string> pruned_candidates;
@@ -163,7 +181,10 @@ std::vector<Found> find_projects(const std::string& root, const std::atomic<bool
 
     const Fd folder_fd = open_folder(folder, depth <= kMaxListedDepth);
     if (!folder_fd) continue;
-    if (is_project(folder_fd.get())) found.emplace_back(describe_project(folder_fd.get(), folder));
+    if (is_project(folder_fd.get()) &&
+        may_offer(folder_fd.get(), domain::join_path(folder, "node_modules"), "node_modules", search.kept)) {
+      found.emplace_back(describe_project(folder_fd.get(), folder));
+    }
     if (depth > kMaxListedDepth) continue;
 
     // An error ends the listing; what was read so far is kept. A folder
@@ -174,10 +195,10 @@ std::vector<Found> find_projects(const std::string& root, const std::atomic<bool
     pruned_candidates.clear();
     walk::list_directory(folder_fd.get(), {buffer.get(), walk::kListingBufferBytes},
                          [&](const char* name, unsigned char type) {
-                           const auto is_directory = domain::entry_is_directory(folder_fd.get(), name, type);
-                           if (!is_directory) return;
-                           kinds::note_marker(markers, name, *is_directory);
-                           if (!*is_directory) return;
+                           const auto entry_type = kinds::listed_entry_type(folder_fd.get(), name, type);
+                           if (!entry_type) return;
+                           kinds::note_marker(markers, name, *entry_type);
+                           if (*entry_type != kinds::EntryType::Folder) return;
                            if (is_pruned(domain::to_text_lossy(name))) {
                              if (kinds::is_build_output_name(name)) pruned_candidates.emplace_back(name);
                              return;
@@ -185,13 +206,16 @@ std::vector<Found> find_projects(const std::string& root, const std::atomic<bool
                            stack.emplace_back(domain::join_path(folder, name), depth + 1);
                          });
     // A folder that is a build output itself (a CMake build folder, a
-    // virtual environment) is kept whole; the scan root never is one.
-    if (const kinds::KindRule* rule = depth > 0 ? kinds::any_folder_rule(markers, selection) : nullptr) {
+    // virtual environment) is kept whole; the scan root never is one, nor
+    // a project's own folder (an in-source build, `python -m venv .`).
+    const kinds::KindRule* rule = depth > 0 ? kinds::any_folder_rule(markers, search.selection) : nullptr;
+    if (rule && kinds::holds_evidence(folder_fd.get(), ".", rule->evidence) &&
+        !never_an_item(folder_fd.get(), folder, search.kept)) {
       stack.resize(first_child);
       found.emplace_back(FoundBuildOutput{rule, folder, domain::parent_path(folder).value_or(folder)});
       continue;
     }
-    claim_build_outputs(folder_fd.get(), folder, markers, pruned_candidates, selection, stack, first_child, found);
+    claim_build_outputs(folder_fd.get(), folder, markers, pruned_candidates, search, stack, first_child, found);
   }
   return found;
 }
@@ -223,9 +247,9 @@ domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
 }  // namespace
 
 ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress,
-                         const kinds::Selection& selection) {
+                         const kinds::Selection& selection, const KeptFolders& kept) {
   ScannerOutput output;
-  for (Found& next : find_projects(root, cancel, selection)) {
+  for (Found& next : find_projects(root, cancel, Search{selection, kept})) {
     if (cancel.load(std::memory_order_relaxed)) break;
     const std::string& path = std::holds_alternative<JsProject>(next) ? std::get<JsProject>(next).node_modules_path
                                                                       : std::get<FoundBuildOutput>(next).path;

@@ -16,6 +16,7 @@
 
 #include "scanners/kinds.h"
 #include "scanners/progress.h"
+#include "scanners/source_tree.h"
 
 namespace quillbay::scanners::js {
 
@@ -32,9 +33,11 @@ namespace quillbay::scanners::js {
 // The same walk finds the build outputs of the `selection`'s rules (see
 // scanners/kinds.h) from the names it lists, and measures them in walk
 // order with the node_modules folders. A build output is never descended
-// into.
+// into. No folder that scanners/source_tree.h rules out (for `kept`) is
+// offered; a build output ruled out is walked like any folder.
 ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress,
-                         const kinds::Selection& selection = kinds::Selection::all());
+                         const kinds::Selection& selection = kinds::Selection::all(),
+                         const KeptFolders& kept = KeptFolders({}, {}));
 
 // The fallback display name of a project folder: its last path component
 // as text (invalid UTF-8 replaced by U+FFFD), or the whole path when it has

@@ -55,24 +55,57 @@ constexpr std::string_view kTerraformFolders[] = {".terraform"};
 constexpr std::string_view kCmakeFolders[] = {"build", "out"};
 constexpr std::string_view kVenvFolders[] = {".venv", ".env"};
 
-constexpr CachePlace kNpmPlaces[] = {{Base::NpmCache, "_cacache"}};
-constexpr CachePlace kYarnPlaces[] = {{Base::XdgCache, "yarn"}, {Base::Home, ".yarn/berry/cache"}};
-constexpr CachePlace kPnpmPlaces[] = {{Base::PnpmHome, "store"}};
+// What each tool writes into a folder of a common name.
+constexpr std::string_view kGradleEvidence[] = {
+    "tmp/",    "classes/",      "libs/",          "generated/",          "intermediates/",
+    "kotlin/", "outputs/",      "reports/tests/", "buildOutputCleanup/", "file-system.probe",
+    "vcs-1/",  "*/fileHashes/", "*/checksums/"};
+constexpr std::string_view kMavenEvidence[] = {"classes/",        "test-classes/",      "maven-status/",
+                                               "maven-archiver/", "generated-sources/", "surefire-reports/"};
+constexpr std::string_view kCmakeEvidence[] = {"CMakeFiles/"};
+constexpr std::string_view kDartEvidence[] = {"package_config.json", "flutter_build/",    "flutter_assets/",
+                                              ".last_build_id",      "*/flutter_assets/", "app/outputs/"};
+constexpr std::string_view kDotnetEvidence[] = {"Debug/", "Release/", "project.assets.json", "*.nuget.g.props"};
+constexpr std::string_view kVenvEvidence[] = {"lib/*/site-packages/", "Lib/site-packages/"};
+
+// What each tool keeps at its cache places.
+constexpr std::string_view kNpmEvidence[] = {"index-v5/", "content-v2/"};
+constexpr std::string_view kYarnEvidence[] = {"v6/", "v5/", "v4/", ".tmp/"};
+constexpr std::string_view kPnpmEvidence[] = {"v3/", "v10/"};
+constexpr std::string_view kNodeGypEvidence[] = {"*/installVersion", "*/include/node/"};
+constexpr std::string_view kPipEvidence[] = {"http/", "http-v2/", "wheels/", "selfcheck/"};
+constexpr std::string_view kUvEvidence[] = {"CACHEDIR.TAG", "archive-v0/", "wheels-v*/"};
+constexpr std::string_view kPoetryEvidence[] = {"cache/", "artifacts/", "virtualenvs/"};
+constexpr std::string_view kCargoRegistryEvidence[] = {"index/", "cache/", "src/"};
+constexpr std::string_view kCargoGitEvidence[] = {"db/", "checkouts/"};
+constexpr std::string_view kGoBuildEvidence[] = {"trim.txt", "testexpire.txt"};
+constexpr std::string_view kGoModEvidence[] = {"cache/download/"};
+constexpr std::string_view kGradleCacheEvidence[] = {"modules-2/", "transforms-*/", "jars-*/", "build-cache-*/"};
+constexpr std::string_view kGradleDistEvidence[] = {"gradle-*-bin/", "gradle-*-all/"};
+constexpr std::string_view kPlaywrightEvidence[] = {"chromium*/", "firefox-*/", "webkit-*/", "ffmpeg-*/"};
+constexpr std::string_view kCypressEvidence[] = {"*/Cypress/"};
+constexpr std::string_view kJetBrainsEvidence[] = {"*/caches/", "*/index/"};
+
+constexpr CachePlace kNpmPlaces[] = {{Base::NpmCache, "_cacache", kNpmEvidence}};
+constexpr CachePlace kYarnPlaces[] = {{Base::XdgCache, "yarn", kYarnEvidence}, {Base::Home, ".yarn/berry/cache"}};
+constexpr CachePlace kPnpmPlaces[] = {{Base::PnpmHome, "store", kPnpmEvidence}};
 constexpr CachePlace kBunPlaces[] = {{Base::Home, ".bun/install/cache"}};
-constexpr CachePlace kNodeGypPlaces[] = {{Base::XdgCache, "node-gyp"}};
-constexpr CachePlace kPipPlaces[] = {{Base::XdgCache, "pip"}};
-constexpr CachePlace kUvPlaces[] = {{Base::XdgCache, "uv"}};
-constexpr CachePlace kPoetryPlaces[] = {{Base::XdgCache, "pypoetry"}};
-constexpr CachePlace kCargoPlaces[] = {{Base::CargoHome, "registry"}, {Base::CargoHome, "git"}};
-constexpr CachePlace kGoPlaces[] = {{Base::GoCache, ""}, {Base::GoModCache, ""}};
-constexpr CachePlace kGradlePlaces[] = {{Base::GradleHome, "caches"}, {Base::GradleHome, "wrapper/dists"}};
+constexpr CachePlace kNodeGypPlaces[] = {{Base::XdgCache, "node-gyp", kNodeGypEvidence}};
+constexpr CachePlace kPipPlaces[] = {{Base::XdgCache, "pip", kPipEvidence}};
+constexpr CachePlace kUvPlaces[] = {{Base::XdgCache, "uv", kUvEvidence}};
+constexpr CachePlace kPoetryPlaces[] = {{Base::XdgCache, "pypoetry", kPoetryEvidence}};
+constexpr CachePlace kCargoPlaces[] = {{Base::CargoHome, "registry", kCargoRegistryEvidence},
+                                       {Base::CargoHome, "git", kCargoGitEvidence}};
+constexpr CachePlace kGoPlaces[] = {{Base::GoCache, "", kGoBuildEvidence}, {Base::GoModCache, "", kGoModEvidence}};
+constexpr CachePlace kGradlePlaces[] = {{Base::GradleHome, "caches", kGradleCacheEvidence},
+                                        {Base::GradleHome, "wrapper/dists", kGradleDistEvidence}};
 constexpr CachePlace kMavenPlaces[] = {{Base::Home, ".m2/repository"}};
 constexpr CachePlace kNugetPlaces[] = {{Base::Home, ".nuget/packages"}};
 constexpr CachePlace kPubPlaces[] = {{Base::Home, ".pub-cache"}};
-constexpr CachePlace kPlaywrightPlaces[] = {{Base::XdgCache, "ms-playwright"}};
-constexpr CachePlace kCypressPlaces[] = {{Base::XdgCache, "Cypress"}};
+constexpr CachePlace kPlaywrightPlaces[] = {{Base::XdgCache, "ms-playwright", kPlaywrightEvidence}};
+constexpr CachePlace kCypressPlaces[] = {{Base::XdgCache, "Cypress", kCypressEvidence}};
 constexpr CachePlace kPuppeteerPlaces[] = {{Base::Home, ".cache/puppeteer"}};
-constexpr CachePlace kJetBrainsPlaces[] = {{Base::XdgCache, "JetBrains"}};
+constexpr CachePlace kJetBrainsPlaces[] = {{Base::XdgCache, "JetBrains", kJetBrainsEvidence}};
 
 constexpr std::string_view kRebuildHint = "Build the project again; its toolchain recreates this folder.";
 constexpr std::string_view kDownloadHint =
@@ -113,6 +146,11 @@ constexpr KindRule with_inside_marker(KindRule rule, std::string_view marker, bo
   return rule;
 }
 
+constexpr KindRule with_evidence(KindRule rule, Names evidence) {
+  rule.evidence = evidence;
+  return rule;
+}
+
 constexpr KindRule needing_every_marker(KindRule rule) {
   rule.needs_every_marker = true;
   return rule;
@@ -134,14 +172,18 @@ constexpr std::array kRules = {
                                     "Rust build output: compiled crates and incremental build data that Cargo "
                                     "recreates on the next build."),
                        "CACHEDIR.TAG", false),
-    build_output("gradle", "jvm", kGradleMarkers, kGradleFolders,
-                 "Gradle build output and project caches, recreated by the next Gradle build."),
-    build_output("maven", "jvm", kMavenMarkers, kTarget,
-                 "Maven build output: compiled classes and packaged artefacts, recreated by the next build."),
-    with_inside_marker(build_output("cmake", "cpp", {}, kCmakeFolders,
-                                    "A CMake build folder: generated build files and compiled objects, "
-                                    "recreated by configuring and building again."),
-                       "CMakeCache.txt", true),
+    with_evidence(build_output("gradle", "jvm", kGradleMarkers, kGradleFolders,
+                               "Gradle build output and project caches, recreated by the next Gradle build."),
+                  kGradleEvidence),
+    with_evidence(build_output("maven", "jvm", kMavenMarkers, kTarget,
+                               "Maven build output: compiled classes and packaged artefacts, recreated by the "
+                               "next build."),
+                  kMavenEvidence),
+    with_evidence(with_inside_marker(build_output("cmake", "cpp", {}, kCmakeFolders,
+                                                  "A CMake build folder: generated build files and compiled "
+                                                  "objects, recreated by configuring and building again."),
+                                     "CMakeCache.txt", true),
+                  kCmakeEvidence),
     build_output("swiftpm", "swift", kSwiftMarkers, kSwiftFolders,
                  "Swift Package Manager build output, recreated by the next swift build."),
     build_output("zig", "zig", kZigMarkers, kZigFolders,
@@ -152,17 +194,21 @@ constexpr std::array kRules = {
                  "Haskell Cabal build output, recreated by the next cabal build."),
     build_output("mix", "elixir", kMixMarkers, kMixFolders,
                  "Elixir build output and fetched dependencies, recreated by mix deps.get and the next build."),
-    build_output("dart", "dart", kDartMarkers, kDartFolders,
-                 "Dart and Flutter tool data and build output, recreated by the next pub get and build."),
-    build_output("dotnet", "dotnet", kDotnetMarkers, kDotnetFolders,
-                 ".NET build output (bin and obj), recreated by the next dotnet build."),
+    with_evidence(build_output("dart", "dart", kDartMarkers, kDartFolders,
+                               "Dart and Flutter tool data and build output, recreated by the next pub get and "
+                               "build."),
+                  kDartEvidence),
+    with_evidence(build_output("dotnet", "dotnet", kDotnetMarkers, kDotnetFolders,
+                               ".NET build output (bin and obj), recreated by the next dotnet build."),
+                  kDotnetEvidence),
     build_output("js-framework", "js", kJsMarkers, kJsFolders,
                  "Build caches of a JavaScript framework or bundler, recreated by the next build or dev server."),
-    with_safety(with_inside_marker(build_output("python-venv", "python", {}, kVenvFolders,
-                                                "A Python virtual environment. It can be recreated, but it may "
-                                                "hold packages installed by hand that no requirements file "
-                                                "lists."),
-                                   "pyvenv.cfg", true),
+    with_safety(with_evidence(with_inside_marker(build_output("python-venv", "python", {}, kVenvFolders,
+                                                              "A Python virtual environment. It can be "
+                                                              "recreated, but it may hold packages installed "
+                                                              "by hand that no requirements file lists."),
+                                                 "pyvenv.cfg", true),
+                              kVenvEvidence),
                 SafetyLevel::ReviewRecommended,
                 "Create the environment again (python -m venv) and reinstall the project's requirements."),
     build_output("python-tool", "python", kPythonMarkers, kPythonToolFolders,
@@ -236,8 +282,8 @@ MarkerPattern parse_marker(std::string_view marker) {
   return pattern;
 }
 
-bool matches(const MarkerPattern& pattern, std::string_view name, bool is_directory) {
-  if (pattern.folder != is_directory) return false;
+bool matches(const MarkerPattern& pattern, std::string_view name, EntryType type) {
+  if (type != (pattern.folder ? EntryType::Folder : EntryType::RegularFile)) return false;
   return pattern.suffix ? name.size() > pattern.text.size() && name.ends_with(pattern.text) : name == pattern.text;
 }
 
@@ -301,16 +347,67 @@ bool lists_match(int dir_fd, const MarkerPattern& pattern) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
   bool found = false;
   walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes}, [&](const char* name, unsigned char) {
-    if (!found && matches(pattern, name, pattern.folder)) {
+    if (!found && matches(pattern, name, pattern.folder ? EntryType::Folder : EntryType::RegularFile)) {
       found = is_entry(listing.get(), name, pattern.folder);
     }
   });
   return found;
 }
 
+// Whether `name` matches `glob`, a text with at most one "*" standing for
+// any text.
+bool matches_glob(std::string_view glob, std::string_view name) {
+  const auto star = glob.find('*');
+  if (star == std::string_view::npos) return glob == name;
+  const std::string_view prefix = glob.substr(0, star);
+  const std::string_view suffix = glob.substr(star + 1);
+  return name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
+}
+
+// Whether the open folder holds `entry` (see kinds.h for the form),
+// following no link on the way.
+bool holds_entry(int dir_fd, std::string_view entry) {
+  const auto slash = entry.find('/');
+  const std::string_view head = entry.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : entry.substr(slash + 1);
+  const bool folder = slash != std::string_view::npos;
+  const auto holds_named = [&](const std::string& name) {
+    if (rest.empty()) return is_entry(dir_fd, name, folder);
+    const domain::UniqueFd inner(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return inner && holds_entry(inner.get(), rest);
+  };
+  if (head.find('*') == std::string_view::npos) return holds_named(std::string(head));
+  const domain::UniqueFd listing(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return false;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+  bool found = false;
+  walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes}, [&](const char* name, unsigned char) {
+    if (!found && matches_glob(head, name)) found = holds_named(name);
+  });
+  return found;
+}
+
+// `path` without "." components, repeated or trailing "/", and with each
+// ".." taking away the component before it; absolute paths only.
+std::string lexically_normal(std::string_view path) {
+  std::vector<std::string_view> kept;
+  for (const std::string_view component : domain::path_components(path)) {
+    if (component == "/") continue;
+    if (component == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(component);
+  }
+  std::string normal;
+  for (const std::string_view component : kept) normal.append("/").append(component);
+  return normal.empty() ? "/" : normal;
+}
+
 std::string base_folder(Base base, std::string_view home, const domain::ToolEnvironment& environment) {
   const auto variable_or = [&](std::string_view name, std::string_view fallback) {
-    return environment.absolute_path(name).value_or(domain::join_path(home, fallback));
+    const auto value = environment.absolute_path(name);
+    return value ? lexically_normal(*value) : domain::join_path(home, fallback);
   };
   switch (base) {
     case Base::Home:
@@ -320,21 +417,21 @@ std::string base_folder(Base base, std::string_view home, const domain::ToolEnvi
     case Base::CargoHome:
       return variable_or("CARGO_HOME", ".cargo");
     case Base::GoModCache: {
-      if (auto cache = environment.absolute_path("GOMODCACHE")) return *cache;
+      if (auto cache = environment.absolute_path("GOMODCACHE")) return lexically_normal(*cache);
       // Go uses the first entry of a GOPATH list.
-      std::string go_path = variable_or("GOPATH", "go");
+      std::string go_path = environment.absolute_path("GOPATH").value_or(domain::join_path(home, "go"));
       go_path = go_path.substr(0, go_path.find(':'));
-      return domain::join_path(go_path, "pkg/mod");
+      return domain::join_path(lexically_normal(go_path), "pkg/mod");
     }
     case Base::GoCache:
-      return environment.absolute_path("GOCACHE").value_or(
-          domain::join_path(variable_or("XDG_CACHE_HOME", ".cache"), "go-build"));
+      if (auto cache = environment.absolute_path("GOCACHE")) return lexically_normal(*cache);
+      return domain::join_path(variable_or("XDG_CACHE_HOME", ".cache"), "go-build");
     case Base::GradleHome:
       return variable_or("GRADLE_USER_HOME", ".gradle");
     case Base::NpmCache:
       return variable_or("npm_config_cache", ".npm");
     case Base::PnpmHome:
-      if (auto pnpm_home = environment.absolute_path("PNPM_HOME")) return *pnpm_home;
+      if (auto pnpm_home = environment.absolute_path("PNPM_HOME")) return lexically_normal(*pnpm_home);
       return domain::join_path(variable_or("XDG_DATA_HOME", ".local/share"), "pnpm");
   }
   return std::string(home);
@@ -368,10 +465,19 @@ Selection Selection::without_groups(std::span<const std::string> disabled_groups
 
 bool Selection::includes(const KindRule& rule) const { return (enabled_ >> rule_index(rule)) & 1U; }
 
-void note_marker(MarkerSet& markers, std::string_view name, bool is_directory) {
+std::optional<EntryType> listed_entry_type(int dir_fd, const char* name, unsigned char d_type) {
+  if (d_type == DT_UNKNOWN) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    d_type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+  }
+  return d_type == DT_DIR ? EntryType::Folder : d_type == DT_REG ? EntryType::RegularFile : EntryType::Other;
+}
+
+void note_marker(MarkerSet& markers, std::string_view name, EntryType type) {
   const MarkerIndex& index = marker_index();
   for (std::size_t i = 0; i < index.patterns.size(); ++i) {
-    if (matches(index.patterns[i], name, is_directory)) markers.bits |= std::uint64_t{1} << i;
+    if (matches(index.patterns[i], name, type)) markers.bits |= std::uint64_t{1} << i;
   }
 }
 
@@ -399,6 +505,14 @@ bool holds_inside_marker(int dir_fd, std::string_view folder, const KindRule& ru
   return is_entry(dir_fd, domain::join_path(folder, rule.inside_marker), /*folder=*/false);
 }
 
+bool holds_evidence(int dir_fd, std::string_view folder, std::span<const std::string_view> evidence) {
+  if (evidence.empty()) return true;
+  const domain::UniqueFd inner(
+      ::openat(dir_fd, std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!inner) return false;
+  return std::ranges::any_of(evidence, [&inner](std::string_view entry) { return holds_entry(inner.get(), entry); });
+}
+
 const KindRule* any_folder_rule(const MarkerSet& markers, const Selection& selection) {
   const MarkerIndex& index = marker_index();
   if ((markers.bits & index.inside_any_folder_bits) == 0) return nullptr;
@@ -422,12 +536,13 @@ bool has_project_markers(const std::string& parent, const KindRule& rule) {
                                  : std::ranges::any_of(rule.markers, present);
 }
 
-std::vector<std::string> cache_places(const KindRule& rule, std::string_view home,
-                                      const domain::ToolEnvironment& environment) {
-  std::vector<std::string> places;
+std::vector<Place> cache_places(const KindRule& rule, std::string_view home,
+                                const domain::ToolEnvironment& environment) {
+  std::vector<Place> places;
   for (const CachePlace& place : rule.places) {
     std::string base = base_folder(place.base, home, environment);
-    places.push_back(place.relative.empty() ? std::move(base) : domain::join_path(base, place.relative));
+    places.push_back(
+        {place.relative.empty() ? std::move(base) : domain::join_path(base, place.relative), place.evidence});
   }
   return places;
 }

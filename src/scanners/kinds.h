@@ -4,23 +4,34 @@
 // A build output is a folder inside a project folder. It is recognised by
 // the project folder's listing: a marker there (any of `markers`, or all of
 // them where `needs_every_marker`) and the folder's name in `folder_names`.
-// Where `inside_marker` is set the folder must also hold that regular file.
+// Where `inside_marker` is set the folder must also hold that regular file,
+// and where `evidence` is set at least one of its entries: what the tool
+// itself writes there, so that a folder of a common name (build, out, bin,
+// obj, target, .gradle) that a person made is not taken for the tool's.
 // A rule with `any_folder` (cmake, python-venv) has no project marker:
-// every folder whose own listing holds `inside_marker` is one, and
-// `folder_names` are only the names the project walk looks into although
-// it would not list them ("build", ".venv").
+// every folder whose own listing holds `inside_marker` (and which holds
+// the evidence) is one, and `folder_names` are only the names the project
+// walk looks into although it would not list them ("build", ".venv").
 //
 // A tool cache is a folder at one of the fixed `places` under the home
-// folder or a folder named by an environment variable the tool honours.
+// folder or a folder named by an environment variable the tool honours,
+// offered only when it holds one of its place's `evidence` entries.
+//
+// Markers and evidence files are regular files, never links, at the scan
+// and at the re-check alike. Entries are written as paths relative to the
+// folder: a final "/" stands for a folder, and a "*" in a component for any
+// text ("transforms-*/", "lib/*/site-packages/").
 //
 // Validation before a reclaim re-checks what recognised the item: for a
 // build output the folder name (not for `any_folder` rules), the project
-// markers beside it, the inside marker, and that it is inside a scan
-// folder; for a tool cache that its canonical path is one of the places
-// computed afresh.
+// markers beside it, the inside marker and evidence, and that it is inside
+// a scan folder; for a tool cache that its canonical path is one of the
+// places computed afresh and still holds its evidence. Every item also
+// obeys scanners/source_tree.h.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +57,9 @@ enum class Base {
 struct CachePlace {
   Base base;
   std::string_view relative;  // joined to the base; empty for the base itself
+  // What the tool keeps there, any one of which must be present; empty
+  // only for a place inside the tool's own folder in the home folder.
+  std::span<const std::string_view> evidence = {};
 };
 
 struct KindRule {
@@ -58,6 +72,7 @@ struct KindRule {
   bool needs_every_marker = false;
   std::span<const std::string_view> folder_names;
   std::string_view inside_marker;
+  std::span<const std::string_view> evidence;
   bool any_folder = false;
   std::span<const CachePlace> places;
   // Measured by what moving it would free: its files are hard-linked elsewhere.
@@ -92,16 +107,26 @@ struct MarkerSet {
   bool empty() const { return bits == 0; }
 };
 
-// Adds `name` to `markers` if it is a marker of its type. Cheap: the
-// project walk calls it for every entry it lists.
-void note_marker(MarkerSet& markers, std::string_view name, bool is_directory);
+// The type of a listed entry, as far as markers care.
+enum class EntryType { Folder, RegularFile, Other };
+
+// The type of the entry `name` of the open folder `dir_fd` that a listing
+// gave as `d_type` (a DT_ value); lstat only for DT_UNKNOWN. Nothing when
+// that fails.
+std::optional<EntryType> listed_entry_type(int dir_fd, const char* name, unsigned char d_type);
+
+// Adds `name` to `markers` if it is a marker of its type: a folder marker
+// must be a folder, any other a regular file (a link or a pipe of the
+// name is not a marker). Cheap: the project walk calls it for every entry
+// it lists.
+void note_marker(MarkerSet& markers, std::string_view name, EntryType type);
 
 // Whether some rule could claim a folder of this name.
 bool is_build_output_name(std::string_view name);
 
 // The selected build-output rules that claim a subfolder `name` of a folder
 // whose listing gave `markers`, in table order. The caller still checks the
-// inside marker of rules that have one.
+// inside marker and evidence of rules that have them.
 std::vector<const KindRule*> build_output_rules(const MarkerSet& markers, std::string_view name,
                                                 const Selection& selection);
 
@@ -109,6 +134,10 @@ std::vector<const KindRule*> build_output_rules(const MarkerSet& markers, std::s
 // absolute) holds the rule's inside marker as a regular file; true for a
 // rule without one.
 bool holds_inside_marker(int dir_fd, std::string_view folder, const KindRule& rule);
+
+// Whether the folder `folder` (as above) holds one of `evidence`; true for
+// no evidence. Never follows a link.
+bool holds_evidence(int dir_fd, std::string_view folder, std::span<const std::string_view> evidence);
 
 // The selected `any_folder` rule whose inside marker is in a folder's own
 // listing (`markers`), if any.
@@ -119,8 +148,15 @@ const KindRule* any_folder_rule(const MarkerSet& markers, const Selection& selec
 // the folder only for a "*.x" marker.
 bool has_project_markers(const std::string& parent, const KindRule& rule);
 
-// The places of a tool cache rule for this home folder and environment.
-std::vector<std::string> cache_places(const KindRule& rule, std::string_view home,
-                                      const domain::ToolEnvironment& environment);
+// The places of a tool cache rule for this home folder and environment,
+// in the rule's order. Paths from the environment are taken lexically
+// normalised (no "." or "..", no repeated or trailing "/"), so that a
+// trailing "/" never makes a link count as the folder it names.
+struct Place {
+  std::string path;
+  std::span<const std::string_view> evidence;
+};
+std::vector<Place> cache_places(const KindRule& rule, std::string_view home,
+                                const domain::ToolEnvironment& environment);
 
 }  // namespace quillbay::scanners::kinds

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -50,18 +53,34 @@ void build_every_kind(const std::string& root, const std::string& outside) {
   testing::make_symlink(outside + "/elsewhere/target", root + "/rust-linked/target");
   file("rust-case/Cargo.toml");
   folder("rust-case/Target");
+  testing::make_rust_project(root + "/rust-linked-manifest", 100);
+  std::filesystem::remove(root + "/rust-linked-manifest/Cargo.toml");
+  testing::make_symlink(outside + "/elsewhere/Cargo.toml", root + "/rust-linked-manifest/Cargo.toml");
 
   file("gradle/build.gradle.kts");
   folder("gradle/build/classes");
-  folder("gradle/.gradle");
+  file("gradle/.gradle/file-system.probe");
   folder("gradle-decoy/build/classes");  // no Gradle file
+  file("gradle-scripts/build.gradle");
+  file("gradle-scripts/build/deploy.sh");  // a person's folder: nothing Gradle writes
 
   file("maven/pom.xml");
-  folder("maven/target");
+  folder("maven/target/classes");
+  file("maven-bare/pom.xml");
+  folder("maven-bare/target");  // nothing Maven writes
 
   file("cmake/build/CMakeCache.txt");
+  folder("cmake/build/CMakeFiles");
   file("cmake/cmake-build-debug/CMakeCache.txt");
+  folder("cmake/cmake-build-debug/CMakeFiles");
   file("cmake-decoy/build/CMakeLists.txt");
+  file("cmake-stray/build/CMakeCache.txt");  // an empty stray cache, no CMakeFiles
+  folder("cmake-fifo/build/CMakeFiles");
+  testing::make_dirs(root + "/cmake-fifo/build");
+  mkfifo((root + "/cmake-fifo/build/CMakeCache.txt").c_str(), 0644);
+  folder("cmake-link/build/CMakeFiles");
+  write_file(outside + "/CMakeCache.txt", "");
+  testing::make_symlink(outside + "/CMakeCache.txt", root + "/cmake-link/build/CMakeCache.txt");
 
   file("swift/Package.swift");
   folder("swift/.build");
@@ -78,11 +97,13 @@ void build_every_kind(const std::string& root, const std::string& outside) {
   folder("mix/_build");
   folder("mix/deps");
   file("dart/pubspec.yaml");
-  folder("dart/.dart_tool");
+  file("dart/.dart_tool/package_config.json");
 
   file("dotnet/App.csproj");
   folder("dotnet/bin/Debug");
-  folder("dotnet/obj");
+  file("dotnet/obj/project.assets.json");
+  file("dotnet-hand/App.csproj");
+  file("dotnet-hand/bin/run.sh");             // a person's scripts folder
   file("dotnet/bin/Debug/inner/Cargo.toml");  // inside a build output: never looked at
   folder("dotnet/bin/Debug/inner/target");
   folder("dotnet-decoy/bin");  // beside no project file
@@ -94,8 +115,11 @@ void build_every_kind(const std::string& root, const std::string& outside) {
   file("py/pyproject.toml");
   write_file(root + "/py/pyproject.toml", "[tool.x]\nname = \"no\"\n[project]\nname = \"pyapp\"\n");
   file("py/.venv/pyvenv.cfg");
+  folder("py/.venv/lib/python3.11/site-packages");
   folder("py/.mypy_cache");
   file("tools/myenv/pyvenv.cfg");
+  folder("tools/myenv/lib/python3.12/site-packages");
+  file("stray/pyvenv.cfg");                                  // no packages folder: not an environment
   folder("tools/myenv/lib/site-packages/pkg/node_modules");  // inside a venv: never looked at
   file("tools/myenv/lib/site-packages/pkg/package.json");
   folder("py-decoy/.venv");  // no pyvenv.cfg
@@ -163,7 +187,11 @@ TEST(ProjectWalkKinds, BuildsTheBuildOutputItem) {
   const std::string target = testing::make_rust_project(root + "/app", 30000, "rusty");
   const std::string venv = root + "/tool/.venv";
   write_file(venv + "/pyvenv.cfg", "home = /usr/bin\n");
-  testing::set_mtime(target, 1700000000, 5000000);
+  testing::make_dirs(venv + "/lib/python3.11/site-packages");
+  // Rebuilt recently inside a folder made long ago: the contents tell.
+  testing::set_mtime(target + "/CACHEDIR.TAG", 1600000000, 0);
+  testing::set_mtime(target + "/data.bin", 1700000000, 5000000);
+  testing::set_mtime(target, 1500000000, 0);
 
   testing::RecordingSink sink;
   ProgressContext progress(3, sink);
@@ -204,6 +232,7 @@ TEST(ProjectWalkKinds, ATurnedOffGroupIsNotLookedFor) {
   const std::string root = dir / "root";
   testing::make_rust_project(root + "/app", 100);
   write_file(root + "/app/.venv/pyvenv.cfg", "");
+  testing::make_dirs(root + "/app/.venv/lib/python3.12/site-packages");
   testing::make_js_project(root + "/web", 100);
   testing::RecordingSink sink;
   ProgressContext progress(1, sink);
@@ -224,11 +253,21 @@ TEST(KindTable, EveryRowIsComplete) {
     EXPECT_FALSE(rule.regenerate_hint.empty());
     if (rule.category == domain::ScanCategory::BuildOutput) {
       EXPECT_FALSE(rule.folder_names.empty());
+      // A name people also give their own folders needs proof from inside.
+      for (const std::string_view generic : {"build", "out", "bin", "obj", "target", "dist", ".gradle"}) {
+        if (std::ranges::find(rule.folder_names, generic) != rule.folder_names.end()) {
+          EXPECT_TRUE(!rule.inside_marker.empty() || !rule.evidence.empty()) << generic;
+        }
+      }
       // Without a project marker, only the file inside can tell it apart.
       EXPECT_TRUE(!rule.markers.empty() || (rule.any_folder && !rule.inside_marker.empty()));
     } else {
       EXPECT_EQ(rule.category, domain::ScanCategory::ToolCache);
       EXPECT_FALSE(rule.places.empty());
+      // A place an environment variable can move must prove it is the tool's.
+      for (const kinds::CachePlace& place : rule.places) {
+        EXPECT_TRUE(place.base == kinds::Base::Home || !place.evidence.empty()) << place.relative;
+      }
       EXPECT_FALSE(rule.cache_name.empty());
       EXPECT_NE(rule.safety, domain::SafetyLevel::SafeToRegenerate) << "the automatic selection never takes a cache";
     }
@@ -261,12 +300,20 @@ TEST(KindTable, CachePlacesHonourTheToolsVariables) {
       {"pnpm-store", {{"XDG_DATA_HOME", "/d"}, {"PNPM_HOME", "/p"}}, {"/p/store"}},
       {"yarn-cache", {{"XDG_CACHE_HOME", "/x"}}, {"/x/yarn", "/h/.yarn/berry/cache"}},
       {"maven-cache", {{"XDG_CACHE_HOME", "/x"}}, {"/h/.m2/repository"}},
+      // Taken lexically: a trailing "/" would make a link count as its folder.
+      {"go-cache", {{"GOCACHE", "/h/link/"}, {"GOMODCACHE", "//m/./n/"}}, {"/h/link", "/m/n"}},
+      {"go-cache", {{"GOCACHE", "/h/.."}, {"GOPATH", "/g/../p/:/q"}}, {"/", "/p/pkg/mod"}},
+      {"cargo-cache", {{"CARGO_HOME", "/c//"}}, {"/c/registry", "/c/git"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const auto* rule = kinds::find_rule(c.kind);
     ASSERT_NE(rule, nullptr);
-    EXPECT_EQ(kinds::cache_places(*rule, "/h", domain::ToolEnvironment{c.variables}), c.places);
+    std::vector<std::string> places;
+    for (const auto& place : kinds::cache_places(*rule, "/h", domain::ToolEnvironment{c.variables})) {
+      places.push_back(place.path);
+    }
+    EXPECT_EQ(places, c.places);
   }
 }
 
@@ -284,11 +331,12 @@ class ToolCacheScan : public ::testing::Test {
 };
 
 TEST_F(ToolCacheScan, FindsRealCachesAtTheirPlacesOnly) {
-  testing::make_filled_folder(home + "/.npm/_cacache", 100);
-  testing::make_filled_folder(home + "/.cache/pip", 100);
-  testing::make_filled_folder(home + "/.cargo/registry", 100);
+  testing::make_tool_cache(home + "/.npm/_cacache", 100, "index-v5/");
+  testing::make_tool_cache(home + "/.cache/pip", 100, "http-v2/");
+  testing::make_tool_cache(home + "/.cargo/registry", 100, "index/");
   testing::make_filled_folder(home + "/.m2/repository", 100);
-  testing::make_filled_folder(dir / "elsewhere/uv", 100);
+  testing::make_filled_folder(home + "/.cargo/git", 100);  // nothing Cargo keeps there
+  testing::make_tool_cache(dir / "elsewhere/uv", 100, "CACHEDIR.TAG");
   testing::make_symlink(dir / "elsewhere/uv", home + "/.cache/uv");  // a link is not an item
   write_file(home + "/.cache/pypoetry", "a file, not a folder");
   testing::make_filled_folder(home + "/.cache/pip-old", 100);  // not a place of any tool
@@ -313,9 +361,9 @@ TEST_F(ToolCacheScan, FindsRealCachesAtTheirPlacesOnly) {
 }
 
 TEST_F(ToolCacheScan, FollowsTheEnvironmentAndTheSelection) {
-  testing::make_filled_folder(home + "/.cache/pip", 100);
-  testing::make_filled_folder(dir / "xdg/pip", 100);
-  testing::make_filled_folder(dir / "cargo/git", 100);
+  testing::make_tool_cache(home + "/.cache/pip", 100, "http/");
+  testing::make_tool_cache(dir / "xdg/pip", 100, "wheels/");
+  testing::make_tool_cache(dir / "cargo/git", 100, "checkouts/");
   const domain::ToolEnvironment environment{{{"XDG_CACHE_HOME", dir / "xdg"}, {"CARGO_HOME", dir / "cargo"}}};
   std::set<std::string> paths;
   for (const auto& item : scan(environment).items) paths.insert(item.path);

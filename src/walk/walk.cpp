@@ -18,10 +18,11 @@
 #include <ranges>
 #include <span>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "domain/file_system.h"
 #include "domain/unique_fd.h"
 #include "walk/listing.h"
 
@@ -69,22 +70,41 @@ struct FileKeyHash {
   }
 };
 
-// The (device, inode) pairs of multiply-linked files met so far in one
-// call, in shards with a lock each so that workers seldom wait for one
-// another.
+// The multiply-linked files met so far in one call, with how many of
+// their links were met, in shards with a lock each so that workers seldom
+// wait for one another.
 class LinkSet {
  public:
-  // Whether `key` was not there yet.
-  bool insert(const FileKey& key) {
+  // Notes one link of the file `key`; whether it is the first one met.
+  bool note(const FileKey& key, nlink_t links, std::uint64_t bytes) {
     Shard& shard = shards_[static_cast<std::size_t>(key.ino ^ key.dev) % shards_.size()];
     const std::lock_guard lock(shard.mutex);
-    return shard.keys.insert(key).second;
+    const auto [entry, first] = shard.files.try_emplace(key, Links{links, 0, bytes});
+    ++entry->second.seen;
+    return first;
+  }
+
+  // The bytes of the files all of whose links were met. Call once every
+  // worker has ended.
+  std::uint64_t bytes_of_wholly_inside() const {
+    std::uint64_t total = 0;
+    for (const Shard& shard : shards_) {
+      for (const auto& [key, links] : shard.files) {
+        if (links.seen >= links.total) total += links.bytes;
+      }
+    }
+    return total;
   }
 
  private:
+  struct Links {
+    nlink_t total;
+    nlink_t seen;
+    std::uint64_t bytes;
+  };
   struct Shard {
     std::mutex mutex;
-    std::unordered_set<FileKey, FileKeyHash> keys;
+    std::unordered_map<FileKey, Links, FileKeyHash> files;
   };
   std::array<Shard, 16> shards_;
 };
@@ -119,6 +139,7 @@ struct Pending {
 struct Tally {
   std::uint64_t bytes = 0;
   std::uint64_t unreadable = 0;
+  std::uint64_t newest_ms = 0;
 };
 
 // One call of a walk. Each worker walks depth-first from a stack of its
@@ -148,7 +169,9 @@ class Walk {
     }
     for (std::thread& helper : helpers) helper.join();
     if (failure_) std::rethrow_exception(failure_);
-    return DirSize{total_.bytes, total_.unreadable, cancelled_};
+    // Multiply-linked files free space only when no link is left outside.
+    if (mode_ == Mode::Exclusive) total_.bytes += links_.bytes_of_wholly_inside();
+    return DirSize{total_.bytes, total_.unreadable, cancelled_, total_.newest_ms};
   }
 
  private:
@@ -182,6 +205,7 @@ class Walk {
     const std::lock_guard lock(mutex_);
     total_.bytes += tally.bytes;
     total_.unreadable += tally.unreadable;
+    total_.newest_ms = std::max(total_.newest_ms, tally.newest_ms);
   }
 
   // Called with an empty stack of the worker's own: waits for a folder from
@@ -291,15 +315,18 @@ class Walk {
       if (type != DT_LNK) ++tally.unreadable;
       return false;
     }
+    if (const auto ms = domain::mtime_ms(st)) tally.newest_ms = std::max(tally.newest_ms, *ms);
     if (type == DT_LNK) {
       tally.bytes += static_cast<std::uint64_t>(st.st_size);
       return false;
     }
+    const auto bytes = static_cast<std::uint64_t>(st.st_blocks) * 512;
     if (st.st_nlink >= 2) {
-      if (mode_ == Mode::Exclusive) return false;
-      if (!links_.insert(FileKey{st.st_dev, st.st_ino})) return false;
+      const bool first = links_.note(FileKey{st.st_dev, st.st_ino}, st.st_nlink, bytes);
+      // An exclusive walk counts them at the end, once all links are known.
+      if (mode_ == Mode::Exclusive || !first) return false;
     }
-    tally.bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+    tally.bytes += bytes;
     return false;
   }
 
@@ -340,6 +367,12 @@ std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<boo
 
 std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel, unsigned workers) {
   return Walk(Mode::Exclusive, cancel, budget(workers)).run(path).bytes;
+}
+
+DirSize exclusive_dir_size(const std::string& path, const std::atomic<bool>& cancel) {
+  DirSize size = Walk(Mode::Exclusive, cancel, budget(kDefaultWorkers)).run(path);
+  size.unreadable = 0;
+  return size;
 }
 
 }  // namespace quillbay::walk

@@ -24,6 +24,11 @@ struct DirSize {
   // could not be determined and non-link entries whose metadata failed.
   std::uint64_t unreadable = 0;
   bool cancelled = false;
+  // The newest modification time, in milliseconds since the epoch, of the
+  // entries the walk looked at (files, links and other non-folders; folders
+  // are never looked at, to spend no system call on them); 0 when it saw
+  // none.
+  std::uint64_t newest_mtime_ms = 0;
 
   bool operator==(const DirSize&) const = default;
 };
@@ -46,9 +51,13 @@ DirSize dir_size(const std::string& path, const std::atomic<bool>& cancel);
 // The same with `workers` threads at most (0 counts as 1).
 DirSize dir_size(const std::string& path, const std::atomic<bool>& cancel, unsigned workers);
 
-// The space that removing the tree would give back: files with two or more
-// hard links count nothing, failures are skipped silently.
+// The space that removing the tree would give back: a file with two or more
+// hard links counts once when the walk met every one of its links inside
+// the tree, and nothing when a link lies outside (or could not be reached);
+// failures are skipped silently.
 std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel);
 std::uint64_t exclusive_dir_bytes(const std::string& path, const std::atomic<bool>& cancel, unsigned workers);
+// The same measure with the newest time seen; `unreadable` is always 0.
+DirSize exclusive_dir_size(const std::string& path, const std::atomic<bool>& cancel);
 
 }  // namespace quillbay::walk

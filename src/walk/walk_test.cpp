@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,12 @@ using testing::TempDir;
 
 std::atomic<bool> never{false};
 
+// The counts of a measure, without the time it saw.
+DirSize counts(DirSize size) {
+  size.newest_mtime_ms = 0;
+  return size;
+}
+
 TEST(DirSize, CountsAllocatedBlocksNotApparentSize) {
   TempDir dir;
   testing::write_file(dir / "t/one-byte", "x");
@@ -36,7 +44,7 @@ TEST(DirSize, CountsAllocatedBlocksNotApparentSize) {
   const auto expected =
       testing::allocated_bytes(dir / "t/one-byte") + testing::allocated_bytes(dir / "t/sub/deeper/big");
   ASSERT_GT(testing::allocated_bytes(dir / "t/one-byte"), 1u);
-  EXPECT_EQ(dir_size(dir / "t", never), (DirSize{expected, 0, false}));
+  EXPECT_EQ(counts(dir_size(dir / "t", never)), (DirSize{expected, 0, false}));
   EXPECT_EQ(exclusive_dir_bytes(dir / "t", never), expected);
 }
 
@@ -59,28 +67,55 @@ TEST(DirSize, SymbolicLinksCountTheirTargetTextAndAreNeverFollowed) {
   testing::make_symlink(target, dir / "t/to-dir");
   testing::make_symlink("dangling-target", dir / "t/dangling");
   const DirSize size = dir_size(dir / "t", never);
-  EXPECT_EQ(size, (DirSize{target.size() + std::string("dangling-target").size(), 0, false}));
+  EXPECT_EQ(counts(size), (DirSize{target.size() + std::string("dangling-target").size(), 0, false}));
   EXPECT_EQ(exclusive_dir_bytes(dir / "t", never), size.bytes);
   // The starting folder itself is never followed either.
   EXPECT_EQ(dir_size(dir / "t/to-dir", never), (DirSize{0, 1, false}));
 }
 
-TEST(DirSize, HardLinksCountOnceInsideAndNotAtAllWhenExclusive) {
+TEST(DirSize, HardLinksCountOnceInsideAndFreeOnlyWithNoLinkOutside) {
   TempDir dir;
   testing::write_file_of_size(dir / "t/a/file", 50000);
   testing::make_hard_link(dir / "t/a/file", dir / "t/b/same-file");
+  testing::make_hard_link(dir / "t/a/file", dir / "t/b/c/third");
   testing::write_file_of_size(dir / "outside/shared", 30000);
   testing::make_hard_link(dir / "outside/shared", dir / "t/half-outside");
+  testing::make_hard_link(dir / "outside/shared", dir / "t/a/half-outside-again");
   testing::write_file_of_size(dir / "t/plain", 20000);
   const auto file = testing::allocated_bytes(dir / "t/a/file");
   const auto shared = testing::allocated_bytes(dir / "outside/shared");
   const auto plain = testing::allocated_bytes(dir / "t/plain");
 
   EXPECT_EQ(dir_size(dir / "t", never).bytes, file + shared + plain);
-  EXPECT_EQ(exclusive_dir_bytes(dir / "t", never), plain);
+  // All three links of `file` go with the tree; one of `shared` stays.
+  EXPECT_EQ(exclusive_dir_bytes(dir / "t", never), file + plain);
+  EXPECT_EQ(exclusive_dir_size(dir / "t", never).bytes, file + plain);
+  // Measured from below, `file` keeps a link outside.
+  EXPECT_EQ(exclusive_dir_bytes(dir / "t/b", never), 0u);
   // The set lives for one call: the same file in two measured trees counts in each.
   EXPECT_EQ(dir_size(dir / "t/b", never).bytes, file);
-  EXPECT_EQ(dir_size(dir / "t/a", never).bytes, file);
+  EXPECT_EQ(dir_size(dir / "t/a", never).bytes, file + shared);
+}
+
+// The folders themselves are never looked at, so an old file in a folder
+// touched today reports the file's time; links count by their own time.
+TEST(DirSize, ReportsTheNewestTimeOfTheEntriesInside) {
+  TempDir dir;
+  testing::write_file(dir / "t/old", "x");
+  testing::write_file(dir / "t/deep/er/newest", "x");
+  testing::make_symlink("nowhere", dir / "t/link");
+  testing::make_dirs(dir / "t/empty");
+  testing::set_mtime(dir / "t/old", 1600000000, 0);
+  testing::set_mtime(dir / "t/deep/er/newest", 1700000000, 250000000);
+  testing::set_mtime(dir / "t/link", 1650000000, 0);
+  testing::set_mtime(dir / "t/empty", 1800000000, 0);
+  testing::set_mtime(dir / "t", 1800000000, 0);
+
+  for (const unsigned workers : {1u, 8u}) {
+    EXPECT_EQ(dir_size(dir / "t", never, workers).newest_mtime_ms, 1700000000250u) << workers << " workers";
+  }
+  EXPECT_EQ(exclusive_dir_size(dir / "t", never).newest_mtime_ms, 1700000000250u);
+  EXPECT_EQ(dir_size(dir / "t/empty", never).newest_mtime_ms, 0u);
 }
 
 TEST(DirSize, CountsPipesAndSocketsByTheirBlocks) {
@@ -95,7 +130,7 @@ TEST(DirSize, CountsPipesAndSocketsByTheirBlocks) {
   socket_path.copy(address.sun_path, socket_path.size());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::close(sock);
-  EXPECT_EQ(dir_size(dir / "t", never), (DirSize{0, 0, false}));
+  EXPECT_EQ(counts(dir_size(dir / "t", never)), (DirSize{0, 0, false}));
 }
 
 TEST(DirSize, UnreadableSubfolderIsCountedAndSiblingsAreStillWalked) {
@@ -147,13 +182,20 @@ struct Expected {
 
 Expected expected_for(const std::vector<std::string>& files, const std::vector<std::string>& links) {
   Expected expected;
-  std::set<std::pair<dev_t, ino_t>> seen;
+  // Per file: its links in `files`, its link count and its blocks.
+  std::map<std::pair<dev_t, ino_t>, std::tuple<nlink_t, nlink_t, std::uint64_t>> seen;
   for (const std::string& file : files) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) throw std::runtime_error("lstat failed: " + file);
-    const auto blocks = static_cast<std::uint64_t>(st.st_blocks) * 512;
-    if (seen.insert({st.st_dev, st.st_ino}).second) expected.bytes += blocks;
-    if (st.st_nlink == 1) expected.exclusive += blocks;
+    auto& [met, total, blocks] = seen[{st.st_dev, st.st_ino}];
+    ++met;
+    total = st.st_nlink;
+    blocks = static_cast<std::uint64_t>(st.st_blocks) * 512;
+  }
+  for (const auto& [key, file] : seen) {
+    const auto& [met, total, blocks] = file;
+    expected.bytes += blocks;
+    if (met == total) expected.exclusive += blocks;
   }
   for (const std::string& link : links) {
     struct stat st {};
@@ -204,7 +246,7 @@ TEST(ParallelWalk, EveryWorkerCountGivesTheSameTotals) {
   for (const unsigned workers : kWorkerCounts) {
     // Repeated, since which worker meets a hard link first varies.
     for (int round = 0; round < 5; ++round) {
-      ASSERT_EQ(dir_size(t, never, workers), (DirSize{expected.bytes, 0, false})) << workers << " workers";
+      ASSERT_EQ(counts(dir_size(t, never, workers)), (DirSize{expected.bytes, 0, false})) << workers << " workers";
       ASSERT_EQ(exclusive_dir_bytes(t, never, workers), expected.exclusive) << workers << " workers";
     }
   }
@@ -338,7 +380,7 @@ TEST(ParallelWalk, TreeDeeperThanPathMaxIsWalkedWithFewHandles) {
   ASSERT_GT(kLevels * (std::string_view(DeepComb::kLevel).size() + 1), 4096u);
 
   const std::size_t descriptors = open_descriptors();
-  EXPECT_EQ(dir_size(deep, never), (DirSize{comb.bytes(), 0, false}));
+  EXPECT_EQ(counts(dir_size(deep, never)), (DirSize{comb.bytes(), 0, false}));
   EXPECT_EQ(open_descriptors(), descriptors);
 
   const std::string answer = testing::run_unprivileged([&] {

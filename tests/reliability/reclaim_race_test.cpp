@@ -26,6 +26,7 @@
 #include "platform/linux/freedesktop_trash.h"
 #include "reclaim/execute.h"
 #include "reclaim/restore.h"
+#include "scanners/source_tree.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
@@ -51,6 +52,10 @@ const std::vector<std::string> kKnownRefusals = {
     "The folder is no longer where this tool keeps its cache.",
     "The path became a symlink; refusing to follow it.",
     "The path changed after validation; refusing to continue.",
+    "The folder no longer holds what its build tool writes there; not removing.",
+    "The folder no longer holds what this tool keeps in its cache; not removing.",
+    std::string(scanners::kCannotCheckMessage),
+    std::string(scanners::kSourceTreeMessage),
 };
 const std::vector<std::string> kKnownRefusalPrefixes = {"Could not inspect item: ", "Could not move to Trash: "};
 
@@ -176,6 +181,10 @@ struct RacedProject {
     if (shape == Shape::RustTarget) {
       write_file(node_modules + "/CACHEDIR.TAG", "");
       write_file(impostor() + "/CACHEDIR.TAG", "");
+    }
+    if (shape == Shape::PipCache) {
+      make_dirs(node_modules + "/http");
+      make_dirs(impostor() + "/http");
     }
   }
   std::string link() const { return project + "/.parked-link"; }

@@ -14,6 +14,17 @@ std::string make_filled_folder(const std::string& path, std::size_t bytes) {
   return path;
 }
 
+std::string make_tool_cache(const std::string& path, std::size_t bytes, std::string_view layout) {
+  make_filled_folder(path, bytes);
+  const std::string entry = path + "/" + std::string(layout);
+  if (layout.ends_with('/')) {
+    make_dirs(entry);
+  } else {
+    write_file(entry, "");
+  }
+  return path;
+}
+
 std::string make_rust_project(const std::string& folder, std::size_t bytes, std::string_view name) {
   write_file(folder + "/Cargo.toml", "[package]\nname = \"" + std::string(name) + "\"\nversion = \"0.1.0\"\n");
   const std::string target = make_filled_folder(folder + "/target", bytes);

@@ -35,6 +35,11 @@ std::string make_rust_project(const std::string& folder, std::size_t bytes, std:
 // `bytes` bytes, as a tool cache. Returns the path.
 std::string make_filled_folder(const std::string& path, std::size_t bytes);
 
+// A tool cache: a filled folder as above that also holds `layout`, an entry
+// of what the tool keeps there (a folder when it ends in "/", else an empty
+// file; parents made). Returns the path.
+std::string make_tool_cache(const std::string& path, std::size_t bytes, std::string_view layout);
+
 // The names in `folder` in the order the file system lists them, for tests
 // of orders that follow the listing.
 std::vector<std::string> listing_order(const std::string& folder);
