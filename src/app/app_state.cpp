@@ -1,5 +1,8 @@
 #include "app/app_state.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quillbay::app {
 
 std::size_t ScanState::drop_items_if(const std::function<bool(const domain::ScanItem&)>& drop) {
@@ -8,8 +11,37 @@ std::size_t ScanState::drop_items_if(const std::function<bool(const domain::Scan
   return dropped;
 }
 
-std::expected<void, std::string> StoredData::change_and_save(const std::function<void(store::AppData&)>& change) {
-  return store::update(data_file_, data, change);
+std::expected<void, std::string> AppState::save_change(const DataChange& change, IfUnsaved if_unsaved) {
+  std::lock_guard saving(save_mutex_);
+  store::AppData data;
+  std::vector<DataChange> kept;
+  {
+    std::lock_guard lock(data_mutex_);
+    data = data_;
+    kept = kept_;
+  }
+  auto saved = store::update(data_file_, data, [&](store::AppData& next) {
+    for (const DataChange& earlier : kept) earlier(next);
+    change(next);
+  });
+  std::lock_guard lock(data_mutex_);
+  if (saved) {
+    kept_.clear();
+  } else {
+    if (if_unsaved == IfUnsaved::Keep) kept_.push_back(change);
+    for (const DataChange& unsaved : kept_) unsaved(data);
+  }
+  data_ = std::move(data);
+  return saved;
+}
+
+std::expected<void, std::string> AppState::save_done_change(const DataChange& change) {
+  for (int attempt = 1;; ++attempt) {
+    const bool last = attempt == kSaveAttempts;
+    auto saved = save_change(change, last ? IfUnsaved::Keep : IfUnsaved::Undo);
+    if (saved || last) return saved;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200) * attempt);
+  }
 }
 
 }  // namespace quillbay::app

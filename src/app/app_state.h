@@ -1,8 +1,9 @@
 // The state every command and background thread shares for the life of the
 // process.
 //
-// Locks: the data lock guards the stored data and every save of the data
-// file; the scan lock guards the latest scan. Both are reached only through
+// Locks: the data lock guards the stored data, the scan lock the latest
+// scan; neither is held while the file system is worked on. The save lock
+// orders the saves of the data file. Both are reached only through
 // `with_data`, `with_scan` and `with_scan_then_data`, so the lock order
 // (scan before data) is fixed here and nothing reads the state unlocked.
 // The function given must not wait for another thread or take a lock of
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "domain/records.h"
 #include "domain/tool_environment.h"
@@ -41,21 +43,22 @@ struct ScanState {
 };
 
 // The stored data as a function given the data lock sees it.
-class StoredData {
- public:
-  StoredData(store::AppData& loaded, const std::string& data_file) : data(loaded), data_file_(data_file) {}
-
-  // Applies `change` to the data and saves it. The file is read again under
-  // its lock first, so changes another process saved are kept (see
-  // store::update); when the save fails, `data` is as read, without the
-  // change, and the save's message is returned.
-  [[nodiscard]] std::expected<void, std::string> change_and_save(const std::function<void(store::AppData&)>& change);
-
+struct StoredData {
   store::AppData& data;
-
- private:
-  const std::string& data_file_;
 };
+
+// A change to the stored data, applied to the data as the file holds it.
+using DataChange = std::function<void(store::AppData&)>;
+
+// What a change whose save failed becomes.
+enum class IfUnsaved {
+  Undo,  // the data stays as read: the caller reports the failure
+  Keep,  // a change that already happened (a folder moved): it stays in memory
+         // and is saved again with every later save until one succeeds; it
+         // must give the same result when applied twice
+};
+
+inline constexpr int kSaveAttempts = 3;
 
 class AppState {
  public:
@@ -79,11 +82,26 @@ class AppState {
   // Whether a reclaim is under way; a reclaim holds it for its whole run.
   const std::shared_ptr<reclaim::ReclaimActivity>& reclaim_activity() const { return reclaim_activity_; }
 
+  // Applies `change` to the data as the file holds it now (so changes
+  // another process saved are kept, see store::update) and saves it. The
+  // file's lock, the write and its fsync happen outside the data lock, which
+  // is held only to copy the data and to swap in the result; the save lock
+  // keeps this process's saves in order. Returns the save's message when it
+  // fails. Never call it from a function given to with_*.
+  [[nodiscard]] std::expected<void, std::string> save_change(const DataChange& change,
+                                                             IfUnsaved if_unsaved = IfUnsaved::Undo);
+
+  // Saves a change that already happened on the disk (a folder moved or
+  // put back): tries the save kSaveAttempts times, a little apart, then
+  // keeps the change in memory (IfUnsaved::Keep) and returns the last
+  // message.
+  [[nodiscard]] std::expected<void, std::string> save_done_change(const DataChange& change);
+
   // Runs fn(StoredData&) under the data lock and returns what it returns.
   template <typename Fn>
   decltype(auto) with_data(Fn&& fn) {
     std::lock_guard lock(data_mutex_);
-    StoredData stored(data_, data_file_);
+    StoredData stored{data_};
     return std::forward<Fn>(fn)(stored);
   }
 
@@ -100,7 +118,7 @@ class AppState {
   decltype(auto) with_scan_then_data(Fn&& fn) {
     std::lock_guard scan_lock(scan_mutex_);
     std::lock_guard data_lock(data_mutex_);
-    StoredData stored(data_, data_file_);
+    StoredData stored{data_};
     return std::forward<Fn>(fn)(scan_, stored);
   }
 
@@ -111,8 +129,11 @@ class AppState {
   const domain::ToolEnvironment tool_environment_;
   const std::shared_ptr<reclaim::ReclaimActivity> reclaim_activity_ = std::make_shared<reclaim::ReclaimActivity>();
 
+  std::mutex save_mutex_;  // taken before the data lock, never inside with_*
+
   std::mutex data_mutex_;
-  store::AppData data_;  // guarded by data_mutex_
+  store::AppData data_;           // guarded by data_mutex_
+  std::vector<DataChange> kept_;  // unsaved IfUnsaved::Keep changes; guarded by data_mutex_
 
   std::mutex scan_mutex_;
   ScanState scan_;  // guarded by scan_mutex_

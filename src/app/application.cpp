@@ -71,25 +71,18 @@ struct Application::Impl {
   void add(Command command) { commands.emplace(command.name, std::move(command)); }
 
   void register_commands() {
-    add({"get_settings", {}, RunsOn::Caller, [this](const Json&) -> CommandResult { return get_settings(*state); }});
-    add({"add_scan_root", {{"path", ArgType::String}}, RunsOn::Caller, [this](const Json& args) {
+    add({"get_settings", {}, RunsOn::Settings, [this](const Json&) -> CommandResult { return get_settings(*state); }});
+    add({"add_scan_root", {{"path", ArgType::String}}, RunsOn::Settings, [this](const Json& args) {
            return json_or_message(add_scan_root(*state, args["path"].get<std::string>()));
          }});
-    add({"remove_scan_root", {{"path", ArgType::String}}, RunsOn::Caller, [this](const Json& args) {
+    add({"remove_scan_root", {{"path", ArgType::String}}, RunsOn::Settings, [this](const Json& args) {
            return json_or_message(remove_scan_root(*state, args["path"].get<std::string>()));
          }});
-    add({"set_preferences",
-         {{"preferences", ArgType::Object}},
-         RunsOn::Caller,
-         [this](const Json& args) -> CommandResult {
-           auto preferences = domain::read_preferences(args["preferences"]);
-           if (!preferences) {
-             return std::unexpected("The command \"set_preferences\" needs \"preferences\" with \"theme\" as a text.");
-           }
-           return no_value(set_preferences(*state, std::move(*preferences)));
+    add({"set_preferences", {{"preferences", ArgType::Object}}, RunsOn::Settings, [this](const Json& args) {
+           return no_value(set_preferences(*state, args["preferences"]));
          }});
     add({"start_scan", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
-           auto id = start_scan(state, events, scan_runner, thread_starter);
+           auto id = start_scan(state, events, scan_runner, thread_starter, scan_threads);
            if (!id) return std::unexpected(id.error());
            return Json(*id);
          }});
@@ -107,8 +100,15 @@ struct Application::Impl {
          {{"itemIds", ArgType::StringList}},
          RunsOn::Worker,
          [this](const Json& args) -> CommandResult {
-           auto outcome =
-               reclaim_items(*state, args["itemIds"].get<std::vector<std::string>>(), services.trash, reclaim_hooks);
+           std::optional<std::uint64_t> operation_ms;
+           if (const auto given = args.find("operationMs"); given != args.end()) {
+             if (!given->is_number_unsigned()) {
+               return std::unexpected("The command \"reclaim_items\" needs \"operationMs\" as a time in ms.");
+             }
+             operation_ms = given->get<std::uint64_t>();
+           }
+           auto outcome = reclaim_items(*state, args["itemIds"].get<std::vector<std::string>>(), services.trash,
+                                        reclaim_hooks, operation_ms);
            if (!outcome) return std::unexpected(outcome.error());
            return reclaim::to_json(*outcome);
          }});
@@ -137,7 +137,10 @@ struct Application::Impl {
   ThreadStarter thread_starter;
   reclaim::ReclaimHooks reclaim_hooks;
   std::map<std::string, Command, std::less<>> commands;
-  ThreadPool pool;  // last: its threads stop before the rest goes away
+  ScanThreads scan_threads;  // joined by the destructor, after the scan is cancelled
+  // Last: their threads stop before the rest goes away.
+  ThreadPool settings_queue{1};
+  ThreadPool pool;
 };
 
 Application::Application(StartupPaths paths, PlatformServices services, domain::EventSink& events)
@@ -147,10 +150,11 @@ Application::Application(StartupPaths paths, PlatformServices services, domain::
     : impl_(std::make_unique<Impl>(std::move(paths), services, events, std::move(seams))) {}
 
 Application::~Application() {
-  impl_->pool.wait_idle();
-  // A scan still running is abandoned: it keeps the state alive but its
-  // events go nowhere.
+  wait_for_pending_commands();
+  // A scan still running is cancelled and waited for; it ends at its next
+  // check of the cancel flag. Its completion still reaches the sink.
   cancel_scan(*impl_->state);
+  impl_->scan_threads.join_all();
   impl_->events->detach();
 }
 
@@ -170,10 +174,13 @@ void Application::dispatch(std::string_view name, const domain::Json& args, Repl
     reply(run_guarded(command, *checked));
     return;
   }
-  impl_->pool.post(
-      [&command, args = std::move(*checked), reply = std::move(reply)] { reply(run_guarded(command, args)); });
+  ThreadPool& runner = command.runs_on == RunsOn::Settings ? impl_->settings_queue : impl_->pool;
+  runner.post([&command, args = std::move(*checked), reply = std::move(reply)] { reply(run_guarded(command, args)); });
 }
 
-void Application::wait_for_pending_commands() { impl_->pool.wait_idle(); }
+void Application::wait_for_pending_commands() {
+  impl_->settings_queue.wait_idle();
+  impl_->pool.wait_idle();
+}
 
 }  // namespace quillbay::app

@@ -25,6 +25,11 @@ struct ArgSpec {
 enum class RunsOn {
   Caller,  // the thread that serves commands, one command at a time
   Worker,  // the worker pool, replying when done
+  // A worker of its own that runs these commands one at a time in the order
+  // of arrival, replying when done: the commands that save settings (which
+  // may wait for another process's lock) and those that read them, so a
+  // reading sees every change asked for before it.
+  Settings,
 };
 
 struct Command {

@@ -47,6 +47,21 @@ struct AcceptedRequest {
   std::uint64_t scan_id = 0;
 };
 
+// A later part of a reclaim keeps its time only when the time has passed
+// and no item is recorded twice under it: a record's item and time name it.
+std::expected<void, std::string> check_operation_time(AppState& state, const std::vector<std::string>& item_ids,
+                                                      std::uint64_t operation_ms) {
+  if (operation_ms > domain::now_ms()) return std::unexpected("The reclaim's time lies in the future.");
+  const std::set<std::string> ids(item_ids.begin(), item_ids.end());
+  const bool recorded = state.with_data([&](const StoredData& stored) {
+    return std::ranges::any_of(stored.data.reclaim_history, [&](const domain::ReclaimRecord& record) {
+      return record.timestamp_ms == operation_ms && ids.contains(record.item_id);
+    });
+  });
+  if (recorded) return std::unexpected("Some selected items were already reclaimed at that time.");
+  return {};
+}
+
 // Refuses the whole request unless no scan runs, no other reclaim holds
 // the activity and every item belongs to the latest scan.
 std::expected<AcceptedRequest, std::string> accept_request(AppState& state, const std::vector<std::string>& item_ids) {
@@ -79,14 +94,16 @@ using RunResult = std::variant<ReclaimOutcome, RunFault, WorkerFailure>;
 // Runs the reclaim on a thread of its own and waits for it, so a fault of
 // the run ends the run, not the command.
 RunResult run_worker(AppState& state, std::vector<domain::ScanItem> items, platform::Trash& trash,
-                     reclaim::ProgressSlot& progress, const reclaim::ReclaimHooks& hooks) {
+                     reclaim::ProgressSlot& progress, const reclaim::ReclaimHooks& hooks,
+                     std::optional<std::uint64_t> operation_ms) {
   const auto current_scan_roots = [&state] {
     return state.with_data([](const StoredData& stored) { return stored.data.scan_roots; });
   };
   auto worker = [&, items = std::move(items)]() mutable -> RunResult {
     try {
-      return reclaim::reclaim_items_with_progress(reclaim::ReclaimRun{
-          std::move(items), state.home(), current_scan_roots, trash, progress, hooks, state.tool_environment()});
+      return reclaim::reclaim_items_with_progress(reclaim::ReclaimRun{std::move(items), state.home(),
+                                                                      current_scan_roots, trash, progress, hooks,
+                                                                      state.tool_environment(), operation_ms});
     } catch (...) {
       return RunFault{};
     }
@@ -100,21 +117,27 @@ RunResult run_worker(AppState& state, std::vector<domain::ScanItem> items, platf
   }
 }
 
+// Commits the outcome, telling in it when its records could not be saved.
+void commit(AppState& state, std::uint64_t scan_id, ReclaimOutcome& outcome) {
+  if (auto saved = commit_reclaim_outcome(state, scan_id, outcome); !saved) outcome.history_not_saved = saved.error();
+}
+
 // Commits a finished run. After a fault, commits what the progress slot
 // shows was done, if anything was moved, and otherwise answers the error.
 std::expected<ReclaimOutcome, std::string> settle(AppState& state, std::uint64_t scan_id, const RunResult& run,
                                                   const reclaim::ProgressSlot& progress) {
-  if (const auto* outcome = std::get_if<ReclaimOutcome>(&run)) {
-    commit_reclaim_outcome(state, scan_id, *outcome);
+  if (const auto* finished = std::get_if<ReclaimOutcome>(&run)) {
+    ReclaimOutcome outcome = *finished;
+    commit(state, scan_id, outcome);
     // An item that failed because it is gone leaves the list, so a retry does
     // not fail on it again.
-    if (outcome->failed_count > 0) prune_missing_scan_items(state, scan_id);
-    return *outcome;
+    if (outcome.failed_count > 0) prune_missing_scan_items(state, scan_id);
+    return outcome;
   }
-  const ReclaimOutcome partial = progress.snapshot();
+  ReclaimOutcome partial = progress.snapshot();
   prune_missing_scan_items(state, scan_id);
   if (any_success(partial)) {
-    commit_reclaim_outcome(state, scan_id, partial);
+    commit(state, scan_id, partial);
     return partial;
   }
   if (const auto* failure = std::get_if<WorkerFailure>(&run)) {
@@ -126,17 +149,24 @@ std::expected<ReclaimOutcome, std::string> settle(AppState& state, std::uint64_t
 }  // namespace
 
 std::expected<ReclaimOutcome, std::string> reclaim_items(AppState& state, const std::vector<std::string>& item_ids,
-                                                         platform::Trash& trash, const reclaim::ReclaimHooks& hooks) {
+                                                         platform::Trash& trash, const reclaim::ReclaimHooks& hooks,
+                                                         std::optional<std::uint64_t> operation_ms) {
+  if (operation_ms) {
+    if (auto usable = check_operation_time(state, item_ids, *operation_ms); !usable) {
+      return std::unexpected(usable.error());
+    }
+  }
   // The request's hold lasts until the outcome is settled, so no scan
   // starts before the results reflect what was moved.
   auto request = accept_request(state, item_ids);
   if (!request) return std::unexpected(request.error());
   reclaim::ProgressSlot progress;
-  const RunResult run = run_worker(state, std::move(request->items), trash, progress, hooks);
+  const RunResult run = run_worker(state, std::move(request->items), trash, progress, hooks, operation_ms);
   return settle(state, request->scan_id, run, progress);
 }
 
-void commit_reclaim_outcome(AppState& state, std::uint64_t scan_id, const ReclaimOutcome& outcome) {
+std::expected<void, std::string> commit_reclaim_outcome(AppState& state, std::uint64_t scan_id,
+                                                        const ReclaimOutcome& outcome) {
   std::set<std::string> moved;
   for (const domain::ReclaimRecord& record : outcome.records) {
     if (record.success) moved.insert(record.item_id);
@@ -145,13 +175,18 @@ void commit_reclaim_outcome(AppState& state, std::uint64_t scan_id, const Reclai
     if (scan.scan_id == scan_id)
       scan.drop_items_if([&moved](const domain::ScanItem& item) { return moved.contains(item.id); });
   });
-  const auto append = [&outcome](store::AppData& data) {
-    data.reclaim_history.insert(data.reclaim_history.end(), outcome.records.begin(), outcome.records.end());
+  // Appends only the records not there yet, so applying it again (as a
+  // change kept unsaved is) adds nothing twice.
+  const auto append = [records = outcome.records](store::AppData& data) {
+    std::set<std::pair<std::string, std::uint64_t>> present;
+    for (const domain::ReclaimRecord& record : data.reclaim_history) {
+      present.emplace(record.item_id, record.timestamp_ms);
+    }
+    for (const domain::ReclaimRecord& record : records) {
+      if (!present.contains({record.item_id, record.timestamp_ms})) data.reclaim_history.push_back(record);
+    }
   };
-  state.with_data([&append](StoredData& stored) {
-    // One more try when the save fails; the outcome stands in memory either way.
-    if (!stored.change_and_save(append) && !stored.change_and_save(append)) append(stored.data);
-  });
+  return state.save_done_change(append);
 }
 
 std::expected<domain::Json, std::string> get_reclaim_history(AppState& state) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,20 @@ inline constexpr std::size_t kMaxReclaimItems = 200;
 // Checks the request, takes the reclaim hold, runs the worker on a thread of
 // its own and commits what it did, holding the hold throughout. Blocks until
 // the worker is done: call it from the worker pool, never from the thread
-// that serves commands.
+// that serves commands. `operation_ms` makes this request a part of an
+// earlier reclaim (a clean of more than kMaxReclaimItems items), whose
+// records all carry that time; it may not lie in the future nor name an item
+// that reclaim already recorded.
 [[nodiscard]] std::expected<reclaim::ReclaimOutcome, std::string> reclaim_items(
     AppState& state, const std::vector<std::string>& item_ids, platform::Trash& trash,
-    const reclaim::ReclaimHooks& hooks = {});
+    const reclaim::ReclaimHooks& hooks = {}, std::optional<std::uint64_t> operation_ms = std::nullopt);
 
 // Drops the moved items from the results of scan `scan_id` (if still the
-// latest), appends every record to the history and saves, trying the save
-// twice. Reports no failure.
-void commit_reclaim_outcome(AppState& state, std::uint64_t scan_id, const reclaim::ReclaimOutcome& outcome);
+// latest), appends every record to the history and saves (see
+// AppState::save_done_change: the records stay in memory and are saved
+// later when every try fails). Returns the save's message on failure.
+[[nodiscard]] std::expected<void, std::string> commit_reclaim_outcome(AppState& state, std::uint64_t scan_id,
+                                                                      const reclaim::ReclaimOutcome& outcome);
 
 // The history, newest first.
 [[nodiscard]] std::expected<domain::Json, std::string> get_reclaim_history(AppState& state);

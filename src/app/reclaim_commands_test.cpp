@@ -274,7 +274,7 @@ TEST_F(ReclaimTest, AnItemMovedJustBeforeAFaultLeavesTheResultsButNotTheHistory)
   EXPECT_TRUE(h->ok("get_reclaim_history").empty());
 }
 
-TEST_F(ReclaimTest, HistoryKeepsTheNewest500) {
+TEST_F(ReclaimTest, HistoryKeepsTheNewest500AndTheWholeNewestReclaim) {
   {
     store::AppData data = store::load(h->data_file);
     for (int i = 0; i < 499; ++i) {
@@ -290,6 +290,56 @@ TEST_F(ReclaimTest, HistoryKeepsTheNewest500) {
   ASSERT_EQ(history.size(), 500u);
   EXPECT_EQ(history[0]["itemId"], domain::item_id(domain::ScanCategory::NodeModules, root + "/gamma/node_modules"));
   EXPECT_EQ(history[499]["itemId"], "old2");
+}
+
+TEST_F(ReclaimTest, APartGivenTheTimeOfAnEarlierReclaimJoinsIt) {
+  const Json first = h->ok("reclaim_items", {{"itemIds", {id_of("alpha")}}});
+  const std::uint64_t time = first["records"][0]["timestampMs"];
+  const Json later = h->ok("reclaim_items", {{"itemIds", {id_of("beta"), id_of("App")}}, {"operationMs", time}});
+  ASSERT_EQ(later["records"].size(), 2u);
+  for (const Json& record : h->ok("get_reclaim_history")) EXPECT_EQ(record["timestampMs"], time) << record.dump();
+
+  struct Case {
+    Json args;
+    const char* message;
+  };
+  const std::string gamma = id_of("gamma");
+  const Case refusals[] = {
+      {{{"itemIds", {gamma}}, {"operationMs", domain::now_ms() + 60'000}}, "The reclaim's time lies in the future."},
+      {{{"itemIds", {gamma}}, {"operationMs", "soon"}},
+       R"(The command "reclaim_items" needs "operationMs" as a time in ms.)"},
+  };
+  for (const Case& c : refusals) EXPECT_EQ(h->error("reclaim_items", c.args), c.message) << c.args.dump();
+  // An item recorded under that time already would make two records with
+  // one name: the earlier record is found again as it was.
+  testing::make_js_project(root + "/alpha", 30000);
+  h->scan();
+  EXPECT_EQ(h->error("reclaim_items", {{"itemIds", {id_of("alpha")}}, {"operationMs", time}}),
+            "Some selected items were already reclaimed at that time.");
+  EXPECT_TRUE(testing::exists(root + "/alpha/node_modules"));
+  EXPECT_EQ(h->trash.moved.size(), 3u);
+}
+
+TEST_F(ReclaimTest, RecordsThatCannotBeSavedAreToldKeptAndSavedWithTheNextChange) {
+  // The lock path taken by a folder: no save can succeed.
+  const std::string lock = store::lock_file_name(h->data_file);
+  std::filesystem::remove(lock);
+  testing::make_dirs(lock);
+  const Json outcome = h->ok("reclaim_items", {{"itemIds", {id_of("alpha")}}});
+  EXPECT_EQ(outcome["records"][0]["success"], true);
+  EXPECT_EQ(outcome["historyNotSaved"], "could not write data file: Is a directory");
+  EXPECT_EQ(h->ok("get_reclaim_history").size(), 1u) << "kept in memory";
+  EXPECT_TRUE(store::load(h->data_file).reclaim_history.empty());
+
+  // A later change reads the file again; the kept records go with it.
+  std::filesystem::remove(lock);
+  h->ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
+  const auto saved = store::load(h->data_file);
+  ASSERT_EQ(saved.reclaim_history.size(), 1u);
+  EXPECT_EQ(saved.reclaim_history[0].item_id, outcome["records"][0]["itemId"]);
+  EXPECT_EQ(saved.preferences.theme, "dark");
+  EXPECT_FALSE(h->ok("reclaim_items", {{"itemIds", {id_of("beta")}}}).contains("historyNotSaved"));
+  EXPECT_EQ(store::load(h->data_file).reclaim_history.size(), 2u) << "saved once each";
 }
 
 TEST_F(ReclaimTest, RevealsItemsOfTheLatestScanOnly) {

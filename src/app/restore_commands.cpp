@@ -33,17 +33,14 @@ std::optional<ReclaimRecord> copy_record(AppState& state, const RecordKey& key) 
   });
 }
 
-// Marks the record put back and saves, trying the save twice; the folder is
-// back whatever the save does.
+// Marks the record put back and saves; the folder is back whatever the save
+// does, so the mark is kept in memory when the save fails.
 void commit_restored(AppState& state, const RecordKey& key) {
   const std::uint64_t restored_at = domain::now_ms();
   const auto mark = [&key, restored_at](store::AppData& data) {
     if (ReclaimRecord* record = find_record(data.reclaim_history, key)) record->restored_at_ms = restored_at;
   };
-  state.with_data([&mark](StoredData& stored) {
-    // One more try when the save fails; the mark stands in memory either way.
-    if (!stored.change_and_save(mark) && !stored.change_and_save(mark)) mark(stored.data);
-  });
+  (void)state.save_done_change(mark);
 }
 
 RestoreResult restore_one(AppState& state, const RecordKey& key, platform::Trash& trash) {

@@ -19,12 +19,35 @@ ScanRunner default_scan_runner() {
 }
 
 ThreadStarter default_thread_starter() {
-  return [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  return [](std::function<void()> work) { return std::jthread(std::move(work)); };
+}
+
+void ScanThreads::start(const ThreadStarter& start_thread, std::function<void()> work) {
+  // Threads that ended are only about to return: joining them is quick.
+  std::erase_if(threads_, [](Owned& owned) {
+    if (!owned.ended->load(std::memory_order_acquire)) return false;
+    if (owned.thread.joinable()) owned.thread.join();
+    return true;
+  });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::jthread thread = start_thread([work = std::move(work), ended] {
+    work();
+    ended->store(true, std::memory_order_release);
+  });
+  threads_.push_back({std::move(thread), std::move(ended)});
+}
+
+void ScanThreads::join_all() {
+  for (Owned& owned : threads_) {
+    if (owned.thread.joinable()) owned.thread.join();
+  }
+  threads_.clear();
 }
 
 std::expected<std::uint64_t, std::string> start_scan(const std::shared_ptr<AppState>& state,
                                                      const std::shared_ptr<EventRelay>& events,
-                                                     const ScanRunner& runner, const ThreadStarter& start_thread) {
+                                                     const ScanRunner& runner, const ThreadStarter& start_thread,
+                                                     ScanThreads& threads) {
   ScanState previous;
   auto job = state->with_scan_then_data(
       [&state, &previous](ScanState& scan, StoredData& stored) -> std::expected<ScanJob, std::string> {
@@ -43,8 +66,7 @@ std::expected<std::uint64_t, std::string> start_scan(const std::shared_ptr<AppSt
       });
   if (!job) return std::unexpected(job.error());
   try {
-    // Nothing joins the scan thread: it owns shared references to all it uses.
-    start_thread([state, events, runner, job = *job] { run_scan_thread(*state, *events, runner, job); });
+    threads.start(start_thread, [state, events, runner, job = *job] { run_scan_thread(*state, *events, runner, job); });
   } catch (...) {
     // No scan runs: a state left "running" would refuse every scan and
     // reclaim for the life of the process.

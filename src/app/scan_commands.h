@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
@@ -31,18 +32,43 @@ struct ScanJob {
 using ScanRunner = std::function<scan::ScanOutput(const ScanJob&, domain::EventSink&)>;
 ScanRunner default_scan_runner();
 
-// Runs `work` on a new detached thread; throws (std::system_error) when no
-// thread can be made. Tests substitute one that fails.
-using ThreadStarter = std::function<void(std::function<void()> work)>;
+// Runs `work` on a new thread, which the caller owns; throws
+// (std::system_error) when no thread can be made. Tests substitute one that
+// fails.
+using ThreadStarter = std::function<std::jthread(std::function<void()> work)>;
 ThreadStarter default_thread_starter();
 
-// Starts a scan thread and returns the new scan id, or the refusal. When no
-// thread can be started, the scan state is put back as it was and the
-// starter's exception goes on to the caller.
+// The scan threads of one Application. Every thread is joined: those whose
+// work has ended when the next starts, the rest when this goes away (after
+// the scan was cancelled), so no scan outlives its owner.
+class ScanThreads {
+ public:
+  ScanThreads() = default;
+  ScanThreads(const ScanThreads&) = delete;
+  ScanThreads& operator=(const ScanThreads&) = delete;
+  ~ScanThreads() { join_all(); }
+
+  // Starts `work` with `start_thread` and keeps the thread. Not thread-safe:
+  // call it from the thread that serves commands.
+  void start(const ThreadStarter& start_thread, std::function<void()> work);
+  void join_all();
+
+ private:
+  struct Owned {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::vector<Owned> threads_;
+};
+
+// Starts a scan thread (kept by `threads`) and returns the new scan id, or
+// the refusal. When no thread can be started, the scan state is put back as
+// it was and the starter's exception goes on to the caller.
 [[nodiscard]] std::expected<std::uint64_t, std::string> start_scan(const std::shared_ptr<AppState>& state,
                                                                    const std::shared_ptr<EventRelay>& events,
                                                                    const ScanRunner& runner,
-                                                                   const ThreadStarter& start_thread);
+                                                                   const ThreadStarter& start_thread,
+                                                                   ScanThreads& threads);
 void cancel_scan(AppState& state);
 // The latest results, largest items first.
 domain::ScanResults get_scan_results(AppState& state);

@@ -1,8 +1,12 @@
 #include "app/scan_commands.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +52,7 @@ TEST(StartScan, AThreadThatCannotStartLeavesTheStateAsItWas) {
   Seams seams;
   seams.thread_starter = [&fail](std::function<void()> work) {
     if (fail) throw std::system_error(EAGAIN, std::generic_category());
-    default_thread_starter()(std::move(work));
+    return default_thread_starter()(std::move(work));
   };
   AppHarness h(std::move(seams));
   testing::make_js_project(h.dir / "root/app", 10000);
@@ -67,9 +71,27 @@ TEST(StartScan, AThreadThatCannotStartLeavesTheStateAsItWas) {
   EXPECT_EQ(reclaimed["records"].size(), 1u);
 }
 
+TEST(Shutdown, CancelsTheRunningScanAndWaitsForItsThreadToEnd) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  {
+    AppHarness h(with_runner([ended](const ScanJob& job, domain::EventSink&) {
+      while (!job.cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // A scan takes a moment to wind down after it sees the cancel.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ended->store(true);
+      scan::ScanOutput output;
+      output.scan_id = job.scan_id;
+      output.cancelled = true;
+      return output;
+    }));
+    h.ok("start_scan");
+  }
+  EXPECT_TRUE(ended->load()) << "the scan thread outlived the core";
+}
+
 TEST(Dispatcher, AFaultOfAnyTypeInACommandBecomesTheMessage) {
   Seams seams;
-  seams.thread_starter = [](std::function<void()>) { throw 42; };
+  seams.thread_starter = [](std::function<void()>) -> std::jthread { throw 42; };
   AppHarness h(std::move(seams));
   EXPECT_EQ(h.error("start_scan"), "Quillbay hit an internal error.");
   EXPECT_EQ(h.ok("get_scan_results")["status"], "idle");

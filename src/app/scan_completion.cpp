@@ -11,6 +11,20 @@ void emit_results(domain::EventSink& events, const domain::ScanResults& results)
   if (payload) events.emit(domain::kCompleteEvent, *payload);
 }
 
+// The items of the run, without those found under the roots that no root
+// in `canonical_roots` holds any more (removed while the scan ran).
+domain::ItemMap items_under(const scan::ScanOutput& output, const std::vector<std::string>& canonical_roots) {
+  domain::ItemMap items;
+  for (const domain::ScanItem& item : output.items) {
+    if (domain::is_found_under_scan_roots(item.category) &&
+        !domain::is_within_any(domain::canonicalize(item.path).value_or(item.path), canonical_roots)) {
+      continue;
+    }
+    items.insert_or_assign(item.id, item);
+  }
+  return items;
+}
+
 }  // namespace
 
 void run_scan_thread(AppState& state, domain::EventSink& events, const ScanRunner& runner, const ScanJob& job) {
@@ -32,35 +46,38 @@ void run_scan_thread(AppState& state, domain::EventSink& events, const ScanRunne
 }
 
 void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanOutput& output) {
-  const std::vector<std::string> roots = state.with_data([](StoredData& stored) { return stored.data.scan_roots; });
-  const auto results = state.with_scan([&](ScanState& scan) -> std::optional<domain::ScanResults> {
-    if (scan.scan_id != output.scan_id) return std::nullopt;  // a newer scan owns the state
-    domain::ItemMap items;
-    for (const domain::ScanItem& item : output.items) {
-      if (domain::is_found_under_scan_roots(item.category) && !domain::is_under_any(item.path, roots)) {
-        continue;  // its root was removed while the scan ran
-      }
-      items.insert_or_assign(item.id, item);
-    }
-    domain::ScanSummary identity;
-    identity.scan_id = output.scan_id;
-    identity.started_at_ms = output.started_at_ms;
-    identity.finished_at_ms = output.finished_at_ms;
-    identity.inaccessible_count = output.inaccessible_count;
-    identity.unusable_roots = output.unusable_roots;
-    identity.cancelled = output.cancelled;
-    scan.summary = domain::recompute_summary_from_items(items, identity);
-    scan.items = std::move(items);
-    scan.status = output.cancelled ? domain::ScanStatus::Cancelled : domain::ScanStatus::Completed;
-    scan.cancel.reset();
-    return domain::ScanResults{scan.status, output.scan_id, items_largest_first(scan.items), scan.summary};
-  });
+  domain::ScanSummary identity;
+  identity.scan_id = output.scan_id;
+  identity.started_at_ms = output.started_at_ms;
+  identity.finished_at_ms = output.finished_at_ms;
+  identity.inaccessible_count = output.inaccessible_count;
+  identity.unusable_roots = output.unusable_roots;
+  identity.cancelled = output.cancelled;
+  std::optional<domain::ScanResults> results;
+  for (bool roots_changed = true; roots_changed;) {
+    roots_changed = false;
+    // Paths are resolved here, outside the locks; the locks are taken only
+    // to swap the results in.
+    const auto roots = state.with_data([](const StoredData& stored) { return stored.data.scan_roots; });
+    domain::ItemMap items = items_under(output, domain::canonical_or_given(roots));
+    results =
+        state.with_scan_then_data([&](ScanState& scan, const StoredData& stored) -> std::optional<domain::ScanResults> {
+          if (scan.scan_id != output.scan_id) return std::nullopt;  // a newer scan owns the state
+          if (stored.data.scan_roots != roots) {
+            roots_changed = true;  // a root was removed meanwhile: sort the items again
+            return std::nullopt;
+          }
+          scan.summary = domain::recompute_summary_from_items(items, identity);
+          scan.items = std::move(items);
+          scan.status = output.cancelled ? domain::ScanStatus::Cancelled : domain::ScanStatus::Completed;
+          scan.cancel.reset();
+          return domain::ScanResults{scan.status, output.scan_id, items_largest_first(scan.items), scan.summary};
+        });
+  }
   if (!results) return;
   if (!output.cancelled) {
     const std::uint64_t finished = domain::now_ms();
-    state.with_data([finished](StoredData& stored) {
-      (void)stored.change_and_save([finished](store::AppData& data) { data.last_scan_ms = finished; });
-    });
+    (void)state.save_change([finished](store::AppData& data) { data.last_scan_ms = finished; });
   }
   emit_results(events, *results);
 }

@@ -19,6 +19,10 @@ Json get_settings(AppState& state);
 // Also drops from the latest results every "nodeModules" item that no
 // remaining root contains.
 [[nodiscard]] std::expected<Json, std::string> remove_scan_root(AppState& state, const std::string& path);
-[[nodiscard]] std::expected<void, std::string> set_preferences(AppState& state, domain::Preferences preferences);
+// Stores the members of `preferences` that are given, keeping the stored
+// value of every member left out; a null age or list of groups takes its
+// default. An unknown theme is stored as "system"; a theme that is not a
+// text is refused.
+[[nodiscard]] std::expected<void, std::string> set_preferences(AppState& state, const Json& preferences);
 
 }  // namespace quillbay::app

@@ -1,11 +1,17 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <future>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "app/application.h"
 #include "domain/file_system.h"
+#include "store/store.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
 #include "support/unprivileged.h"
@@ -171,7 +177,7 @@ TEST(SetPreferences, NormalisesUnknownThemesAndSaves) {
   };
   const Case cases[] = {
       {{{"theme", "dark"}}, "dark"}, {{{"theme", "purple"}}, "system"}, {{{"theme", "light"}}, "light"},
-      {Json::object(), "system"},    {{{"theme", ""}}, "system"},
+      {Json::object(), "light"},     {{{"theme", ""}}, "system"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(h.ok("set_preferences", {{"preferences", c.preferences}}), Json(nullptr));
@@ -180,14 +186,67 @@ TEST(SetPreferences, NormalisesUnknownThemesAndSaves) {
   }
 }
 
-TEST(SetPreferences, StoresThePreselectionAgeAndDropsItWhenLeftOut) {
+TEST(SetPreferences, KeepsEveryMemberLeftOutAndClearsOnlyWhatIsGivenAsEmpty) {
   AppHarness h;
-  h.ok("set_preferences", {{"preferences", {{"theme", "dark"}, {"preselectUnusedForDays", 30}}}});
-  EXPECT_EQ(h.ok("get_settings")["preferences"], (Json{{"theme", "dark"}, {"preselectUnusedForDays", 30}}));
+  h.ok("set_preferences",
+       {{"preferences", {{"theme", "dark"}, {"preselectUnusedForDays", 30}, {"disabledKindGroups", {"rust"}}}}});
+  struct Case {
+    Json given;
+    Json stored;  // the preferences afterwards, one case after the other
+  };
+  const Case cases[] = {
+      {{{"theme", "light"}}, {{"theme", "light"}, {"preselectUnusedForDays", 30}, {"disabledKindGroups", {"rust"}}}},
+      {{{"preselectUnusedForDays", 90}},
+       {{"theme", "light"}, {"preselectUnusedForDays", 90}, {"disabledKindGroups", {"rust"}}}},
+      {{{"disabledKindGroups", {"go", "python"}}, {"unknownMember", true}},
+       {{"theme", "light"}, {"preselectUnusedForDays", 90}, {"disabledKindGroups", {"go", "python"}}}},
+      {Json::object(), {{"theme", "light"}, {"preselectUnusedForDays", 90}, {"disabledKindGroups", {"go", "python"}}}},
+      {{{"preselectUnusedForDays", nullptr}}, {{"theme", "light"}, {"disabledKindGroups", {"go", "python"}}}},
+      {{{"disabledKindGroups", Json::array()}}, {{"theme", "light"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(h.ok("set_preferences", {{"preferences", c.given}}), Json(nullptr));
+    EXPECT_EQ(h.ok("get_settings")["preferences"], c.stored) << c.given.dump();
+  }
   h.restart();
-  EXPECT_EQ(h.ok("get_settings")["preferences"]["preselectUnusedForDays"], 30);
+  EXPECT_EQ(h.ok("get_settings")["preferences"], (Json{{"theme", "light"}}));
+}
+
+TEST(SetPreferences, MergesIntoWhatAnotherProcessStoredMeanwhile) {
+  AppHarness h;
   h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
-  EXPECT_FALSE(h.ok("get_settings")["preferences"].contains("preselectUnusedForDays"));
+  // Another Quillbay stores an age after this one last read the file.
+  testing::write_file(h.data_file, R"({"preferences":{"theme":"dark","preselectUnusedForDays":7}})");
+  h.ok("set_preferences", {{"preferences", {{"theme", "light"}}}});
+  EXPECT_EQ(h.ok("get_settings")["preferences"], (Json{{"theme", "light"}, {"preselectUnusedForDays", 7}}));
+}
+
+TEST(SettingsCommands, AHeldDataFileLockNeitherBlocksTheCallerNorHangsTheChange) {
+  AppHarness h;
+  h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
+  // Another process (a stuck command line) holds the data file's lock.
+  const int held = ::open(store::lock_file_name(h.data_file).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  auto answer = std::make_shared<std::promise<CommandResult>>();
+  auto replied = answer->get_future();
+  auto dispatched = std::async(std::launch::async, [&] {
+    h.application->dispatch("set_preferences", {{"preferences", {{"theme", "light"}}}},
+                            [answer](CommandResult result) { answer->set_value(std::move(result)); });
+  });
+  const bool returned = dispatched.wait_for(store::kLockWait / 2) == std::future_status::ready;
+  const bool answered_in_time = replied.wait_for(store::kLockWait * 10) == std::future_status::ready;
+  ::close(held);  // lets a hung change finish, so the test ends either way
+  EXPECT_TRUE(returned) << "the thread that serves commands waited for the lock";
+  ASSERT_TRUE(answered_in_time) << "the change waited for the lock without a bound";
+  const CommandResult result = replied.get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Another Quillbay is changing your settings; try again.");
+  EXPECT_EQ(h.ok("get_settings")["preferences"]["theme"], "dark");
+
+  h.ok("set_preferences", {{"preferences", {{"theme", "light"}}}});
+  EXPECT_EQ(h.ok("get_settings")["preferences"]["theme"], "light");
 }
 
 TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
@@ -212,6 +271,7 @@ TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
     record("add_scan_root", {{"path", dir / "projects"}});
     record("set_preferences", {{"preferences", {{"theme", "light"}}}});
     record("get_settings", nullptr);
+    application.wait_for_pending_commands();
     return out;
   });
   EXPECT_EQ(answer,

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "app/reclaim_commands.h"
 #include "cli/commands.h"
@@ -13,6 +14,10 @@ struct Tally {
   std::uint64_t moved = 0;
   std::uint64_t failed = 0;
   std::uint64_t bytes = 0;
+  // When the history could not be saved: the save's message, and the moved
+  // records it lacks (a later save that succeeds writes them all).
+  std::optional<std::string> history_not_saved;
+  std::vector<Json> unrecorded;
 };
 
 bool confirmed(Context& context, const std::string& question) {
@@ -38,21 +43,50 @@ void print_record(Context& context, const Json& record, Tally& tally) {
 }
 
 // Reclaims in batches the command accepts, printing each item's outcome.
+// Every batch carries the time of the first, so the clean is one reclaim
+// to the history and to `undo --last`. Stops when the history cannot be
+// saved: nothing more is moved that could not be found again.
 Tally reclaim(Context& context, const std::vector<Json>& items) {
   Tally tally;
+  std::optional<std::uint64_t> operation_ms;
   for (std::size_t start = 0; start < items.size(); start += app::kMaxReclaimItems) {
     const std::size_t end = std::min(items.size(), start + app::kMaxReclaimItems);
-    Json ids = Json::array();
-    for (std::size_t i = start; i < end; ++i) ids.push_back(items[i]["id"]);
-    const auto outcome = call(context.application, "reclaim_items", Json{{"itemIds", ids}});
+    Json args = Json::object();
+    args["itemIds"] = Json::array();
+    for (std::size_t i = start; i < end; ++i) args["itemIds"].push_back(items[i]["id"]);
+    if (operation_ms) args["operationMs"] = *operation_ms;
+    const auto outcome = call(context.application, "reclaim_items", args);
     if (!outcome) {
       tally.failed += end - start;
       report_error(context, "clean", outcome.error());
       continue;
     }
-    for (const Json& record : (*outcome)["records"]) print_record(context, record, tally);
+    const Json& records = (*outcome)["records"];
+    for (const Json& record : records) print_record(context, record, tally);
+    if (!operation_ms && !records.empty()) operation_ms = records[0].value("timestampMs", std::uint64_t{0});
+    if (!outcome->contains("historyNotSaved")) {
+      tally.history_not_saved.reset();
+      tally.unrecorded.clear();
+      continue;
+    }
+    tally.history_not_saved = (*outcome)["historyNotSaved"].get<std::string>();
+    for (const Json& record : records) {
+      if (record.value("success", false)) tally.unrecorded.push_back(record);
+    }
+    break;
   }
   return tally;
+}
+
+// Tells where the folders the history lacks went, so they can be put back
+// by hand.
+void report_unrecorded(Context& context, const Tally& tally) {
+  report_error(context, "clean", "the history could not be saved: " + *tally.history_not_saved);
+  context.err << "These folders are in the Trash but not in the history; to put one back, move it back by hand:\n";
+  for (const Json& record : tally.unrecorded) {
+    context.err << "  " << shorten_home(record.value("path", std::string()), context.home) << "\n    is now "
+                << record.value("trashPath", std::string("in the Trash")) << '\n';
+  }
 }
 
 // The items to move: the named ones (or all) that pass the filter and
@@ -123,6 +157,11 @@ int run_clean_command(const CleanArgs& args, Context& context) {
   const Tally tally = reclaim(context, *chosen);
   context.out << "\nMoved " << tally.moved << " of " << count_of(chosen->size(), "item", "items") << " to the Trash, "
               << format_bytes(tally.bytes) << " reclaimed.\n";
+  if (tally.history_not_saved) {
+    context.out << std::flush;
+    report_unrecorded(context, tally);
+    return kExitFailed;
+  }
   return tally.failed > 0 || tally.moved < chosen->size() ? kExitFailed : settled;
 }
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "app/reclaim_commands.h"
 #include "cli/commands.h"
 #include "cli/format.h"
 #include "cli/table.h"
@@ -18,20 +21,24 @@ int run_undo_command(const UndoArgs& args, Context& context) {
     context.out << "Nothing to put back.\n";
     return kExitOk;
   }
-  Json keys = Json::array();
-  for (const Json& record : *chosen) keys.push_back(record_key(record));
-  const auto outcome = call_or_report(context, "undo", "restore_items", Json{{"records", keys}});
-  if (!outcome) return kExitFailed;
   const bool colours = context.terminal.colours();
   std::uint64_t failed = 0;
-  for (const Json& result : (*outcome)["records"]) {
-    const std::string path = shorten_home(result.value("path", result.value("itemId", std::string())), context.home);
-    if (result.value("success", false)) {
-      context.out << paint("Put back", Colour::Green, colours) << "  " << path << '\n';
-    } else {
-      ++failed;
-      context.out << paint("Failed", Colour::Red, colours) << "    " << path << ": "
-                  << result.value("error", std::string("unknown reason")) << '\n';
+  // A large reclaim is put back in parts of the size the command accepts.
+  for (std::size_t start = 0; start < chosen->size(); start += app::kMaxReclaimItems) {
+    const std::size_t end = std::min(chosen->size(), start + app::kMaxReclaimItems);
+    Json keys = Json::array();
+    for (std::size_t i = start; i < end; ++i) keys.push_back(record_key((*chosen)[i]));
+    const auto outcome = call_or_report(context, "undo", "restore_items", Json{{"records", keys}});
+    if (!outcome) return kExitFailed;
+    for (const Json& result : (*outcome)["records"]) {
+      const std::string path = shorten_home(result.value("path", result.value("itemId", std::string())), context.home);
+      if (result.value("success", false)) {
+        context.out << paint("Put back", Colour::Green, colours) << "  " << path << '\n';
+      } else {
+        ++failed;
+        context.out << paint("Failed", Colour::Red, colours) << "    " << path << ": "
+                    << result.value("error", std::string("unknown reason")) << '\n';
+      }
     }
   }
   return failed > 0 ? kExitFailed : kExitOk;

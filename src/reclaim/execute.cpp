@@ -54,7 +54,7 @@ std::expected<Moved, std::string> reclaim_one(const ReclaimRun& run, std::size_t
 
 ReclaimOutcome reclaim_items_with_progress(const ReclaimRun& run) {
   ReclaimOutcome outcome;
-  const std::uint64_t timestamp = domain::now_ms();
+  const std::uint64_t timestamp = run.operation_ms.value_or(domain::now_ms());
   for (std::size_t index = 0; index < run.items.size(); ++index) {
     if (run.hooks.before_item) run.hooks.before_item(index);
     const domain::ScanItem& item = run.items[index];

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct ReclaimRun {
   ReclaimHooks hooks;
   // Where tools keep their caches, for re-checking tool cache items.
   domain::ToolEnvironment tool_environment{};
+  // The time every record gets: that of the reclaim this run is a part of
+  // (a large clean runs in several), or the run's start when absent.
+  std::optional<std::uint64_t> operation_ms{};
 };
 
 // Validates, measures, re-checks and moves each item, publishing the

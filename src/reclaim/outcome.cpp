@@ -13,6 +13,7 @@ std::expected<domain::Json, std::string> to_json(const ReclaimOutcome& outcome) 
   json["records"] = std::move(records);
   json["reclaimedBytes"] = outcome.reclaimed_bytes;
   json["failedCount"] = outcome.failed_count;
+  if (outcome.history_not_saved) json["historyNotSaved"] = *outcome.history_not_saved;
   return json;
 }
 

@@ -17,11 +17,15 @@ struct ReclaimOutcome {
   std::vector<domain::ReclaimRecord> records;  // in processing order
   std::uint64_t reclaimed_bytes = 0;
   std::uint64_t failed_count = 0;
+  // The save's message when the records could not be saved to the data
+  // file even after retrying; they are kept in memory and saved later.
+  std::optional<std::string> history_not_saved{};
 
   bool operator==(const ReclaimOutcome&) const = default;
 };
 
-// {"records", "reclaimedBytes", "failedCount"}.
+// {"records", "reclaimedBytes", "failedCount"}, and "historyNotSaved" when
+// the records could not be saved.
 [[nodiscard]] std::expected<domain::Json, std::string> to_json(const ReclaimOutcome& outcome);
 
 // The outcome so far, shared by the worker and the command. If copying into

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "domain/file_io.h"
 #include "domain/file_system.h"
@@ -117,18 +120,26 @@ std::string unique_suffix() {
 }
 
 // Holds the advisory lock on the data folder's lock file while it lives.
+// Another process holding it (a stuck command line, say) is waited for only
+// kLockWait: a change that cannot be saved is refused, never left hanging.
 class FolderLock {
  public:
   static std::expected<FolderLock, std::string> take(const std::string& data_file) {
     domain::UniqueFd fd(::open(lock_file_name(data_file).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return std::unexpected("could not write data file: " + domain::error_text(errno));
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) return std::unexpected("could not write data file: " + domain::error_text(errno));
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return std::unexpected("could not write data file: " + domain::error_text(errno));
+      if (std::chrono::steady_clock::now() >= deadline) return std::unexpected(std::string(kLockBusyMessage));
+      std::this_thread::sleep_for(kLockRetryPause);
     }
     return FolderLock(std::move(fd));
   }
 
  private:
+  static constexpr auto kLockRetryPause = std::chrono::milliseconds(25);
+
   explicit FolderLock(domain::UniqueFd fd) : fd_(std::move(fd)) {}
   domain::UniqueFd fd_;  // closing it releases the lock
 };
@@ -142,11 +153,19 @@ std::expected<std::string, std::string> prepare_folder(const std::string& data_f
   return *parent;
 }
 
+// Drops the oldest records beyond kMaxHistory, but never one of the newest
+// reclaim: a large clean is kept whole however many records it has.
 void trim_history(AppData& data) {
-  if (data.reclaim_history.size() > kMaxHistory) {
-    const auto excess = static_cast<std::ptrdiff_t>(data.reclaim_history.size() - kMaxHistory);
-    data.reclaim_history.erase(data.reclaim_history.begin(), data.reclaim_history.begin() + excess);
-  }
+  auto& history = data.reclaim_history;
+  if (history.size() <= kMaxHistory) return;
+  std::uint64_t newest = 0;
+  for (const domain::ReclaimRecord& record : history) newest = std::max(newest, record.timestamp_ms);
+  std::size_t excess = history.size() - kMaxHistory;
+  std::erase_if(history, [&excess, newest](const domain::ReclaimRecord& record) {
+    if (excess == 0 || record.timestamp_ms == newest) return false;
+    --excess;
+    return true;
+  });
 }
 
 // Writes `data` through a new temporary file. REQUIRES: the folder lock held.

@@ -5,25 +5,34 @@
 // user's bytes are never lost. Saves replace the file atomically through a
 // temporary file of their own ("<name>.json.tmp.<pid>.<random>"), under an
 // advisory lock on "<name>.json.lock" that every Quillbay process on the same
-// folder takes, so several processes may share one data folder. Callers
-// also hold the data lock of their process around each call.
+// folder takes, so several processes may share one data folder. A save
+// waits for that lock at most kLockWait; callers run saves off the thread
+// that serves the window.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain/records.h"
 
 namespace quillbay::store {
 
+// The history keeps this many records, and more only while the newest
+// reclaim alone has more: one reclaim is never cut.
 inline constexpr std::size_t kMaxHistory = 500;
 inline constexpr const char* kDataFileName = "quillbay.json";
 // A larger data file is treated as unreadable rather than read into memory.
 inline constexpr std::size_t kMaxDataFileBytes = 64 * 1024 * 1024;
+// How long a save waits for another process to release the data file's
+// lock before it gives up with kLockBusyMessage.
+inline constexpr std::chrono::milliseconds kLockWait{3000};
+inline constexpr std::string_view kLockBusyMessage = "Another Quillbay is changing your settings; try again.";
 
 struct AppData {
   std::uint32_t version = 1;
@@ -46,8 +55,8 @@ struct LoadNotice {
 // no longer running left behind.
 AppData load(const std::string& data_file, LoadNotice* notice = nullptr);
 
-// Trims the history to the newest kMaxHistory records (in `data` too,
-// whatever the outcome), then writes the file. The error is the user's
+// Trims the history (see kMaxHistory; in `data` too, whatever the
+// outcome), then writes the file. Waits at most kLockWait for the lock. The error is the user's
 // message, for example "could not write data file: Permission denied".
 [[nodiscard]] std::expected<void, std::string> save(const std::string& data_file, AppData& data);
 

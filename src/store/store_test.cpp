@@ -1,6 +1,8 @@
 #include "store/store.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -104,16 +107,75 @@ TEST(Save, RoundTripsThroughLoadAndCreatesMissingFolders) {
   EXPECT_TRUE(backups_in(dir / "a/b/io.quillbay.Quillbay").empty());
 }
 
-TEST(Save, KeepsTheNewest500Records) {
-  TempDir dir;
-  for (std::size_t count : {500u, 501u}) {
+TEST(Save, KeepsTheNewest500RecordsButNeverCutsTheNewestReclaim) {
+  // One record per operation, then operations of many records sharing one
+  // time: the oldest records go first, the newest operation never.
+  const auto records = [](std::uint64_t first, std::size_t count, std::optional<std::uint64_t> time) {
+    std::vector<domain::ReclaimRecord> made;
+    for (std::size_t i = 0; i < count; ++i) {
+      made.push_back(record(first + i));
+      if (time) made.back().timestamp_ms = *time;
+    }
+    return made;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<domain::ReclaimRecord>> operations;  // oldest first
+    std::size_t kept;
+    const char* oldest_kept;
+  };
+  const Case cases[] = {
+      {"exactly the cap", {records(0, 500, std::nullopt)}, 500, "id0"},
+      {"one over the cap", {records(0, 501, std::nullopt)}, 500, "id1"},
+      {"a clean larger than the cap", {records(0, 10, std::nullopt), records(100, 1000, 5000)}, 1000, "id100"},
+      {"a large clean after a full history", {records(0, 500, std::nullopt), records(1000, 300, 9000)}, 500, "id300"},
+      {"the newest clean sits anywhere in the file",
+       {records(2000, 600, 9999), records(0, 100, std::nullopt)},
+       600,
+       "id2000"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
     AppData data;
-    for (std::size_t i = 0; i < count; ++i) data.reclaim_history.push_back(record(i));
-    ASSERT_TRUE(save(dir / "quillbay.json", data).has_value());
-    ASSERT_EQ(data.reclaim_history.size(), 500u);  // trimmed in memory too
-    EXPECT_EQ(data.reclaim_history.front().item_id, count == 500 ? "id0" : "id1");
-    EXPECT_EQ(load(dir / "quillbay.json").reclaim_history, data.reclaim_history);
+    for (const auto& operation : c.operations) {
+      data.reclaim_history.insert(data.reclaim_history.end(), operation.begin(), operation.end());
+    }
+    const std::uint64_t newest =
+        std::ranges::max(data.reclaim_history, {}, &domain::ReclaimRecord::timestamp_ms).timestamp_ms;
+    const auto newest_count = std::ranges::count(data.reclaim_history, newest, &domain::ReclaimRecord::timestamp_ms);
+    ASSERT_TRUE(save(dir / "quillbay.json", data).has_value()) << c.what;
+    EXPECT_EQ(data.reclaim_history.size(), c.kept) << c.what;  // trimmed in memory too
+    EXPECT_EQ(data.reclaim_history.front().item_id, c.oldest_kept) << c.what;
+    EXPECT_EQ(std::ranges::count(data.reclaim_history, newest, &domain::ReclaimRecord::timestamp_ms), newest_count)
+        << c.what;
+    EXPECT_EQ(load(dir / "quillbay.json").reclaim_history, data.reclaim_history) << c.what;
   }
+}
+
+TEST(Save, GivesUpWithAMessageWhileAnotherProcessHoldsTheLock) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  AppData data = with_roots({"/kept"});
+  ASSERT_TRUE(save(file, data).has_value());
+
+  // A stuck process holds the lock; a save must give up rather than hang.
+  const int held = ::open(lock_file_name(file).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto attempt = std::async(std::launch::async, [&] {
+    AppData changed = data;
+    auto saved = update(file, changed, [](AppData& d) { d.scan_roots.push_back("/lost"); });
+    return saved ? std::string("saved") : saved.error();
+  });
+  const bool answered = attempt.wait_for(kLockWait * 10) == std::future_status::ready;
+  ::close(held);  // lets a hung save finish, so the test ends either way
+  ASSERT_TRUE(answered) << "the save waited for the lock without a bound";
+  EXPECT_EQ(attempt.get(), kLockBusyMessage);
+  EXPECT_EQ(load(file).scan_roots, std::vector<std::string>{"/kept"});
+
+  // Once released, the next save goes through.
+  ASSERT_TRUE(update(file, data, [](AppData& d) { d.scan_roots.push_back("/added"); }).has_value());
+  EXPECT_EQ(load(file).scan_roots, (std::vector<std::string>{"/kept", "/added"}));
 }
 
 TEST(Save, FailsWithTheStoreMessages) {

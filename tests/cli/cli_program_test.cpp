@@ -347,6 +347,44 @@ TEST_F(CliProgram, OnATerminalItAsksAndColours) {
   EXPECT_NE(run_on_terminal(scan, env).out.find("\x1b[32msafe"), std::string::npos) << "an empty NO_COLOR is unset";
 }
 
+TEST_F(CliProgram, ACleanOfMoreItemsThanOneRequestTakesIsOneReclaimForUndo) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 205; ++i) many.push_back(make_js_project(home + "/many/p" + std::to_string(i), 512));
+  ASSERT_EQ(cli({"roots", "add", home + "/many"}).status, 0);
+  const auto cleaned = cli({"clean", "--safe", "--yes"});
+  ASSERT_EQ(cleaned.status, 0) << cleaned.err;
+  const Json history = host_history();
+  ASSERT_GE(history.size(), many.size());  // and the Xcode folders that can go
+  std::set<std::uint64_t> times;
+  for (const Json& record : history) times.insert(record["timestampMs"].get<std::uint64_t>());
+  EXPECT_EQ(times.size(), 1u) << "one clean, one time";
+
+  const auto undone = cli({"undo", "--last"});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  for (const std::string& folder : many) EXPECT_TRUE(exists(folder)) << folder;
+  EXPECT_TRUE(trash_entries(trash).empty());
+}
+
+TEST_F(CliProgram, ACleanWhoseHistoryCannotBeSavedFailsAndSaysWhereTheFoldersWent) {
+  add_projects_root();
+  // The lock path taken by a folder: the data file can no longer be saved.
+  const std::string lock = data_home + "/io.quillbay.Quillbay/quillbay.json.lock";
+  std::filesystem::remove(lock);
+  make_dirs(lock);
+  const auto cleaned = cli({"clean", alpha, "--yes"});
+  EXPECT_EQ(cleaned.status, 1) << cleaned.out << cleaned.err;
+  EXPECT_FALSE(exists(alpha));
+  EXPECT_NE(cleaned.err.find("quillbay-cli clean: the history could not be saved: could not write data file: "
+                             "Is a directory\n"),
+            std::string::npos)
+      << cleaned.err;
+  const auto entries = trash_entries(trash);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(cleaned.err.find("  ~/projects/alpha/node_modules\n    is now " + trash + "/files/" + entries[0] + "\n"),
+            std::string::npos)
+      << cleaned.err;
+}
+
 TEST_F(CliProgram, UndoPutsBackTheLastReclaimOrNamedItems) {
   add_projects_root();
   ASSERT_EQ(cli({"clean", alpha, beta, "--yes"}).status, 0);

@@ -45,11 +45,13 @@ pid_t start_core(const std::string& data_file, const std::string& home,
   ::_exit(status);
 }
 
-// The answer of one command, or its message as a JSON string.
+// The answer of one command, or its message as a JSON string. The settings
+// commands answer from a worker: their reply is waited for.
 Json call(app::Application& application, const std::string& name, const Json& args) {
   Json answer;
   application.dispatch(
       name, args, [&](app::CommandResult result) { answer = result ? *result : Json("error: " + result.error()); });
+  application.wait_for_pending_commands();
   return answer;
 }
 

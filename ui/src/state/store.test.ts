@@ -485,7 +485,7 @@ describe('selection across a rescan', () => {
 });
 
 describe('settings operations', () => {
-  it('saves the pre-selection age with the other preferences, and Any age leaves it out', async () => {
+  it('saves the pre-selection age with the other preferences, and Any age as null', async () => {
     const { store, bridge } = setup(new FakeBridge(), {
       settings: settings({ preferences: { theme: 'dark', enabledKinds: ['x'] } as never }),
     });
@@ -496,8 +496,8 @@ describe('settings operations', () => {
     await store.setTheme('light');
     expect(bridge.callsOf('set_preferences')).toEqual([
       { preferences: { theme: 'dark', enabledKinds: ['x'], preselectUnusedForDays: 30 } },
-      { preferences: { theme: 'dark', enabledKinds: ['x'] } },
-      { preferences: { theme: 'light', enabledKinds: ['x'] } },
+      { preferences: { theme: 'dark', enabledKinds: ['x'], preselectUnusedForDays: null } },
+      { preferences: { theme: 'light', enabledKinds: ['x'], preselectUnusedForDays: null } },
     ]);
   });
 

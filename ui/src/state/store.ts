@@ -419,21 +419,20 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     },
 
     // Preferences travel whole, so members this page does not know survive.
+    // The core keeps a member left out, so "Any age" and "no group off" are
+    // sent as null and an empty list.
     async setTheme(theme) {
       await savePreferences({ ...state.settings?.preferences, theme });
     },
 
     async setPreselectAge(days) {
-      const { preselectUnusedForDays: _previous, ...rest } = state.settings?.preferences ?? { theme: 'system' };
-      void _previous;
-      await savePreferences(days === null ? rest : { ...rest, preselectUnusedForDays: days });
+      await savePreferences({ ...(state.settings?.preferences ?? { theme: 'system' }), preselectUnusedForDays: days });
     },
 
     async setKindGroupEnabled(group, enabled) {
-      const { disabledKindGroups: previous, ...rest } = state.settings?.preferences ?? { theme: 'system' };
-      const others = (previous ?? []).filter((id) => id !== group);
-      const disabledKindGroups = enabled ? others : [...others, group];
-      await savePreferences(disabledKindGroups.length > 0 ? { ...rest, disabledKindGroups } : rest);
+      const preferences = state.settings?.preferences ?? { theme: 'system' };
+      const others = (preferences.disabledKindGroups ?? []).filter((id) => id !== group);
+      await savePreferences({ ...preferences, disabledKindGroups: enabled ? others : [...others, group] });
     },
 
     async refreshDocker() {

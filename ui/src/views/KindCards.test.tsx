@@ -91,10 +91,15 @@ describe('what to look for', () => {
     await settled();
     fireEvent.click(screen.getByRole('checkbox', { name: 'Rust' }));
     await settled();
+    // The last group turned on again is sent as an empty list: the core keeps
+    // a member left out.
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Go' }));
+    await settled();
     expect(bridge.callsOf('set_preferences')).toEqual([
       { preferences: { theme: 'dark', disabledKindGroups: ['rust'] } },
       { preferences: { theme: 'dark', disabledKindGroups: ['rust', 'go'] } },
       { preferences: { theme: 'dark', disabledKindGroups: ['go'] } },
+      { preferences: { theme: 'dark', disabledKindGroups: [] } },
     ]);
   });
 
