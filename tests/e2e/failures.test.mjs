@@ -197,7 +197,7 @@ describe('failures are named, in the window', () => {
       'the vanished item is still listed',
     );
     const gammaBox = await byRole(driver, 'checkbox', 'Select gamma-cli');
-    assert.equal(await gammaBox.isSelected(), false, 'a failed item is no longer selected');
+    assert.equal(await gammaBox.isSelected(), true, 'the item that failed stays selected');
 
     const history = await resultOf(driver, 'get_reclaim_history');
     assert.deepEqual(history.map((record) => [path.basename(path.dirname(record.path)), record.success]).sort(), [

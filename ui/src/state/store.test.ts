@@ -563,7 +563,7 @@ describe('settings operations', () => {
 });
 
 describe('reclaim', () => {
-  it('deselects the items that were moved and the one that failed, and remembers their names', async () => {
+  it('deselects the items that were moved, keeps the one that failed, and remembers their names', async () => {
     const { store, bridge } = setup(new FakeBridge(), {
       selection: new Set(['a', 'b', 'c']),
       error: 'Old message.',
@@ -583,7 +583,7 @@ describe('reclaim', () => {
 
     const state = store.getState();
     expect(bridge.callsOf('reclaim_items')).toEqual([{ itemIds: ['a', 'b', 'c'] }]);
-    expect([...state.selection]).toEqual([]);
+    expect([...state.selection]).toEqual(['c']);
     expect([...(state.lastReclaimNames ?? [])]).toEqual([
       ['a', 'alpha'],
       ['c', 'gamma'],
@@ -592,6 +592,32 @@ describe('reclaim', () => {
     expect(state.error).toBeUndefined();
     expect(state.history).toHaveLength(3);
     expect(state.results?.items.map((i) => i.id)).toEqual(['c']);
+  });
+
+  it('leaves the item that failed to the automatic selection of later scans', async () => {
+    const [a, c] = [item({ id: 'a' }), item({ id: 'c' })];
+    const bridge = new FakeBridge()
+      .on('get_settings', () => settings({ scanRoots: ['/w'] }))
+      .on('get_reclaim_history', () => [])
+      .sequence(
+        'get_scan_results',
+        { ok: completed([a, c], { scanId: 1 }) },
+        { ok: completed([c], { scanId: 1 }) },
+        { ok: completed([c], { scanId: 2 }) },
+      )
+      .on('reclaim_items', () => outcome([record({ itemId: 'a' }), record({ itemId: 'c', success: false })]))
+      .on('start_scan', () => 2);
+    const store = createStore(createApi(bridge), { scheduleFrame: manualFrames().schedule });
+    await store.start();
+    await settled();
+    expect([...store.getState().selection].sort()).toEqual(['a', 'c']);
+
+    await store.reclaim(['a', 'c']);
+    expect([...store.getState().selection]).toEqual(['c']);
+    await store.startScan();
+    await settled();
+    expect(store.getState().results?.scanId).toBe(2);
+    expect([...store.getState().selection]).toEqual(['c']);
   });
 
   it('shows a refused reclaim, re-reads results and history and yields nothing', async () => {

@@ -465,18 +465,18 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       try {
         const names = namesOf(state.results?.items ?? [], ids);
         const outcome = await api.reclaimItems([...ids]);
-        // Moved items are gone. When something was moved, the failed ones stay
-        // in the list unselected, as if unticked by hand; when nothing was,
-        // the selection stays so the open sheet can try again.
+        // Moved items are gone. Those that failed stay selected, and are not
+        // remembered as a choice of the user's, so that they can be tried
+        // again at once or after the next scan.
         const selection = new Set(state.selection);
-        const moved = outcome.records.some((r) => r.success);
         for (const { itemId, success } of outcome.records) {
-          if (success || moved) selection.delete(itemId);
-          if (!success && moved) choose([itemId], false);
+          if (success) selection.delete(itemId);
         }
         set({ lastReclaim: outcome, lastReclaimNames: names, lastRestore: undefined, selection });
         const [results, history] = await Promise.all([api.getScanResults(), api.getReclaimHistory()]);
-        set({ results, history });
+        // A failed item that is gone from the results (it vanished) is no longer selectable.
+        const present = new Set(results.items.map((item) => item.id));
+        set({ results, history, selection: new Set([...state.selection].filter((id) => present.has(id))) });
         return outcome;
       } catch (failure) {
         fail(failure);

@@ -126,9 +126,11 @@ describe('a partly failed reclaim in the Storage view', () => {
     });
     expect(failures(container)).toEqual([`web-client — ${GONE}`, `api — ${DENIED}`]);
     expect([...container.querySelectorAll('.item__name')].map((n) => n.textContent)).toEqual(['api']);
-    expect(store.getState().selection.size).toBe(0);
-    expect(screen.getByRole('button', { name: /^Reclaim up to|^Nothing selected/ }).textContent).toBe(
-      'Nothing selected',
+    // The one that could not be moved stays selected for another try.
+    expect([...store.getState().selection]).toEqual(['c']);
+    expect(screen.getByRole('checkbox', { name: 'Select api' })).toHaveProperty('checked', true);
+    expect(screen.getByRole('button', { name: /^Reclaim up to|^Nothing selected/ }).textContent).toMatch(
+      /^Reclaim up to /,
     );
     fireEvent.click(screen.getByRole('button', { name: 'Open History' }));
     expect(navigate).toHaveBeenCalledWith('history');
