@@ -203,7 +203,57 @@ std::optional<AppData> read_usable(const std::string& data_file) {
   return std::move(*data);
 }
 
-std::expected<void, std::string> read_member(const std::string& name, const Json& value, AppData& data) {
+// The history is kept in two members, so that the file stays readable by
+// the first release: it refuses a whole data file for one history record
+// of a category it does not know. Records of the four categories it knows
+// stay in "reclaimHistory"; the others go to "laterCategoriesHistory",
+// written after "preferences" and only when there are some, a member it
+// ignores. Reading merges both by time into AppData::reclaim_history.
+constexpr char kHistoryMember[] = "reclaimHistory";
+constexpr char kLaterCategoriesHistoryMember[] = "laterCategoriesHistory";
+
+bool is_read_by_every_release(domain::ScanCategory category) {
+  using domain::ScanCategory;
+  return category == ScanCategory::NodeModules || category == ScanCategory::XcodeDerivedData ||
+         category == ScanCategory::XcodeArchives || category == ScanCategory::Docker;
+}
+
+// Reads one history member into `records`. In the second member a record of
+// a category this release does not know (written by a later one) is left
+// out rather than making the whole file unusable.
+std::expected<void, std::string> read_history(const Json& value, const char* name, bool skip_unknown_categories,
+                                              std::vector<domain::ReclaimRecord>& records) {
+  if (!value.is_array()) return std::unexpected(std::string(name) + " must be an array");
+  for (const Json& entry : value) {
+    if (skip_unknown_categories && entry.is_object() && entry.contains("category") && entry["category"].is_string() &&
+        !domain::read_category(entry["category"])) {
+      continue;
+    }
+    auto record = domain::read_reclaim_record(entry);
+    if (!record) return std::unexpected(record.error());
+    records.push_back(std::move(*record));
+  }
+  return {};
+}
+
+// Both history members as one list, oldest first; of records with the same
+// time, those of the first member come first. Each member keeps its own
+// order even where a clock set back left it out of time order.
+std::vector<domain::ReclaimRecord> merge_by_time(std::vector<domain::ReclaimRecord> first,
+                                                 std::vector<domain::ReclaimRecord> second) {
+  std::vector<domain::ReclaimRecord> merged;
+  merged.reserve(first.size() + second.size());
+  auto a = first.begin();
+  auto b = second.begin();
+  while (a != first.end() || b != second.end()) {
+    const bool take_second = a == first.end() || (b != second.end() && b->timestamp_ms < a->timestamp_ms);
+    merged.push_back(std::move(take_second ? *b++ : *a++));
+  }
+  return merged;
+}
+
+std::expected<void, std::string> read_member(const std::string& name, const Json& value, AppData& data,
+                                             std::vector<domain::ReclaimRecord>& later_categories_history) {
   if (name == "version") {
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
       return std::unexpected("version must be an unsigned 32-bit integer");
@@ -219,13 +269,10 @@ std::expected<void, std::string> read_member(const std::string& name, const Json
     if (value.is_null()) return {};
     if (!value.is_number_unsigned()) return std::unexpected("lastScanMs must be an unsigned integer");
     data.last_scan_ms = value.get<std::uint64_t>();
-  } else if (name == "reclaimHistory") {
-    if (!value.is_array()) return std::unexpected("reclaimHistory must be an array");
-    for (const Json& entry : value) {
-      auto record = domain::read_reclaim_record(entry);
-      if (!record) return std::unexpected(record.error());
-      data.reclaim_history.push_back(std::move(*record));
-    }
+  } else if (name == kHistoryMember) {
+    return read_history(value, kHistoryMember, false, data.reclaim_history);
+  } else if (name == kLaterCategoriesHistoryMember) {
+    return read_history(value, kLaterCategoriesHistoryMember, true, later_categories_history);
   } else if (name == "preferences") {
     auto preferences = domain::read_preferences(value);
     if (!preferences) return std::unexpected(preferences.error());
@@ -253,8 +300,14 @@ std::expected<AppData, std::string> parse_app_data(std::string_view text) {
   if (!json) return std::unexpected(json.error());
   if (!json->is_object()) return std::unexpected("the data file must hold an object");
   AppData data;
+  std::vector<domain::ReclaimRecord> later_categories_history;
   for (const auto& [name, value] : json->items()) {
-    if (auto read = read_member(name, value, data); !read) return std::unexpected(read.error());
+    if (auto read = read_member(name, value, data, later_categories_history); !read) {
+      return std::unexpected(read.error());
+    }
+  }
+  if (!later_categories_history.empty()) {
+    data.reclaim_history = merge_by_time(std::move(data.reclaim_history), std::move(later_categories_history));
   }
   if (data.version >= 2) return std::unexpected("the data file was written by a newer version");
   data.version = 1;
@@ -283,17 +336,19 @@ std::expected<std::string, std::string> to_file_text(const AppData& data) {
     roots.push_back(root);
   }
   Json history = Json::array();
+  Json later_categories_history = Json::array();
   for (const domain::ReclaimRecord& record : data.reclaim_history) {
     auto written = domain::to_json(record);
     if (!written) return std::unexpected(written.error());
-    history.push_back(std::move(*written));
+    (is_read_by_every_release(record.category) ? history : later_categories_history).push_back(std::move(*written));
   }
   Json json = Json::object();
   json["version"] = 1;
   json["scanRoots"] = std::move(roots);
   json["lastScanMs"] = data.last_scan_ms ? Json(*data.last_scan_ms) : Json(nullptr);
-  json["reclaimHistory"] = std::move(history);
+  json[kHistoryMember] = std::move(history);
   json["preferences"] = domain::to_json(data.preferences);
+  if (!later_categories_history.empty()) json[kLaterCategoriesHistoryMember] = std::move(later_categories_history);
   try {
     return json.dump(2);
   } catch (const Json::exception& e) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/file_system.h"
+#include "support/first_release_reader.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -278,6 +279,103 @@ TEST(Load, AFileWrittenBeforeTheNewMembersLoadsAndSavesBackUnchanged) {
   EXPECT_TRUE(backups_in(dir.path()).empty());
   ASSERT_TRUE(save(file, data).has_value());
   EXPECT_EQ(testing::read_file(file), old_file);
+}
+
+domain::ReclaimRecord reclaimed(std::string id, std::uint64_t when, domain::ScanCategory category) {
+  return {id, when, "/p/" + id, category, when * 100, true, {}, "/t/files/" + id, {}};
+}
+
+TEST(Save, AFileWithNewerCategoriesStaysReadableByTheFirstRelease) {
+  using domain::ScanCategory;
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  AppData data = with_roots({"/home/ann/dev", "/home/ann/work"});
+  data.last_scan_ms = 1700000000000;
+  data.preferences.theme = "dark";
+  data.preferences.disabled_kind_groups = {"python"};
+  data.reclaim_history = {
+      reclaimed("web", 10, ScanCategory::NodeModules),
+      reclaimed("target", 20, ScanCategory::BuildOutput),
+      reclaimed("pip", 30, ScanCategory::ToolCache),
+      reclaimed("image", 40, ScanCategory::Docker),
+      reclaimed("derived", 50, ScanCategory::XcodeDerivedData),
+      reclaimed("dist", 50, ScanCategory::BuildOutput),
+      reclaimed("api", 60, ScanCategory::NodeModules),
+  };
+  ASSERT_TRUE(save(file, data).has_value());
+  const std::string text = testing::read_file(file);
+
+  const auto old_view = testing::read_as_first_release(text);
+  ASSERT_TRUE(old_view.has_value()) << text;
+  EXPECT_EQ(old_view->scan_roots, data.scan_roots);
+  EXPECT_EQ(old_view->theme, "dark");
+  EXPECT_EQ(old_view->history_ids, (std::vector<std::string>{"web", "image", "derived", "api"}));
+
+  // This release reads every record back, in time order, and writes the
+  // same bytes again.
+  const AppData loaded = load(file);
+  EXPECT_EQ(loaded, data);
+  EXPECT_TRUE(backups_in(dir.path()).empty());
+  AppData again = loaded;
+  ASSERT_TRUE(save(file, again).has_value());
+  EXPECT_EQ(testing::read_file(file), text);
+}
+
+TEST(Load, MergesBothHistoriesByTime) {
+  const auto record_text = [](const char* id, int when, const char* category) {
+    return std::string(R"({"itemId":")") + id + R"(","timestampMs":)" + std::to_string(when) + R"(,"path":"/p",)" +
+           R"("category":")" + category + R"(","sizeBytes":1,"success":true})";
+  };
+  struct Case {
+    std::string text;
+    std::vector<std::string> ids;  // empty: the file is unusable
+  };
+  const Case cases[] = {
+      // The second member may come first, and interleaves by time.
+      {R"({"laterCategoriesHistory":[)" + record_text("b", 2, "toolCache") + "," + record_text("d", 4, "buildOutput") +
+           R"(],"reclaimHistory":[)" + record_text("a", 1, "nodeModules") + "," + record_text("c", 3, "docker") + "," +
+           record_text("e", 5, "xcodeArchives") + "]}",
+       {"a", "b", "c", "d", "e"}},
+      // Equal times: the first member's record first.
+      {R"({"reclaimHistory":[)" + record_text("a", 7, "nodeModules") + R"(],"laterCategoriesHistory":[)" +
+           record_text("b", 7, "toolCache") + "]}",
+       {"a", "b"}},
+      // A clock set back: each member keeps its own order.
+      {R"({"reclaimHistory":[)" + record_text("a", 5, "nodeModules") + "," + record_text("b", 3, "docker") +
+           R"(],"laterCategoriesHistory":[)" + record_text("c", 4, "buildOutput") + "]}",
+       {"c", "a", "b"}},
+      // A category of a later release in the second member is left out...
+      {R"({"reclaimHistory":[)" + record_text("a", 1, "nodeModules") + R"(],"laterCategoriesHistory":[)" +
+           record_text("x", 2, "gradleCache") + "," + record_text("b", 3, "toolCache") + "]}",
+       {"a", "b"}},
+      // ...but a broken record there still makes the file unusable.
+      {R"({"laterCategoriesHistory":[{"itemId":"x","category":"toolCache"}]})", {}},
+      {R"({"laterCategoriesHistory":{}})", {}},
+      // In the first member an unknown category is an error, as always.
+      {R"({"reclaimHistory":[)" + record_text("x", 2, "gradleCache") + "]}", {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    testing::write_file(dir / "quillbay.json", c.text);
+    std::vector<std::string> ids;
+    for (const domain::ReclaimRecord& r : load(dir / "quillbay.json").reclaim_history) ids.push_back(r.item_id);
+    EXPECT_EQ(ids, c.ids) << c.text;
+    EXPECT_EQ(backups_in(dir.path()).size(), c.ids.empty() ? 1u : 0u) << c.text;
+  }
+}
+
+TEST(Save, KeepsTheNewest500RecordsAcrossBothHistories) {
+  TempDir dir;
+  AppData data;
+  for (std::uint64_t i = 0; i < 600; ++i) {
+    data.reclaim_history.push_back(reclaimed(
+        "r" + std::to_string(i), i, i % 3 == 0 ? domain::ScanCategory::ToolCache : domain::ScanCategory::NodeModules));
+  }
+  ASSERT_TRUE(save(dir / "quillbay.json", data).has_value());
+  const AppData loaded = load(dir / "quillbay.json");
+  ASSERT_EQ(loaded.reclaim_history.size(), 500u);
+  EXPECT_EQ(loaded.reclaim_history.front().item_id, "r100");
+  EXPECT_EQ(loaded.reclaim_history, data.reclaim_history);
 }
 
 // Records written before the Trash place was kept sit beside newer ones:
