@@ -30,30 +30,21 @@ std::optional<domain::RootProblem> root_problem(const std::string& path) {
                                                                : domain::RootProblem::CannotRead;
 }
 
-// Appends the items that may be offered; those that may not are taken back
-// from the counts. (The project walk and the cache scanner rule them out
-// before they measure; the Xcode folders are checked here.)
-void append(ScanOutput& output, scanners::ScannerOutput found, const scanners::KeptFolders& kept,
-            scanners::ProgressContext& progress) {
+// Appends the items that may be offered. (The project walk and the cache
+// scanner rule the others out before they measure; the Xcode folders are
+// checked here, after they were counted: the counters only ever grow.)
+void append(ScanOutput& output, scanners::ScannerOutput found, const scanners::KeptFolders& kept) {
   for (domain::ScanItem& item : found.items) {
-    if (scanners::never_an_item(item.path, kept)) {
-      progress.uncount_item(item);
-      continue;
-    }
-    output.items.push_back(std::move(item));
+    if (!scanners::never_an_item(item.path, kept)) output.items.push_back(std::move(item));
   }
   output.inaccessible_count += found.unreadable;
 }
 
-// Keeps the first item of each id; later ones are taken back from the counts.
-void append_unique(ScanOutput& output, scanners::ScannerOutput found, std::unordered_set<std::string>& kept_ids,
-                   scanners::ProgressContext& progress) {
+// Keeps the first item of each id: overlapping roots find the same folders
+// again. The progress counters never counted the others.
+void append_unique(ScanOutput& output, scanners::ScannerOutput found, std::unordered_set<std::string>& kept_ids) {
   for (domain::ScanItem& item : found.items) {
-    if (kept_ids.insert(item.id).second) {
-      output.items.push_back(std::move(item));
-    } else {
-      progress.uncount_item(item);
-    }
+    if (kept_ids.insert(item.id).second) output.items.push_back(std::move(item));
   }
   output.inaccessible_count += found.unreadable;
 }
@@ -64,7 +55,7 @@ ScanOutput run_scan(const ScanInputs& inputs) {
   ScanOutput output;
   output.scan_id = inputs.scan_id;
   output.started_at_ms = domain::now_ms();
-  scanners::ProgressContext progress(inputs.scan_id, inputs.events);
+  scanners::ProgressContext progress(inputs.scan_id, inputs.events, inputs.cancel);
   const auto cancelled = [&inputs] { return inputs.cancel.load(std::memory_order_relaxed); };
 
   const auto selection = scanners::kinds::Selection::without_groups(inputs.disabled_kind_groups);
@@ -79,31 +70,30 @@ ScanOutput run_scan(const ScanInputs& inputs) {
     }
     progress.announce(scanners::kJavaScriptPhase, root);
     // Overlapping roots find the same folders again; the first root keeps them.
-    append_unique(output, scanners::js::scan_items(root, inputs.cancel, progress, selection, kept), kept_ids, progress);
+    append_unique(output, scanners::js::scan_items(root, inputs.cancel, progress, selection, kept), kept_ids);
   }
 
   if (!cancelled()) {
     progress.announce(scanners::kDerivedDataPhase, std::nullopt);
-    append(output, scanners::xcode::scan_derived_data(inputs.home, inputs.cancel, progress), kept, progress);
+    append(output, scanners::xcode::scan_derived_data(inputs.home, inputs.cancel, progress), kept);
   }
   if (!cancelled()) {
     progress.announce(scanners::kArchivesPhase, std::nullopt);
     const auto on_archive = [&progress](const domain::ScanItem& item) {
       progress.count_item(scanners::kArchivesPhase, item);
     };
-    append(output, scanners::xcode::scan_archives(inputs.home, inputs.cancel, on_archive), kept, progress);
+    append(output, scanners::xcode::scan_archives(inputs.home, inputs.cancel, on_archive), kept);
   }
   if (!cancelled()) {
     progress.announce(scanners::kToolCachesPhase, std::nullopt);
     append_unique(output,
                   scanners::caches::scan_tool_caches(inputs.home, inputs.tool_environment, selection, inputs.cancel,
                                                      progress, inputs.scan_roots),
-                  kept_ids, progress);
+                  kept_ids);
   }
-  // The last event must show the counts of the items kept.
-  const auto nested = drop_nested_items(output.items);
-  for (const domain::ScanItem& item : nested) progress.uncount_item(item);
-  if (!nested.empty()) progress.announce(scanners::kToolCachesPhase, std::nullopt);
+  // The progress counters already count each outer item in place of those
+  // inside it.
+  drop_nested_items(output.items);
 
   output.cancelled = cancelled();
   output.finished_at_ms = domain::now_ms();

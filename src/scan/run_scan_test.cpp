@@ -85,7 +85,7 @@ TEST(RunScan, RunsThePhasesInOrderWithTheirEvents) {
 
   // Each phase gives what its scanner gives on its own, in the same order.
   testing::RecordingSink unused;
-  scanners::ProgressContext scratch(0, unused);
+  scanners::ProgressContext scratch(0, unused, never);
   const auto js = scanners::js::scan_items(fixture.root, never, scratch).items;
   const auto derived = scanners::xcode::scan_derived_data(fixture.home, never, scratch).items;
   const auto archives = scanners::xcode::scan_archives(fixture.home, never, [](const domain::ScanItem&) {}).items;
@@ -296,9 +296,24 @@ TEST(RunScan, ToolCachesComeLastAndAnItemInsideAnotherIsDropped) {
   std::vector<std::string> paths;
   for (const auto& item : output.items) paths.push_back(item.path);
   EXPECT_EQ(paths, (std::vector<std::string>{app_target, pip, mod_cache}));
+  // The Rust project inside the cache was counted when found; the cache
+  // takes its place, so no counter ever goes back and the last event, the
+  // cache's own, shows what was kept.
   const auto events = sink.progress();
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back(), progress("Scanning tool caches", 3, total_bytes(output.items)));
+  for (std::size_t i = 1; i < events.size(); ++i) {
+    EXPECT_GE(events[i]["itemsDiscovered"], events[i - 1]["itemsDiscovered"]) << events[i];
+    EXPECT_GE(events[i]["bytesDiscovered"], events[i - 1]["bytesDiscovered"]) << events[i];
+  }
+  EXPECT_EQ(events.back(), progress("Scanning tool caches", 3, total_bytes(output.items), mod_cache));
+
+  // Cancelled as the cache is announced: nothing follows.
+  std::atomic<bool> cancel{false};
+  testing::RecordingSink cancelled_sink;
+  cancelled_sink.raise_on_event(events.size(), cancel);
+  const ScanOutput cancelled = run_scan(ScanInputs{kScanId, {home}, home, cancel, cancelled_sink, {}, {}});
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_EQ(cancelled_sink.progress(), events);
 
   // Turned-off groups are not looked for, in either phase.
   testing::RecordingSink quiet;

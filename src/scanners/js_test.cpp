@@ -32,7 +32,7 @@ constexpr std::string_view kWithoutLockfileHint =
 std::atomic<bool> never{false};
 
 ScannerOutput scan(const std::string& root, testing::RecordingSink& sink, const std::atomic<bool>& cancel = never) {
-  ProgressContext progress(7, sink);
+  ProgressContext progress(7, sink, cancel);
   return scan_items(root, cancel, progress);
 }
 

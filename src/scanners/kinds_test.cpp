@@ -146,7 +146,7 @@ TEST(ProjectWalkKinds, FindsEveryKindAndNoDecoy) {
   const std::string root = dir / "root";
   build_every_kind(root, dir / "outside");
   testing::RecordingSink sink;
-  ProgressContext progress(1, sink);
+  ProgressContext progress(1, sink, never);
   const ScannerOutput output = js::scan_items(root, never, progress);
 
   const Found expected = {
@@ -194,7 +194,7 @@ TEST(ProjectWalkKinds, BuildsTheBuildOutputItem) {
   testing::set_mtime(target, 1500000000, 0);
 
   testing::RecordingSink sink;
-  ProgressContext progress(3, sink);
+  ProgressContext progress(3, sink, never);
   const ScannerOutput output = js::scan_items(root, never, progress);
   ASSERT_EQ(output.items.size(), 2u);
   const auto& rust = output.items[0].path == target ? output.items[0] : output.items[1];
@@ -235,7 +235,7 @@ TEST(ProjectWalkKinds, ATurnedOffGroupIsNotLookedFor) {
   testing::make_dirs(root + "/app/.venv/lib/python3.12/site-packages");
   testing::make_js_project(root + "/web", 100);
   testing::RecordingSink sink;
-  ProgressContext progress(1, sink);
+  ProgressContext progress(1, sink, never);
   const std::vector<std::string> off = {"rust", "js"};
   const ScannerOutput output = js::scan_items(root, never, progress, kinds::Selection::without_groups(off));
   // node_modules is not a group's kind: it is always looked for.
@@ -321,7 +321,7 @@ class ToolCacheScan : public ::testing::Test {
  protected:
   ScannerOutput scan(const domain::ToolEnvironment& environment = {},
                      const kinds::Selection& selection = kinds::Selection::all()) {
-    ProgressContext progress(2, sink);
+    ProgressContext progress(2, sink, never);
     return caches::scan_tool_caches(home, environment, selection, never, progress);
   }
 

@@ -2,10 +2,11 @@
 
 namespace quillbay::scanners {
 
-ProgressContext::ProgressContext(std::uint64_t scan_id, domain::EventSink& events)
-    : scan_id_(scan_id), events_(events) {}
+ProgressContext::ProgressContext(std::uint64_t scan_id, domain::EventSink& events, const std::atomic<bool>& cancel)
+    : scan_id_(scan_id), events_(events), cancel_(cancel) {}
 
 void ProgressContext::announce(std::string_view phase, std::optional<std::string_view> current_path) {
+  if (cancel_.load(std::memory_order_relaxed)) return;
   domain::ScanProgress progress;
   progress.scan_id = scan_id_;
   progress.phase = std::string(phase);
@@ -17,14 +18,18 @@ void ProgressContext::announce(std::string_view phase, std::optional<std::string
 }
 
 void ProgressContext::count_item(std::string_view phase, const domain::ScanItem& item) {
-  ++items_discovered_;
-  bytes_discovered_ += item.size_bytes;
+  if (counted_ids_.insert(item.id).second && !counted_sizes_.holds_above(item.path)) {
+    const std::vector<std::uint64_t> held = counted_sizes_.take_below(item.path);
+    std::uint64_t held_bytes = 0;
+    for (const std::uint64_t bytes : held) held_bytes += bytes;
+    if (held.empty()) ++items_discovered_;
+    // A folder measured after the items inside it normally holds at least
+    // their bytes; should it measure less, it adds nothing rather than
+    // taking any back.
+    if (item.size_bytes > held_bytes) bytes_discovered_ += item.size_bytes - held_bytes;
+    counted_sizes_.insert(item.path, item.size_bytes);
+  }
   announce(phase, item.path);
-}
-
-void ProgressContext::uncount_item(const domain::ScanItem& item) {
-  --items_discovered_;
-  bytes_discovered_ -= item.size_bytes;
 }
 
 std::optional<std::string> lower_bound_note(std::uint64_t unreadable) {

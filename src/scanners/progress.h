@@ -3,13 +3,16 @@
 // scanner gives, and the note on a measurement that missed entries.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "domain/event_sink.h"
+#include "domain/path_map.h"
 #include "domain/records.h"
 
 namespace quillbay::scanners {
@@ -21,21 +24,24 @@ inline constexpr std::string_view kArchivesPhase = "Scanning Xcode Archives";
 inline constexpr std::string_view kToolCachesPhase = "Scanning tool caches";
 
 // The counters of one scan (items and bytes found so far, shared by all its
-// phases), the scan's id and the sink its events go to. Created by the scan
-// run and lent to each scanner in turn; used from the scan thread only.
-// An event whose payload cannot be written (a path that is not valid UTF-8)
-// is not emitted.
+// phases), the scan's id, its cancel flag and the sink its events go to.
+// Created by the scan run and lent to each scanner in turn; used from the
+// scan thread only.
+//
+// The counters only grow and count what the scan keeps: an item whose id
+// was counted already (reached again through an overlapping root) or that
+// lies inside a counted item adds nothing, and an item that holds counted
+// items takes their place, adding only its bytes beyond theirs. Nothing is
+// emitted once the cancel flag is raised, nor an event whose payload cannot
+// be written (a path that is not valid UTF-8).
 class ProgressContext {
  public:
-  ProgressContext(std::uint64_t scan_id, domain::EventSink& events);
+  ProgressContext(std::uint64_t scan_id, domain::EventSink& events, const std::atomic<bool>& cancel);
 
   // Emits a progress event for `phase` with the counters as they stand.
   void announce(std::string_view phase, std::optional<std::string_view> current_path);
-  // Counts `item`, then announces it under `phase` with its path.
+  // Counts `item` as above, then announces it under `phase` with its path.
   void count_item(std::string_view phase, const domain::ScanItem& item);
-  // Takes back an item counted earlier and then discarded. Emits nothing:
-  // the next event shows the corrected counters.
-  void uncount_item(const domain::ScanItem& item);
 
   std::uint64_t items_discovered() const { return items_discovered_; }
   std::uint64_t bytes_discovered() const { return bytes_discovered_; }
@@ -43,8 +49,12 @@ class ProgressContext {
  private:
   std::uint64_t scan_id_;
   domain::EventSink& events_;
+  const std::atomic<bool>& cancel_;
   std::uint64_t items_discovered_ = 0;
   std::uint64_t bytes_discovered_ = 0;
+  std::unordered_set<std::string> counted_ids_;
+  // The outermost counted items' paths with their sizes.
+  domain::PathMap<std::uint64_t> counted_sizes_;
 };
 
 // A scanner's answer: its items in discovery order and the number of places

@@ -64,7 +64,7 @@ const Scanner kScanners[] = {
 
 ScannerOutput run(const Scanner& scanner, const std::string& base, testing::RecordingSink& sink,
                   const std::atomic<bool>& cancel = never) {
-  ProgressContext progress(kScanId, sink);
+  ProgressContext progress(kScanId, sink, cancel);
   return scanner.run(base, cancel, progress);
 }
 

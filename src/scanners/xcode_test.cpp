@@ -31,7 +31,7 @@ std::atomic<bool> never{false};
 
 ScannerOutput derived_data(const std::string& home, testing::RecordingSink& sink,
                            const std::atomic<bool>& cancel = never) {
-  ProgressContext progress(3, sink);
+  ProgressContext progress(3, sink, cancel);
   return scan_derived_data(home, cancel, progress);
 }
 
