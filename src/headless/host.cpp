@@ -3,6 +3,7 @@
 #include <string>
 
 #include "headless/line_reader.h"
+#include "headless/request_id.h"
 
 namespace quillbay::headless {
 namespace {
@@ -23,6 +24,10 @@ Json answer(const Json& id, const app::CommandResult& result) {
 }  // namespace
 
 void handle_line(app::Application& application, LineWriter& writer, std::string_view line) {
+  if (domain::nests_deeper_than(line, domain::kMaxJsonDepth)) {
+    writer.write(answer(request_id_before_nesting(line), std::unexpected("The request is nested too deeply.")));
+    return;
+  }
   auto parsed = domain::parse_json(line);
   if (!parsed) {
     writer.write(answer(nullptr, std::unexpected("The request is not valid JSON.")));

@@ -152,16 +152,31 @@ TEST_F(HeadlessHost, AnswersAFreshStartAndRefusesMalformedLines) {
 TEST_F(HeadlessHost, RefusesDeepNestingAndOverlongLinesAndKeepsServing) {
   Host host(home, data_home);
   const std::string deep = std::string(50000, '[') + std::string(50000, ']');
-  const std::string requests[] = {
-      R"({"id":)" + deep + R"(,"cmd":"get_settings"})",
-      R"({"id":1,"cmd":"add_scan_root","args":{"path":)" + deep + "}}",
-      R"({"id":1,"zzz":)" + deep + R"(,"cmd":"get_settings"})",
-      std::string(50000, '{'),
+  // One level more than any reader takes, and the most it takes.
+  const std::string too_deep = std::string(64, '[') + std::string(64, ']');
+  const std::string deepest = std::string(63, '[') + std::string(63, ']');
+  struct Case {
+    std::string request;
+    const char* id;  // as JSON
   };
-  for (const std::string& request : requests) {
-    host.send(request);
-    EXPECT_EQ(host.next().dump(), R"({"id":null,"error":"The request is not valid JSON."})");
+  const Case cases[] = {
+      {R"({"id":)" + deep + R"(,"cmd":"get_settings"})", "null"},
+      {R"({"id":1,"cmd":"add_scan_root","args":{"path":)" + deep + "}}", "1"},
+      {R"({"cmd":"get_settings","id":"a \"quoted\" [id","zzz":)" + too_deep + "}", R"("a \"quoted\" [id")"},
+      {R"({"args":{"id":5,"x":)" + deep + R"(},"id":6,"cmd":"get_settings"})", "null"},  // id after the nesting
+      {R"({"id":7,"id":8,"zzz":)" + deep + "}", "8"},                                    // the last one, as parsed
+      {R"({"id":[1],"zzz":)" + deep + "}", "null"},
+      {R"([{"id":9},)" + deep + "]", "null"},
+      {std::string(50000, '{'), "null"},
+  };
+  for (const Case& c : cases) {
+    host.send(c.request);
+    EXPECT_EQ(host.next().dump(), std::string(R"({"id":)") + c.id + R"(,"error":"The request is nested too deeply."})")
+        << c.request.substr(0, 80);
   }
+  // The deepest text still read is answered as usual.
+  host.send(R"({"id":10,"cmd":"get_scan_results","zzz":)" + deepest + "}");
+  EXPECT_EQ(host.next()["id"], 10);
   host.send(std::string(16 * 1024 * 1024 + 1, ' ') + R"({"id":2,"cmd":"get_settings"})");
   EXPECT_EQ(host.next().dump(), R"({"id":null,"error":"The request is too long."})");
   EXPECT_EQ(host.call(3, "get_scan_results")["ok"]["status"], "idle");
