@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/app_state.h"
+#include "app/cache_places.h"
 #include "app/event_relay.h"
 #include "app/reclaim_commands.h"
 #include "app/restore_commands.h"
@@ -124,6 +125,9 @@ struct Application::Impl {
          }});
     add({"get_trash_presence", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
            return get_trash_presence(*state, services.trash);
+         }});
+    add({"get_cache_places", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
+           return get_cache_places(*state);
          }});
     add({"get_docker_usage", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
            return scanners::docker::to_json(docker_usage_or_failure());

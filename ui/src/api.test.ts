@@ -17,6 +17,7 @@ describe('command client', () => {
     ['cancelScan', (api) => api.cancelScan(), 'cancel_scan', {}],
     ['getScanResults', (api) => api.getScanResults(), 'get_scan_results', {}],
     ['getDockerUsage', (api) => api.getDockerUsage(), 'get_docker_usage', {}],
+    ['getCachePlaces', (api) => api.getCachePlaces(), 'get_cache_places', {}],
     ['reclaimItems', (api) => api.reclaimItems(['b', 'a']), 'reclaim_items', { itemIds: ['b', 'a'] }],
     ['getReclaimHistory', (api) => api.getReclaimHistory(), 'get_reclaim_history', {}],
     ['revealItem', (api) => api.revealItem('a'), 'reveal_item', { itemId: 'a' }],

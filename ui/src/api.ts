@@ -1,6 +1,7 @@
 // One typed function per application command, over an injectable bridge.
 
 import type {
+  CachePlace,
   DockerUsage,
   Preferences,
   ReclaimOutcome,
@@ -31,6 +32,7 @@ export interface Api {
   cancelScan(): Promise<void>;
   getScanResults(): Promise<ScanResults>;
   getDockerUsage(): Promise<DockerUsage>;
+  getCachePlaces(): Promise<CachePlace[]>;
   reclaimItems(itemIds: string[]): Promise<ReclaimOutcome>;
   getReclaimHistory(): Promise<ReclaimRecord[]>;
   restoreItems(records: RecordKey[]): Promise<RestoreOutcome>;
@@ -55,6 +57,7 @@ export function createApi(bridge: Bridge): Api {
     },
     getScanResults: () => bridge.invoke<ScanResults>('get_scan_results'),
     getDockerUsage: () => bridge.invoke<DockerUsage>('get_docker_usage'),
+    getCachePlaces: () => bridge.invoke<CachePlace[]>('get_cache_places'),
     reclaimItems: (itemIds) => bridge.invoke<ReclaimOutcome>('reclaim_items', { itemIds }),
     getReclaimHistory: () => bridge.invoke<ReclaimRecord[]>('get_reclaim_history'),
     restoreItems: (records) =>

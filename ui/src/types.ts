@@ -97,6 +97,13 @@ export interface RestoreOutcome {
 }
 
 /** Whether the Trash still holds a record's item, for records that could be put back. */
+/** A folder where a tool keeps its cache, looked at by every scan unless its group is off. */
+export interface CachePlace {
+  /** The "What to look for" group that turns it off. */
+  group: string;
+  path: string;
+}
+
 export interface TrashPresence extends RecordKey {
   inTrash: boolean;
 }

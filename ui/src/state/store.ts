@@ -4,6 +4,7 @@
 
 import type { Api } from '../api';
 import type {
+  CachePlace,
   DockerUsage,
   Preferences,
   ReclaimOutcome,
@@ -25,6 +26,8 @@ export interface PageState {
   scanning: boolean;
   history: ReclaimRecord[];
   docker?: DockerUsage;
+  /** The tool cache folders scans look at; absent until asked for, or when the application cannot tell. */
+  cachePlaces?: readonly CachePlace[];
   selection: ReadonlySet<string>;
   lastReclaim?: ReclaimOutcome;
   /** Whether the Trash still holds each record's item, by recordKey; absent until checked. */
@@ -97,6 +100,8 @@ export interface PageStore {
   /** Turns a "What to look for" group on or off for the next scans. */
   setKindGroupEnabled(group: string, enabled: boolean): Promise<void>;
   refreshDocker(): Promise<void>;
+  /** Asks once where the tool caches are; a failure leaves them unknown. */
+  loadCachePlaces(): Promise<void>;
   toggleSelected(id: string): void;
   addToSelection(ids: readonly string[]): void;
   removeFromSelection(ids: readonly string[]): void;
@@ -143,6 +148,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
   let awaited: AwaitedScan = { kind: 'any' };
   let parked: ScanResults | undefined;
   let startInProgress = false;
+  let cachePlacesAsked = false;
   let live = true;
   let unsubscribers: Array<() => void> = [];
 
@@ -433,6 +439,13 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       const preferences = state.settings?.preferences ?? { theme: 'system' };
       const others = (preferences.disabledKindGroups ?? []).filter((id) => id !== group);
       await savePreferences({ ...preferences, disabledKindGroups: enabled ? others : [...others, group] });
+    },
+
+    async loadCachePlaces() {
+      if (state.cachePlaces || cachePlacesAsked) return;
+      cachePlacesAsked = true;
+      const cachePlaces = await settle(() => api.getCachePlaces());
+      if (cachePlaces) set({ cachePlaces });
     },
 
     async refreshDocker() {

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { settled } from '../test/fakeBridge';
 import { completed, item, settings } from '../test/fixtures';
@@ -115,6 +115,32 @@ describe('what to look for', () => {
     expect(bridge.callsOf('set_preferences')).toEqual([
       { preferences: { theme: 'light', disabledKindGroups: ['ide'] } },
     ]);
+  });
+
+  it('names under each group the cache folders it looks at, turned off or not', async () => {
+    const bridge = quietBridge().on('get_cache_places', () => [
+      { group: 'js', path: '/home/ann/.npm/_cacache' },
+      { group: 'python', path: '/home/ann/.cache/pip' },
+      { group: 'python', path: '/fast/uv' },
+    ]);
+    renderPage(<SettingsView navigate={vi.fn()} />, {
+      initial: {
+        settings: settings({
+          homeFolder: '/home/ann',
+          preferences: { theme: 'system', disabledKindGroups: ['python'] },
+        }),
+      },
+      bridge,
+    });
+    await act(settled);
+    const placesOf = (label: string) =>
+      screen.getByRole('checkbox', { name: label }).closest('li')?.querySelector('.kind-groups__places')?.textContent;
+    expect(placesOf('JavaScript build caches and package caches')).toBe('~/.npm/_cacache');
+    expect(placesOf('Python')).toBe('~/.cache/pip, /fast/uv');
+    expect(placesOf('Rust')).toBeUndefined();
+    expect(screen.getByText(/^Besides node_modules/).textContent).toContain(
+      'It only looks: nothing is moved unless you select it and confirm.',
+    );
   });
 
   it('puts the groups back when the core refuses', async () => {

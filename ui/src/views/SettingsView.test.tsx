@@ -30,7 +30,7 @@ describe('project folders', () => {
     expect(screen.queryByRole('button', { name: 'Scan now' })).toBeNull();
     expect(
       screen.getByText(
-        "Quillbay only scans folders you choose here, plus the standard locations of your tools' caches and of Xcode. Never your whole disk.",
+        "Quillbay only scans folders you choose here, plus the standard locations of Xcode and of your tools' caches (listed under “What to look for”). Never your whole disk.",
       ),
     ).toBeTruthy();
   });

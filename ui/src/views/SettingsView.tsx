@@ -113,8 +113,8 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
       <section class="panel settings-panel">
         <h2 class="panel__heading">Project folders</h2>
         <p>
-          Quillbay only scans folders you choose here, plus the standard locations of your tools' caches and of Xcode.
-          Never your whole disk.
+          Quillbay only scans folders you choose here, plus the standard locations of Xcode and of your tools' caches
+          (listed under “What to look for”). Never your whole disk.
         </p>
         {rootsPresent ? (
           <ul class="roots" ref={rootList}>

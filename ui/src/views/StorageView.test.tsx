@@ -26,14 +26,34 @@ const card = (title: string) => screen.getByRole('region', { name: title });
 const rowNames = (region: HTMLElement) => [...region.querySelectorAll('.item__name')].map((n) => n.textContent);
 
 describe('screens before an inventory', () => {
-  it('welcomes a user without project folders and leads to Settings', () => {
-    const { navigate } = renderStorage({});
+  it('welcomes a user without project folders, names the cache folders it looks at and leads to Settings', async () => {
+    const bridge = quietBridge().on('get_cache_places', () => [
+      { group: 'js', path: '/home/ann/.npm/_cacache' },
+      { group: 'python', path: '/srv/cache/pip' },
+    ]);
+    const { navigate } = renderStorage({ settings: settings({ homeFolder: '/home/ann' }) }, bridge);
     expect(screen.getByRole('heading').textContent).toBe('See what your development tools have left behind');
     expect(screen.getByText(/^Choose the folder where your projects live/).textContent).toBe(
-      "Choose the folder where your projects live. Quillbay measures their dependency folders and build outputs (JavaScript, Rust, Python, Go, Java, C and C++ and more), your tools' caches, Xcode data and Docker storage — and looks nowhere else.",
+      "Choose the folder where your projects live. Quillbay measures their dependency folders and build outputs (JavaScript, Rust, Python, Go, Java, C and C++ and more), your tools' caches, Xcode data and Docker storage — and looks nowhere else. Nothing is moved unless you choose it.",
     );
+    await act(settled);
+    expect(text(document.querySelector('.cache-places'))).toBe(
+      'Tool caches looked at: ~/.npm/_cacache, /srv/cache/pip. Each group can be turned off in Settings under “What to look for”.',
+    );
+    expect(bridge.callsOf('get_cache_places')).toHaveLength(1);
     fireEvent.click(screen.getByRole('button', { name: 'Choose project folders…' }));
     expect(navigate).toHaveBeenCalledWith('settings');
+  });
+
+  it('points to Settings for the cache folders when the application cannot list them', async () => {
+    renderStorage(
+      {},
+      quietBridge().on('get_cache_places', () => Promise.reject('unknown command')),
+    );
+    await act(settled);
+    expect(text(document.querySelector('.cache-places'))).toBe(
+      'The tool caches looked at are listed in Settings under “What to look for”, where each group can be turned off.',
+    );
   });
 
   it.each<[string, Partial<PageState>, string[]]>([

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef } from 'preact/hooks';
 import { countOf, formatBytes, formatRelativeInSentence } from '../format';
 import type { ScanItem } from '../types';
 import { BrandMark } from './BrandMark';
+import { CacheFolderList, useCachePlaces } from './CachePlaces';
 import { CategoryCard } from './CategoryCard';
 import { usePageState, useShortenHome, useStore, useWords, type Navigate } from './context';
 import { DockerCard } from './DockerCard';
@@ -27,6 +28,7 @@ function CentredScreen({ heading, text, note }: { heading: string; text: string;
 }
 
 function WelcomeScreen({ navigate }: { navigate: Navigate }) {
+  const places = useCachePlaces();
   return (
     <section class="centred-screen">
       <BrandMark size={44} />
@@ -34,8 +36,19 @@ function WelcomeScreen({ navigate }: { navigate: Navigate }) {
       <p class="centred-screen__text">
         Choose the folder where your projects live. Quillbay measures their dependency folders and build outputs
         (JavaScript, Rust, Python, Go, Java, C and C++ and more), your tools' caches, Xcode data and Docker storage —
-        and looks nowhere else.
+        and looks nowhere else. Nothing is moved unless you choose it.
       </p>
+      {places && places.length > 0 ? (
+        <p class="cache-places">
+          {'Tool caches looked at: '}
+          <CacheFolderList places={places} class="cache-places__list" />
+          {'. Each group can be turned off in Settings under “What to look for”.'}
+        </p>
+      ) : (
+        <p class="cache-places">
+          The tool caches looked at are listed in Settings under “What to look for”, where each group can be turned off.
+        </p>
+      )}
       <button type="button" class="button button--primary button--large" onClick={() => navigate('settings')}>
         Choose project folders…
       </button>
