@@ -21,7 +21,7 @@ TEST(HistoryCompatibility, AFileWrittenAfterReclaimingBuildOutputsAndCachesKeeps
   const std::string root = h.dir / "root";
   const std::string node_modules = testing::make_js_project(root + "/web", 3000, "package-lock.json");
   const std::string target = testing::make_rust_project(root + "/app", 2000);
-  const std::string pip = testing::make_filled_folder(h.home + "/.cache/pip", 1000);
+  const std::string pip = testing::make_tool_cache(h.home + "/.cache/pip", 1000, "http-v2/");
   h.ok("add_scan_root", {{"path", root}});
   h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
   const Json results = h.scan();
