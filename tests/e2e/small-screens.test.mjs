@@ -32,6 +32,12 @@ const LAYOUT_FAULTS = `
   if (document.documentElement.scrollWidth > width) {
     faults.push('the page is ' + document.documentElement.scrollWidth + ' px wide in a ' + width + ' px window');
   }
+  // A scrolling area wider than itself hides part of its content sideways.
+  for (const area of document.querySelectorAll('.view-scroll, .sheet, .sheet__items')) {
+    if (area.scrollWidth > area.clientWidth + 1) {
+      faults.push(area.className + ' is ' + area.scrollWidth + ' px wide inside ' + area.clientWidth + ' px');
+    }
+  }
   const name = (el) => (el.getAttribute('aria-label') || el.textContent || el.tagName).replace(/\\s+/g, ' ').trim();
   const controls = [...root.querySelectorAll('button, a[href], input, select, [role="menuitem"]')]
     .filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden')
