@@ -76,6 +76,11 @@ struct Application::Impl {
     add({"add_scan_root", {{"path", ArgType::String}}, RunsOn::Settings, [this](const Json& args) {
            return json_or_message(add_scan_root(*state, args["path"].get<std::string>()));
          }});
+    add({"check_scan_root", {{"path", ArgType::String}}, RunsOn::Caller, [](const Json& args) -> CommandResult {
+           auto canonical = checked_scan_root(args["path"].get<std::string>());
+           if (!canonical) return std::unexpected(canonical.error());
+           return Json{{"path", *canonical}};
+         }});
     add({"remove_scan_root", {{"path", ArgType::String}}, RunsOn::Settings, [this](const Json& args) {
            return json_or_message(remove_scan_root(*state, args["path"].get<std::string>()));
          }});

@@ -66,7 +66,7 @@ Json get_settings(AppState& state) {
   });
 }
 
-std::expected<Json, std::string> add_scan_root(AppState& state, const std::string& path) {
+std::expected<std::string, std::string> checked_scan_root(const std::string& path) {
   if (holds_nul(path)) return std::unexpected(kFolderNotFound);
   if (!domain::is_absolute_path(path)) {
     return std::unexpected("Please choose a folder using the folder picker.");
@@ -80,6 +80,12 @@ std::expected<Json, std::string> add_scan_root(AppState& state, const std::strin
   if (domain::paths_equal(*canonical, "/")) {
     return std::unexpected("Scanning the entire disk is not supported. Choose the folder where your projects live.");
   }
+  return *canonical;
+}
+
+std::expected<Json, std::string> add_scan_root(AppState& state, const std::string& path) {
+  const auto canonical = checked_scan_root(path);
+  if (!canonical) return std::unexpected(canonical.error());
   auto saved = state.save_change([&canonical](store::AppData& data) {
     auto& roots = data.scan_roots;
     const bool present = std::any_of(roots.begin(), roots.end(),

@@ -15,6 +15,9 @@ using domain::Json;
 
 // {"scanRoots", "lastScanMs", "preferences"}, copied under the data lock.
 Json get_settings(AppState& state);
+// The canonical folder `path` names when it may be a scan root, else the
+// refusal add_scan_root gives. Changes nothing.
+[[nodiscard]] std::expected<std::string, std::string> checked_scan_root(const std::string& path);
 [[nodiscard]] std::expected<Json, std::string> add_scan_root(AppState& state, const std::string& path);
 // Also drops from the latest results every "nodeModules" item that no
 // remaining root contains.

@@ -283,3 +283,24 @@ TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {
 
 }  // namespace
 }  // namespace quillbay::app
+
+namespace quillbay::app {
+namespace {
+
+TEST(CheckScanRoot, AnswersAsAddWouldAndChangesNothing) {
+  AppHarness h;
+  testing::make_dirs(h.dir / "real/projects");
+  testing::make_symlink(h.dir / "real", h.dir / "linked");
+  testing::write_file(h.dir / "file", "x");
+  const std::string before = h.ok("get_settings").dump();
+  EXPECT_EQ(h.ok("check_scan_root", {{"path", h.dir / "linked/projects/"}})["path"],
+            *domain::canonicalize(h.dir / "real/projects"));
+  for (const std::string& refused : {h.dir / "nowhere", h.dir / "file", std::string("/"), std::string("rel")}) {
+    EXPECT_EQ(h.error("check_scan_root", {{"path", refused}}), h.error("add_scan_root", {{"path", refused}}))
+        << refused;
+  }
+  EXPECT_EQ(h.ok("get_settings").dump(), before);
+}
+
+}  // namespace
+}  // namespace quillbay::app

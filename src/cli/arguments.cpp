@@ -2,8 +2,9 @@
 
 #include <array>
 #include <charconv>
-#include <functional>
 #include <limits>
+
+#include "cli/option_table.h"
 
 namespace quillbay::cli {
 namespace {
@@ -13,17 +14,20 @@ using Applied = std::expected<void, std::string>;
 
 constexpr std::uint64_t kHourMs = 60ull * 60 * 1000;
 
-struct Option {
-  std::string_view name;  // with its dashes: "--older-than"
-  char short_name = 0;    // 0 when it has none
-  bool takes_value = false;
-  std::function<Applied(std::string_view value)> apply;
+struct Given {
+  std::string_view name;  // the row's long name
+  std::string_view value;
 };
 
 struct Parsed {
+  std::vector<Given> options;
   Words operands;
   bool help = false;
 };
+
+Applied unknown_row(const Given& given) {
+  return std::unexpected("the option " + std::string(given.name) + " is in the table but not read");
+}
 
 Applied set_flag(bool& flag) {
   flag = true;
@@ -36,6 +40,11 @@ Applied add_kinds(std::vector<std::string>& kinds, std::string_view list) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const std::string_view kind = list.substr(start, comma - start);
     if (kind.empty()) return std::unexpected("--kind needs a comma-separated list of kinds, such as node,cargo");
+    if (!is_known_kind(kind)) {
+      std::string known;
+      for (const std::string& word : kind_words()) known += (known.empty() ? "" : ", ") + word;
+      return std::unexpected("unknown kind \"" + std::string(kind) + "\"; --kind takes " + known);
+    }
     kinds.emplace_back(kind);
     start = comma + 1;
   }
@@ -61,18 +70,33 @@ Applied set_sort(SortKey& key, std::string_view text) {
   return {};
 }
 
-const Option* find_option(const std::vector<Option>& options, std::string_view word) {
-  for (const Option& option : options) {
-    if (word == option.name) return &option;
-    if (option.short_name != 0 && word.size() == 2 && word[0] == '-' && word[1] == option.short_name) return &option;
+Applied set_limit(std::optional<std::size_t>& limit, std::string_view text) {
+  std::size_t count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc() || end != text.data() + text.size() || count == 0) {
+    return std::unexpected("--limit takes a whole number above 0, not \"" + std::string(text) + "\"");
   }
-  return nullptr;
+  limit = count;
+  return {};
 }
 
+Applied apply_look(TableLook& look, const Given& given) {
+  if (given.name == "--wide") return set_flag(look.wide);
+  if (given.name == "--absolute") return set_flag(look.absolute);
+  return unknown_row(given);
+}
+
+Applied apply_shape(ListShape& shape, const Given& given) {
+  if (given.name == "--limit") return set_limit(shape.limit, given.value);
+  if (given.name == "--reverse") return set_flag(shape.reverse);
+  return unknown_row(given);
+}
+
+// The options of `command` (its rows in the option table) among the words.
 // Options may come anywhere among the operands; "--" ends them, and
 // "--name=value" gives a value in the same word.
-std::expected<Parsed, std::string> parse_options(Words::const_iterator word, Words::const_iterator end,
-                                                 const std::vector<Option>& options) {
+std::expected<Parsed, std::string> parse_options(std::string_view command, Words::const_iterator word,
+                                                 Words::const_iterator end) {
   Parsed parsed;
   bool options_ended = false;
   for (; word != end; ++word) {
@@ -85,40 +109,44 @@ std::expected<Parsed, std::string> parse_options(Words::const_iterator word, Wor
       options_ended = true;
       continue;
     }
-    if (text == "--help" || text == "-h") {
-      parsed.help = true;
-      continue;
-    }
     const std::size_t equals = text.starts_with("--") ? text.find('=') : std::string_view::npos;
     const std::string_view name = text.substr(0, equals);
-    const Option* option = find_option(options, name);
+    const OptionRow* option = find_option(command, name);
     if (option == nullptr) return std::unexpected("unknown option \"" + std::string(name) + "\"");
     std::string_view value;
-    if (option->takes_value) {
+    if (option->values != Values::None) {
       if (equals != std::string_view::npos) {
         value = text.substr(equals + 1);
       } else if (word + 1 != end) {
         value = *++word;
       } else {
-        return std::unexpected(std::string(name) + " needs a value");
+        return std::unexpected(std::string(option->name) + " needs a value");
       }
     } else if (equals != std::string_view::npos) {
-      return std::unexpected(std::string(name) + " takes no value");
+      return std::unexpected(std::string(option->name) + " takes no value");
     }
-    if (auto applied = option->apply(value); !applied) return std::unexpected(applied.error());
+    if (option->name == "--help") {
+      parsed.help = true;
+    } else {
+      parsed.options.push_back({option->name, value});
+    }
   }
   return parsed;
 }
 
-std::vector<Option> filter_options(ItemFilter& filter) {
-  return {
-      {"--older-than", 0, true, [&filter](std::string_view v) { return set_age(filter.older_than_ms, v); }},
-      {"--kind", 0, true, [&filter](std::string_view v) { return add_kinds(filter.kinds, v); }},
-  };
+// Applies every given option with `apply`, which knows its command's options.
+template <typename Args, typename Apply>
+Applied apply_all(const Parsed& parsed, Args& args, Apply apply) {
+  for (const Given& given : parsed.options) {
+    if (auto applied = apply(args, given); !applied) return applied;
+  }
+  return {};
 }
 
-Option json_option(bool& json) {
-  return {"--json", 0, false, [&json](std::string_view) { return set_flag(json); }};
+Applied apply_filter(ItemFilter& filter, const Given& given) {
+  if (given.name == "--older-than") return set_age(filter.older_than_ms, given.value);
+  if (given.name == "--kind") return add_kinds(filter.kinds, given.value);
+  return unknown_row(given);
 }
 
 std::expected<Invocation, std::string> no_operands(const Parsed& parsed, Invocation invocation) {
@@ -126,30 +154,36 @@ std::expected<Invocation, std::string> no_operands(const Parsed& parsed, Invocat
   return invocation;
 }
 
-std::expected<Invocation, std::string> parse_scan(Words::const_iterator begin, Words::const_iterator end, bool& help) {
+std::expected<Invocation, std::string> parse_scan(const Parsed& parsed) {
   ScanArgs args;
-  std::vector<Option> options = filter_options(args.filter);
-  options.push_back(json_option(args.json));
-  options.push_back({"--sort", 0, true, [&args](std::string_view v) { return set_sort(args.sort, v); }});
-  auto parsed = parse_options(begin, end, options);
-  if (!parsed) return std::unexpected(parsed.error());
-  help = parsed->help;
-  args.roots = parsed->operands;
+  auto applied = apply_all(parsed, args, [](ScanArgs& scan, const Given& given) -> Applied {
+    if (given.name == "--json") return set_flag(scan.json);
+    if (given.name == "--sort") return set_sort(scan.sort, given.value);
+    if (given.name == "--paths") return set_flag(scan.paths);
+    if (given.name == "--null") return set_flag(scan.null_separated);
+    if (given.name == "--limit" || given.name == "--reverse") return apply_shape(scan.shape, given);
+    if (given.name == "--wide" || given.name == "--absolute") return apply_look(scan.look, given);
+    return apply_filter(scan.filter, given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  if (args.json && (args.paths || args.null_separated)) return std::unexpected("--json cannot go with --paths or -0");
+  args.roots = parsed.operands;
   return args;
 }
 
-std::expected<Invocation, std::string> parse_clean(Words::const_iterator begin, Words::const_iterator end, bool& help) {
+std::expected<Invocation, std::string> parse_clean(const Parsed& parsed) {
   CleanArgs args;
-  std::vector<Option> options = filter_options(args.filter);
-  options.push_back({"--safe", 0, false, [&args](std::string_view) { return set_flag(args.filter.safe_only); }});
-  options.push_back({"--dry-run", 'n', false, [&args](std::string_view) { return set_flag(args.dry_run); }});
-  options.push_back({"--yes", 'y', false, [&args](std::string_view) { return set_flag(args.yes); }});
-  auto parsed = parse_options(begin, end, options);
-  if (!parsed) return std::unexpected(parsed.error());
-  help = parsed->help;
-  args.names = parsed->operands;
+  auto applied = apply_all(parsed, args, [](CleanArgs& clean, const Given& given) -> Applied {
+    if (given.name == "--safe") return set_flag(clean.filter.safe_only);
+    if (given.name == "--dry-run") return set_flag(clean.dry_run);
+    if (given.name == "--yes") return set_flag(clean.yes);
+    if (given.name == "--wide" || given.name == "--absolute") return apply_look(clean.look, given);
+    return apply_filter(clean.filter, given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  args.names = parsed.operands;
   const ItemFilter& filter = args.filter;
-  if (!help && args.names.empty() && !filter.safe_only && !filter.older_than_ms && filter.kinds.empty()) {
+  if (args.names.empty() && !filter.safe_only && !filter.older_than_ms && filter.kinds.empty()) {
     return std::unexpected("say what to move: --safe, --older-than, --kind, or items by id or folder");
   }
   return args;
@@ -157,26 +191,40 @@ std::expected<Invocation, std::string> parse_clean(Words::const_iterator begin, 
 
 // A command whose only option is --json and that takes no operands.
 template <typename Args>
-std::expected<Invocation, std::string> parse_json_only(Words::const_iterator begin, Words::const_iterator end,
-                                                       bool& help) {
+std::expected<Invocation, std::string> parse_json_only(const Parsed& parsed) {
   Args args;
-  auto parsed = parse_options(begin, end, {json_option(args.json)});
-  if (!parsed) return std::unexpected(parsed.error());
-  help = parsed->help;
-  return no_operands(*parsed, args);
+  auto applied = apply_all(parsed, args, [](Args& json_only, const Given& given) -> Applied {
+    if (given.name == "--json") return set_flag(json_only.json);
+    return unknown_row(given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  return no_operands(parsed, args);
 }
 
-std::expected<Invocation, std::string> parse_roots(Words::const_iterator begin, Words::const_iterator end, bool& help) {
+std::expected<Invocation, std::string> parse_history(const Parsed& parsed) {
+  HistoryArgs args;
+  auto applied = apply_all(parsed, args, [](HistoryArgs& history, const Given& given) -> Applied {
+    if (given.name == "--json") return set_flag(history.json);
+    if (given.name == "--wide" || given.name == "--absolute") return apply_look(history.look, given);
+    return apply_shape(history.shape, given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  return no_operands(parsed, args);
+}
+
+std::expected<Invocation, std::string> parse_roots(const Parsed& parsed) {
   RootsArgs args;
-  auto parsed = parse_options(begin, end, {json_option(args.json)});
-  if (!parsed) return std::unexpected(parsed.error());
-  help = parsed->help;
-  if (help) return args;
-  Words& operands = parsed->operands;
+  auto applied = apply_all(parsed, args, [](RootsArgs& roots, const Given& given) -> Applied {
+    if (given.name == "--json") return set_flag(roots.json);
+    return unknown_row(given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  Words operands = parsed.operands;
   const std::string action = operands.empty() ? "list" : operands.front();
   if (!operands.empty()) operands.erase(operands.begin());
   if (action == "list") {
-    return no_operands(*parsed, args);
+    if (!operands.empty()) return std::unexpected("unexpected argument \"" + operands.front() + "\"");
+    return args;
   }
   if (action != "add" && action != "remove") {
     return std::unexpected("roots takes add, remove or list, not \"" + action + "\"");
@@ -187,14 +235,15 @@ std::expected<Invocation, std::string> parse_roots(Words::const_iterator begin, 
   return args;
 }
 
-std::expected<Invocation, std::string> parse_undo(Words::const_iterator begin, Words::const_iterator end, bool& help) {
+std::expected<Invocation, std::string> parse_undo(const Parsed& parsed) {
   UndoArgs args;
-  auto parsed =
-      parse_options(begin, end, {{"--last", 0, false, [&args](std::string_view) { return set_flag(args.last); }}});
-  if (!parsed) return std::unexpected(parsed.error());
-  help = parsed->help;
-  args.records = parsed->operands;
-  if (!help && args.last == !args.records.empty()) {
+  auto applied = apply_all(parsed, args, [](UndoArgs& undo, const Given& given) -> Applied {
+    if (given.name == "--last") return set_flag(undo.last);
+    return unknown_row(given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  args.records = parsed.operands;
+  if (args.last == !args.records.empty()) {
     return std::unexpected("say what to put back: --last, or items by id or folder (not both)");
   }
   return args;
@@ -202,13 +251,13 @@ std::expected<Invocation, std::string> parse_undo(Words::const_iterator begin, W
 
 struct CommandEntry {
   std::string_view name;
-  std::expected<Invocation, std::string> (*parse)(Words::const_iterator, Words::const_iterator, bool&);
+  std::expected<Invocation, std::string> (*parse)(const Parsed&);
 };
 
 constexpr std::array<CommandEntry, 6> kCommands = {{
     {"scan", parse_scan},
     {"clean", parse_clean},
-    {"history", parse_json_only<HistoryArgs>},
+    {"history", parse_history},
     {"roots", parse_roots},
     {"docker", parse_json_only<DockerArgs>},
     {"undo", parse_undo},
@@ -241,9 +290,10 @@ std::expected<Invocation, UsageError> parse_arguments(const std::vector<std::str
   }
   for (const CommandEntry& entry : kCommands) {
     if (entry.name != command) continue;
-    bool help = false;
-    auto parsed = entry.parse(words.begin() + 1, words.end(), help);
-    if (help) return HelpRequest{command};
+    const auto options = parse_options(command, words.begin() + 1, words.end());
+    if (!options) return std::unexpected(UsageError{command, options.error()});
+    if (options->help) return HelpRequest{command};
+    auto parsed = entry.parse(*options);
     if (!parsed) return std::unexpected(UsageError{command, parsed.error()});
     return *parsed;
   }

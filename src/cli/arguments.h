@@ -19,11 +19,28 @@ struct HelpRequest {
   std::string command;
 };
 
+// How tables show: `wide` keeps every column whole on a narrow terminal;
+// `absolute` shows dates where ages are shown.
+struct TableLook {
+  bool wide = false;
+  bool absolute = false;
+};
+
+// How many rows, in which order.
+struct ListShape {
+  std::optional<std::size_t> limit;  // at most this many, after sorting
+  bool reverse = false;              // the sort's order reversed
+};
+
 struct ScanArgs {
   std::vector<std::string> roots;  // empty: the configured scan roots
   bool json = false;
   SortKey sort = SortKey::Size;
   ItemFilter filter;
+  ListShape shape;
+  TableLook look;
+  bool paths = false;           // only the items' paths, one a line
+  bool null_separated = false;  // only the paths, each ended by a NUL
 };
 
 struct CleanArgs {
@@ -31,10 +48,13 @@ struct CleanArgs {
   std::vector<std::string> names;  // ids, item folders or project folders
   bool dry_run = false;
   bool yes = false;
+  TableLook look;
 };
 
 struct HistoryArgs {
   bool json = false;
+  ListShape shape;
+  TableLook look;
 };
 
 struct RootsArgs {

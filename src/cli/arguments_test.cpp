@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/option_table.h"
+
 namespace quillbay::cli {
 namespace {
 
@@ -34,6 +36,8 @@ TEST(CliArguments, Scan) {
                                          "--sort", "age", "--kind=tool-cache", "--", "--c"});
   EXPECT_EQ(args.roots, (std::vector<std::string>{"a", "b", "--c"}));
   EXPECT_EQ(args.filter.kinds, (std::vector<std::string>{"node", "cargo", "tool-cache"}));
+  EXPECT_EQ(parsed_as<ScanArgs>({"scan", "--kind", "rust,python,xcodeArchives"}).filter.kinds,
+            (std::vector<std::string>{"rust", "python", "xcodeArchives"}));
   EXPECT_EQ(args.filter.older_than_ms, 30 * 24 * kHour);
   EXPECT_TRUE(args.json);
   EXPECT_EQ(args.sort, SortKey::Age);
@@ -91,6 +95,9 @@ TEST(CliArguments, UsageErrorsNameTheCommand) {
       {{"scan", "--sort", "colour"}, "scan", "--sort takes size, age or name"},
       {{"scan", "--older-than"}, "scan", "--older-than needs a value"},
       {{"scan", "--kind", "node,,cargo"}, "scan", "--kind needs"},
+      {{"scan", "--kind", "bogus"}, "scan", "unknown kind \"bogus\"; --kind takes cargo, gradle,"},
+      {{"clean", "--kind", "node,rusty", "-n"}, "clean", "unknown kind \"rusty\""},
+      {{"scan", "--kind", "Cargo"}, "scan", "unknown kind \"Cargo\""},
       {{"scan", "--json=yes"}, "scan", "--json takes no value"},
       {{"clean"}, "clean", "say what to move"},
       {{"clean", "--dry-run"}, "clean", "say what to move"},
@@ -107,6 +114,34 @@ TEST(CliArguments, UsageErrorsNameTheCommand) {
     ASSERT_FALSE(parsed.has_value()) << message;
     EXPECT_EQ(parsed.error().command, command);
     EXPECT_NE(parsed.error().message.find(message), std::string::npos) << parsed.error().message;
+  }
+}
+
+// A row added to the option table must also be read by its command: each
+// option of each command is given (with a value its row offers) beside
+// what makes the command complete, and must parse.
+TEST(CliArguments, EveryOptionOfTheTableIsRead) {
+  const std::vector<std::pair<std::string_view, std::vector<std::string>>> complete = {
+      {"clean", {"--safe"}}, {"undo", {"x"}}, {"roots", {"list"}}};
+  for (const CommandRow& command : command_rows()) {
+    for (const OptionRow* row : options_of(command.name)) {
+      if (row->name == "--help") continue;
+      std::vector<std::string> words = {std::string(command.name)};
+      for (const auto& [name, more] : complete) {
+        if (name == command.name && !(name == "undo" && row->name == "--last"))
+          words.insert(words.end(), more.begin(), more.end());
+      }
+      words.emplace_back(row->name);
+      if (row->values == Values::Word) words.push_back(split(row->suggestions).front());
+      if (row->values == Values::KindList) words.push_back(kind_words().front());
+      if (row->values == Values::Text) words.push_back("1");
+      const auto parsed = parse_arguments(words);
+      EXPECT_TRUE(parsed.has_value()) << command.name << " " << row->name << ": "
+                                      << (parsed ? "" : parsed.error().message);
+      if (row->short_name == 0) continue;
+      words[words.size() - (row->values == Values::None ? 1 : 2)] = std::string{'-', row->short_name};
+      EXPECT_TRUE(parse_arguments(words).has_value()) << command.name << " -" << row->short_name;
+    }
   }
 }
 

@@ -29,7 +29,7 @@ bool confirmed(Context& context, const std::string& question) {
 
 void print_record(Context& context, const Json& record, Tally& tally) {
   const bool colours = context.terminal.colours();
-  const std::string path = shorten_home(record.value("path", std::string()), context.home);
+  const std::string path = terminal_safe(shorten_home(record.value("path", std::string()), context.home));
   const auto bytes = record.value("sizeBytes", std::uint64_t{0});
   if (record.value("success", false)) {
     ++tally.moved;
@@ -38,7 +38,7 @@ void print_record(Context& context, const Json& record, Tally& tally) {
   } else {
     ++tally.failed;
     context.out << paint("Failed", Colour::Red, colours) << "  " << path << ": "
-                << record.value("error", std::string("unknown reason")) << '\n';
+                << terminal_safe(record.value("error", std::string("unknown reason"))) << '\n';
   }
 }
 
@@ -138,7 +138,7 @@ int run_clean_command(const CleanArgs& args, Context& context) {
   }
   const std::string what = count_of(chosen->size(), "item", "items") + " (" + format_bytes(total_bytes(*chosen)) + ")";
   context.out << (args.dry_run ? "Would move " + what + " to the Trash:\n" : "To move to the Trash: " + what + "\n")
-              << item_table(*chosen, context.home, context.now_ms, context.terminal.colours()) << '\n';
+              << item_table(*chosen, context.home, context.now_ms, table_style(context, args.look)) << '\n';
   if (args.dry_run) {
     context.out << "Dry run: nothing was moved.\n";
     return settled;

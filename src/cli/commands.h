@@ -27,6 +27,8 @@ struct Terminal {
   bool stderr_is_terminal = false;
   bool no_color = false;   // NO_COLOR is set to a non-empty text
   std::size_t width = 80;  // columns of standard error's terminal
+  // Columns of standard output's terminal ($COLUMNS first); 0 when it is not one.
+  std::size_t out_width = 0;
   bool colours() const { return stdout_is_terminal && !no_color; }
 };
 
@@ -55,6 +57,14 @@ int run_history_command(const HistoryArgs& args, Context& context);
 int run_roots_command(const RootsArgs& args, Context& context);
 int run_docker_command(const DockerArgs& args, Context& context);
 int run_undo_command(const UndoArgs& args, Context& context);
+
+// How tables are drawn on standard output.
+struct TableStyle {
+  bool colours = false;
+  std::size_t width = 0;  // 0: any width
+  bool absolute = false;  // dates where ages are shown
+};
+TableStyle table_style(const Context& context, const TableLook& look);
 
 // Writes "quillbay-cli <command>: <message>" to standard error.
 void report_error(Context& context, std::string_view command, std::string_view message);

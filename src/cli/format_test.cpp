@@ -36,11 +36,15 @@ TEST(CliFormat, RelativeTimes) {
       {now - 60 * minute, "1 hour ago"},
       {now - 24 * 60 * minute, "1 day ago"},
       {now - 29ull * 24 * 60 * minute, "29 days ago"},
-      {now - 30ull * 24 * 60 * minute, "2023-10-15"},
-      {now + 2 * minute, "2023-11-14"},
-      {981'173'106'000, "2001-02-03"},
+      {now - 30ull * 24 * 60 * minute, "1 month ago"},
+      {now - 364ull * 24 * 60 * minute, "12 months ago"},
+      {now - 365ull * 24 * 60 * minute, "1 year ago"},
+      {now + 2 * minute, "In the future"},
+      {981'173'106'000, "22 years ago"},
   };
   for (const auto& [ms, text] : cases) EXPECT_EQ(format_relative(ms, now), text);
+  EXPECT_EQ(format_date(981'173'106'000), "2001-02-03");
+  EXPECT_EQ(format_date(std::nullopt), "—");
   EXPECT_EQ(format_date_time(981'173'106'000), "2001-02-03 04:05");
 }
 
@@ -68,6 +72,60 @@ TEST(CliTable, PadsByCharactersAndPaintsOnlyWhenAsked) {
   const std::string coloured = table.render(true);
   EXPECT_NE(coloured.find("\x1b[1mNAME\x1b[0m"), std::string::npos);
   EXPECT_NE(coloured.find("\x1b[32m10.5 KB\x1b[0m"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillbay::cli
+
+namespace quillbay::cli {
+namespace {
+
+TEST(TerminalSafe, EscapesWhatATerminalWouldObey) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain/path-1.2", "plain/path-1.2"},
+      {"café ü 日本 🚀", "café ü 日本 🚀"},
+      {"\x1b]0;owned\x07", "\\e]0;owned\\x07"},  // sets the window's title
+      {"a\x1b[1A\x1b[2Kb", "a\\e[1A\\e[2Kb"},    // cursor up, erase line
+      {"x\nMoved ~/fake (1 GB)", "x\\nMoved ~/fake (1 GB)"},
+      {"tab\there\rback", "tab\\there\\rback"},
+      {std::string("nul\0in", 6), "nul\\x00in"},
+      {"del\x7f", "del\\x7f"},
+      {"back\\slash", "back\\\\slash"},
+      {"c1 \xc2\x9b"
+       "2J",
+       "c1 \\xc2\\x9b2J"},                   // U+009B, the one-byte CSI
+      {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},  // U+00A0 is printable
+      {"lone \x9b byte", "lone \\x9b byte"},
+      {"cut \xe6\x97", "cut \\xe6\\x97"},  // a sequence cut short
+      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(terminal_safe(text), shown) << shown;
+}
+
+}  // namespace
+}  // namespace quillbay::cli
+
+namespace quillbay::cli {
+namespace {
+
+TEST(CliFormat, CutsToAWidthByCharacters) {
+  const std::vector<std::tuple<std::string, std::size_t, std::string, std::string>> cases = {
+      // text, width, cut_end, cut_middle
+      {"~/projects/alpha/node_modules", 40, "~/projects/alpha/node_modules", "~/projects/alpha/node_modules"},
+      {"~/projects/alpha/node_modules", 29, "~/projects/alpha/node_modules", "~/projects/alpha/node_modules"},
+      {"~/projects/alpha/node_modules", 28, "~/projects/alpha/node_modul…", "~/projects/al…a/node_modules"},
+      {"~/projects/alpha/node_modules", 12, "~/projects/…", "~/pro…odules"},
+      {"/ü/日本/ü/日本/ü", 7, "/ü/日本/…", "/ü/…本/ü"},
+      {"abcdef", 2, "a…", "a…"},
+      {"abcdef", 1, "…", "…"},
+      {"abcdef", 0, "", ""},
+  };
+  for (const auto& [text, width, end, middle] : cases) {
+    EXPECT_EQ(cut_end(text, width), end) << text << " to " << width;
+    EXPECT_EQ(cut_middle(text, width), middle) << text << " to " << width;
+    EXPECT_LE(display_width(cut_middle(text, width)), width);
+  }
 }
 
 }  // namespace

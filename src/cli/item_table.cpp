@@ -48,8 +48,14 @@ std::uint64_t total_bytes(const std::vector<domain::Json>& items) {
 }
 
 std::string item_table(const std::vector<domain::Json>& items, const std::string& home, std::uint64_t now_ms,
-                       bool colours) {
-  Table table({{"KIND"}, {"NAME"}, {"PATH"}, {"SIZE", Align::Right}, {"LAST USED"}, {"SAFETY"}, {"ID"}});
+                       const TableStyle& style) {
+  Table table({{"KIND"},
+               {"NAME", Align::Left, Fit::End},
+               {"PATH", Align::Left, Fit::Middle},
+               {"SIZE", Align::Right},
+               {"LAST USED"},
+               {"SAFETY"},
+               {"ID", Align::Left, Fit::Drop}});
   for (const auto& item : items) {
     const SafetyWords* safety = safety_of(item);
     table.add_row({
@@ -57,12 +63,12 @@ std::string item_table(const std::vector<domain::Json>& items, const std::string
         {item.value("name", std::string())},
         {shorten_home(item.value("path", std::string()), home)},
         {format_bytes(size_of(item))},
-        {format_relative(last_used(item), now_ms)},
+        {style.absolute ? format_date(last_used(item)) : format_relative(last_used(item), now_ms)},
         {safety ? safety->label : item.value("safety", std::string()), safety ? safety->colour : Colour::None},
         {item.value("id", std::string()), Colour::Dim},
     });
   }
-  return table.render(colours);
+  return table.render(style.colours, style.width);
 }
 
 std::string safety_totals(const std::vector<domain::Json>& items, bool colours) {

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
 #include "domain/records.h"
 
 namespace quillbay::cli {
 
 // KIND, NAME, PATH (home shortened), SIZE, LAST USED, SAFETY and ID, one
-// row per item in the given order.
+// row per item in the given order. On a narrow terminal the ID goes first,
+// then paths are cut in the middle and names at their end.
 std::string item_table(const std::vector<domain::Json>& items, const std::string& home, std::uint64_t now_ms,
-                       bool colours);
+                       const TableStyle& style);
 
 // The items' count and size per safety level, and in all.
 std::string safety_totals(const std::vector<domain::Json>& items, bool colours);

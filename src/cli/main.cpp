@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/format.h"
 #include "cli/help.h"
 #include "domain/file_system.h"
 #include "platform/system_services.h"
@@ -23,7 +24,7 @@ using namespace quillbay;
 
 int usage_error(const cli::UsageError& error) {
   const std::string program = error.command.empty() ? "quillbay-cli" : "quillbay-cli " + error.command;
-  std::cerr << program << ": " << error.message << "\nTry \"" << program << " --help\".\n";
+  std::cerr << program << ": " << cli::terminal_safe(error.message) << "\nTry \"" << program << " --help\".\n";
   return cli::kExitUsage;
 }
 
@@ -36,6 +37,18 @@ cli::Terminal terminal_facts() {
   terminal.no_color = no_color != nullptr && *no_color != '\0';
   winsize size{};
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) terminal.width = size.ws_col;
+  if (terminal.stdout_is_terminal) {
+    const char* columns = std::getenv("COLUMNS");
+    const long from_env = columns != nullptr ? std::strtol(columns, nullptr, 10) : 0;
+    winsize out_size{};
+    if (from_env > 0) {
+      terminal.out_width = static_cast<std::size_t>(from_env);
+    } else if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &out_size) == 0 && out_size.ws_col > 0) {
+      terminal.out_width = out_size.ws_col;
+    } else {
+      terminal.out_width = 80;
+    }
+  }
   return terminal;
 }
 
@@ -103,6 +116,10 @@ int run(const cli::Invocation& invocation, platform::SystemServices& system, con
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  if (words.size() == 1 && (words.front() == "--version" || words.front() == "-V")) {
+    std::cout << "quillbay-cli " << QUILLBAY_VERSION << '\n';
+    return cli::kExitOk;
+  }
   const auto invocation = cli::parse_arguments(words);
   if (!invocation) return usage_error(invocation.error());
   if (const auto* help = std::get_if<cli::HelpRequest>(&*invocation)) {

@@ -27,7 +27,7 @@ std::optional<std::string> ProgressLine::update(const domain::Json& progress, Cl
   const auto bytes = progress.value("bytesDiscovered", std::uint64_t{0});
   const std::string text = progress.value("phase", std::string("Scanning")) + " · " + count_of(items, "item", "items") +
                            " · " + format_bytes(bytes);
-  return kEraseLine + cut_to_width(text, width_ > 1 ? width_ - 1 : 0);
+  return kEraseLine + cut_to_width(terminal_safe(text), width_ > 1 ? width_ - 1 : 0);
 }
 
 std::string ProgressLine::clear() const { return drawn_at_ ? kEraseLine : ""; }

@@ -72,6 +72,19 @@ int run_scan_command(const ScanArgs& args, Context& context) {
   }
   std::vector<Json> items = filter_items((*results)["items"], args.filter, context.now_ms);
   sort_items(items, args.sort);
+  shape_items(items, args.shape.reverse, args.shape.limit);
+  if (args.paths || args.null_separated) {
+    for (const Json& item : items) {
+      const std::string path = item.value("path", std::string());
+      if (args.null_separated) {
+        context.out << path << '\0';
+      } else {
+        context.out << (context.terminal.stdout_is_terminal ? terminal_safe(path) : path) << '\n';
+      }
+    }
+    context.err << scan_notes(*results);
+    return kExitOk;
+  }
   if (args.json) {
     (*results)["items"] = Json(items);
     return print_json(context, *results);
@@ -80,7 +93,8 @@ int run_scan_command(const ScanArgs& args, Context& context) {
   if (items.empty()) {
     context.out << "No items found.\n";
   } else {
-    context.out << item_table(items, context.home, context.now_ms, colours) << '\n' << safety_totals(items, colours);
+    context.out << item_table(items, context.home, context.now_ms, table_style(context, args.look)) << '\n'
+                << safety_totals(items, colours);
   }
   context.err << scan_notes(*results);
   return kExitOk;

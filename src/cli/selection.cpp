@@ -5,6 +5,7 @@
 #include <set>
 
 #include "domain/paths.h"
+#include "scanners/kinds.h"
 
 namespace quillbay::cli {
 namespace {
@@ -79,9 +80,28 @@ std::string kind_label(const Json& item) {
   return kind.empty() ? category_short_name(text_member(item, "category")) : kind;
 }
 
+std::vector<std::string_view> category_short_names() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : kCategoryNames) names.push_back(entry.short_name);
+  return names;
+}
+
+bool is_known_kind(std::string_view kind) {
+  if (scanners::kinds::find_rule(kind) != nullptr) return true;
+  const auto rules = scanners::kinds::all_rules();
+  if (std::ranges::find(rules, kind, &scanners::kinds::KindRule::group) != rules.end()) return true;
+  return std::ranges::any_of(
+      kCategoryNames, [kind](const CategoryName& entry) { return entry.category == kind || entry.short_name == kind; });
+}
+
 bool matches_kind(const Json& item, std::string_view kind) {
   const std::string category = text_member(item, "category");
-  return kind == text_member(item, "kind") || kind == category || kind == category_short_name(category);
+  const std::string own_kind = text_member(item, "kind");
+  if (kind == own_kind || kind == category || kind == category_short_name(category)) return true;
+  // A group's name stands for its kinds, unless it is a kind's own name too.
+  if (scanners::kinds::find_rule(kind) != nullptr) return false;
+  const auto* rule = scanners::kinds::find_rule(own_kind);
+  return rule != nullptr && rule->group == kind;
 }
 
 bool matches(const Json& item, const ItemFilter& filter, std::uint64_t now_ms) {
@@ -127,6 +147,11 @@ void sort_items(std::vector<Json>& items, SortKey key) {
       });
       break;
   }
+}
+
+void shape_items(std::vector<Json>& items, bool reverse, std::optional<std::size_t> limit) {
+  if (reverse) std::reverse(items.begin(), items.end());
+  if (limit && items.size() > *limit) items.resize(*limit);
 }
 
 std::expected<std::vector<Json>, std::string> find_named(const Json& items, const std::vector<std::string>& names,

@@ -6,7 +6,10 @@
 // folders, "xcode-derived" (or "xcodeDerivedData"), "xcode-archive" (or
 // "xcodeArchives"), "build-output" (or "buildOutput") and "tool-cache" (or
 // "toolCache"). A category's name also matches every item of that category
-// whatever its own kind, so "build-output" takes every build output.
+// whatever its own kind, so "build-output" takes every build output. A
+// group of kinds (as the window's "What to look for" turns them off:
+// "rust", "python", ...) matches the items of its kinds; where a group has
+// the name of a kind ("dart"), the name means that kind alone.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,12 @@ std::string kind_label(const Json& item);
 
 bool matches_kind(const Json& item, std::string_view kind);
 
+// Whether `kind` names a kind, a group of kinds or a category.
+bool is_known_kind(std::string_view kind);
+
+// The categories' short names ("node", "xcode-derived", ...).
+std::vector<std::string_view> category_short_names();
+
 // Whether the item passes every condition of the filter. An item without a
 // last-used time is never older than anything.
 bool matches(const Json& item, const ItemFilter& filter, std::uint64_t now_ms);
@@ -49,6 +58,9 @@ std::vector<Json> filter_items(const Json& items, const ItemFilter& filter, std:
 // Size: largest first. Age: least recently used first, unknown times last.
 // Name: by name, then path. Equal items keep their order.
 void sort_items(std::vector<Json>& items, SortKey key);
+
+// Reverses `items` when asked, then keeps the first `limit`.
+void shape_items(std::vector<Json>& items, bool reverse, std::optional<std::size_t> limit);
 
 // The items named by ids, item folders or project folders (a relative
 // folder is taken from `working_folder`), each once, in the order of

@@ -29,12 +29,26 @@ std::vector<std::string> ids(const std::vector<Json>& items) {
   return out;
 }
 
+Json with_kind(Json json, const char* kind) {
+  json["kind"] = kind;
+  return json;
+}
+
 Json sample() {
-  Json cargo = item("c", "buildOutput", 300, 40);
-  cargo["kind"] = "cargo";
-  return Json::array({item("n", "nodeModules", 500, 10), item("d", "xcodeDerivedData", 400, std::nullopt), cargo,
+  return Json::array({item("n", "nodeModules", 500, 10), item("d", "xcodeDerivedData", 400, std::nullopt),
+                      with_kind(item("c", "buildOutput", 300, 40), "cargo"),
                       item("a", "xcodeArchives", 100, 400, "highRisk"),
                       item("r", "toolCache", 50, 31, "reviewRecommended")});
+}
+
+// The sample with items of groups: a Rust cache, and the Dart group's two
+// kinds, one of which has the group's name.
+Json sample_with_groups() {
+  Json items = sample();
+  items.push_back(with_kind(item("g", "toolCache", 60, 31, "reviewRecommended"), "cargo-cache"));
+  items.push_back(with_kind(item("y", "buildOutput", 20, 2), "dart"));
+  items.push_back(with_kind(item("p", "toolCache", 10, 2), "pub-cache"));
+  return items;
 }
 
 TEST(CliSelection, FiltersByKindAgeAndSafety) {
@@ -44,20 +58,32 @@ TEST(CliSelection, FiltersByKindAgeAndSafety) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"no filter", {}, {"n", "d", "c", "a", "r"}},
+      {"no filter", {}, {"n", "d", "c", "a", "r", "g", "y", "p"}},
+      {"a group takes its kinds", {{"rust"}, {}, false}, {"c", "g"}},
+      {"a group named as a kind means the kind", {{"dart"}, {}, false}, {"y"}},
+      {"a group's other kinds by their own names", {{"pub-cache"}, {}, false}, {"p"}},
       {"short category name", {{"node"}, {}, false}, {"n"}},
       {"category's own name", {{"xcodeDerivedData"}, {}, false}, {"d"}},
       {"item's kind", {{"cargo"}, {}, false}, {"c"}},
-      {"category of an item with a kind", {{"build-output"}, {}, false}, {"c"}},
-      {"several kinds", {{"xcode-archive", "tool-cache"}, {}, false}, {"a", "r"}},
+      {"category of an item with a kind", {{"build-output"}, {}, false}, {"c", "y"}},
+      {"several kinds", {{"xcode-archive", "tool-cache"}, {}, false}, {"a", "r", "g", "p"}},
       {"unknown kind", {{"gradle"}, {}, false}, {}},
-      {"older than 30 days; no time is never old", {{}, 30 * kDayMs, false}, {"c", "a", "r"}},
+      {"older than 30 days; no time is never old", {{}, 30 * kDayMs, false}, {"c", "a", "r", "g"}},
       {"exactly as old counts", {{}, 40 * kDayMs, false}, {"c", "a"}},
-      {"safe only", {{}, {}, true}, {"n", "d", "c"}},
+      {"safe only", {{}, {}, true}, {"n", "d", "c", "y", "p"}},
       {"all together", {{"cargo", "node", "tool-cache"}, 20 * kDayMs, true}, {"c"}},
   };
-  const Json items = sample();
+  const Json items = sample_with_groups();
   for (const Case& c : cases) EXPECT_EQ(ids(filter_items(items, c.filter, kNow)), c.expected) << c.what;
+}
+
+TEST(CliSelection, KnowsKindsGroupsAndCategories) {
+  for (const char* known : {"cargo", "rust", "python", "dart", "node", "nodeModules", "build-output", "docker"}) {
+    EXPECT_TRUE(is_known_kind(known)) << known;
+  }
+  for (const char* unknown : {"", "bogus", "Rust", "node_modules", "cargo,node"}) {
+    EXPECT_FALSE(is_known_kind(unknown)) << unknown;
+  }
 }
 
 TEST(CliSelection, ShowsTheKindElseTheCategorysShortName) {

@@ -31,13 +31,14 @@ int run_undo_command(const UndoArgs& args, Context& context) {
     const auto outcome = call_or_report(context, "undo", "restore_items", Json{{"records", keys}});
     if (!outcome) return kExitFailed;
     for (const Json& result : (*outcome)["records"]) {
-      const std::string path = shorten_home(result.value("path", result.value("itemId", std::string())), context.home);
+      const std::string path =
+          terminal_safe(shorten_home(result.value("path", result.value("itemId", std::string())), context.home));
       if (result.value("success", false)) {
         context.out << paint("Put back", Colour::Green, colours) << "  " << path << '\n';
       } else {
         ++failed;
         context.out << paint("Failed", Colour::Red, colours) << "    " << path << ": "
-                    << result.value("error", std::string("unknown reason")) << '\n';
+                    << terminal_safe(result.value("error", std::string("unknown reason"))) << '\n';
       }
     }
   }

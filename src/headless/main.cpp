@@ -2,14 +2,19 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string_view>
 
 #include "app/application.h"
 #include "headless/host.h"
 #include "platform/system_services.h"
 #include "store/store.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace quillbay;
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "quillbay-headless " << QUILLBAY_VERSION << '\n';
+    return 0;
+  }
   const auto system = platform::make_system_services(QUILLBAY_APP_ID);
   if (!system) {
     std::cerr << "quillbay-headless: cannot start: " << system.error() << '\n';

@@ -144,13 +144,13 @@ class CliProgram : public ::testing::Test {
 
 TEST_F(CliProgram, ScanPrintsTheGoldenTableAndJson) {
   add_projects_root();
-  const auto table = cli({"scan"});
+  const auto table = cli({"scan", "--absolute"});
   EXPECT_EQ(table.status, 0) << table.err;
   EXPECT_EQ(table.err, "") << "no progress line when standard error is not a terminal";
   expect_golden("scan-table.txt", fixed(table.out));
   EXPECT_EQ(table.out.find('\x1b'), std::string::npos) << "no colours off a terminal";
 
-  const auto by_name = cli({"scan", "--sort", "name"});
+  const auto by_name = cli({"scan", "--sort", "name", "--absolute"});
   expect_golden("scan-by-name.txt", fixed(by_name.out));
 
   // The answer of get_scan_results, with what differs between runs fixed.
@@ -202,7 +202,7 @@ TEST_F(CliProgram, OlderThanAndKindSelect) {
 TEST_F(CliProgram, DryRunMovesNothing) {
   add_projects_root();
   const std::string saved = read_file(data_file());
-  const auto dry = cli({"clean", "--safe", "--dry-run"});
+  const auto dry = cli({"clean", "--safe", "--dry-run", "--absolute"});
   EXPECT_EQ(dry.status, 0) << dry.err;
   expect_golden("clean-dry-run.txt", fixed(dry.out));
   for (const auto& path : {alpha, beta, gamma, delta}) EXPECT_TRUE(exists(path)) << path;
@@ -258,6 +258,12 @@ TEST_F(CliProgram, ExitStatuses) {
       {{"help", "clean"}, 0, "Usage: quillbay-cli clean"},
       {{"history", "--help"}, 0, "Usage: quillbay-cli history"},
       {{"help", "nothing"}, 2, "unknown command \"nothing\""},
+      {{"scan", "--kind", "bogus"}, 2, "unknown kind \"bogus\"; --kind takes cargo,"},
+      {{"clean", "--kind", "rust,pythn", "--dry-run"}, 2, "unknown kind \"pythn\""},
+      {{"scan", "--limit", "0"}, 2, "--limit takes a whole number above 0"},
+      {{"scan", "--json", "-0"}, 2, "--json cannot go with --paths or -0"},
+      {{"clean", "--kind", "rust", "--dry-run"}, 0, "Nothing to move."},
+      {{"--version"}, 0, "quillbay-cli " QUILLBAY_VERSION "\n"},
   };
   for (const Case& c : cases) {
     const auto finished = cli(c.words);
@@ -294,9 +300,19 @@ TEST_F(CliProgram, ConfirmationOnlyWithYes) {
 TEST_F(CliProgram, RootsAreTheWindowsRoots) {
   add_projects_root();
   EXPECT_EQ(Json::parse(cli({"roots", "--json"}).out), Json::array({home + "/projects"}));
-  const auto nested = cli({"roots", "add", home + "/projects/alpha", home + "/nowhere"});
-  EXPECT_EQ(nested.status, 1);
-  EXPECT_NE(nested.err.find(home + "/nowhere: That folder could not be found."), std::string::npos) << nested.err;
+  const auto refused = cli({"roots", "add", home + "/projects/alpha", home + "/nowhere", "", home + "/projects/beta"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(home + "/nowhere: That folder could not be found."), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("\"\": That folder could not be found."), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("No scan root was added."), std::string::npos) << refused.err;
+  EXPECT_EQ(Json::parse(cli({"roots", "--json"}).out), Json::array({home + "/projects"})) << "nothing added";
+
+  const auto not_a_root = cli({"roots", "remove", home + "/projects/alpha"});
+  EXPECT_EQ(not_a_root.status, 1);
+  EXPECT_NE(not_a_root.err.find("projects/alpha: This folder is not a scan root."), std::string::npos)
+      << not_a_root.err;
+
+  ASSERT_EQ(cli({"roots", "add", home + "/projects/alpha"}).status, 0);
   const auto removed = cli({"roots", "remove", home + "/projects/"});
   EXPECT_EQ(removed.status, 0) << removed.err;
   LineChild host({QUILLBAY_HEADLESS_BINARY}, environment());
@@ -432,6 +448,13 @@ TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
        {"sizeBytes", 2'345'678'901},
        {"success", false},
        {"error", "Could not move to Trash: Permission denied"}},
+      {{"itemId", "00000000000000cc"},
+       {"timestampMs", kLessLong * 1000},
+       {"path", home + "/projects/rusty/target"},
+       {"category", "buildOutput"},
+       {"sizeBytes", 77'000'000},
+       {"success", true},
+       {"kind", "cargo"}},
   });
   const Json data = {{"version", 1},
                      {"scanRoots", Json::array()},
@@ -439,9 +462,11 @@ TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
                      {"reclaimHistory", records},
                      {"preferences", {{"theme", "system"}}}};
   write_file(data_file(), data.dump(2));
-  const auto history = cli({"history"});
+  const auto history = cli({"history", "--absolute"});
   EXPECT_EQ(history.status, 0) << history.err;
   expect_golden("history.txt", history.out);
+  const auto relative = cli({"history", "--limit", "1", "--reverse"});
+  EXPECT_NE(relative.out.find("years ago  moved"), std::string::npos) << relative.out;
 }
 
 TEST_F(CliProgram, AReclaimBesideARunningHostKeepsBothHistories) {
@@ -463,6 +488,140 @@ TEST_F(CliProgram, AReclaimBesideARunningHostKeepsBothHistories) {
   EXPECT_EQ(host.finish(), 0);
 
   EXPECT_EQ(paths_of(host_history()), (std::set<std::string>{alpha, beta}));
+}
+
+}  // namespace
+}  // namespace quillbay::testing
+
+namespace quillbay::testing {
+namespace {
+
+// A cloned repository whose folder and package.json name hold escape
+// sequences: a title change, a line erase and a forged row. On the
+// terminal every one shows as text; in --json the names stay exact.
+TEST_F(CliProgram, NamesFromTheDiskCannotDriveTheTerminal) {
+  const std::string folder = "evil\x1b]0;owned\x07\nMoved ~/fake (1 GB)";
+  const std::string evil =
+      make_js_project(home + "/projects/" + folder, 4096, {}, R"({"name":"\u001b[2K\u001b[1Afake\r"})");
+  add_projects_root();
+  const Json json = scan_json();
+  std::string name;
+  for (const Json& item : json["items"]) {
+    if (item["path"] == evil) name = item["name"].get<std::string>();
+  }
+  EXPECT_EQ(name, "\x1b[2K\x1b[1Afake\r") << json.dump(2);
+
+  const std::vector<std::vector<std::string>> commands = {
+      {"scan"}, {"clean", "--kind", "node", "--dry-run"}, {"clean", evil, "--yes"}, {"history"}, {"undo", evil}};
+  for (const auto& words : commands) {
+    const auto run = cli(words);
+    const std::string shown = run.out + run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char control : {'\x1b', '\x07', '\r'}) {
+      EXPECT_EQ(shown.find(control), std::string::npos) << ::testing::PrintToString(words) << ": " << shown;
+    }
+    EXPECT_EQ(shown.find("\nMoved ~/fake"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("evil\\e]0;owned\\x07\\nMoved ~/fake (1 GB)"), std::string::npos)
+        << ::testing::PrintToString(words) << ": " << shown;
+  }
+}
+
+}  // namespace
+}  // namespace quillbay::testing
+
+namespace quillbay::testing {
+namespace {
+
+TEST_F(CliProgram, OutputForScripts) {
+  add_projects_root();
+  struct Case {
+    std::vector<std::string> words;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"scan", "--paths"}, alpha + "\n" + gamma + "\n" + delta + "\n" + beta + "\n"},
+      {{"scan", "--paths", "--reverse", "--limit", "2"}, beta + "\n" + delta + "\n"},
+      {{"scan", "-0", "--kind", "node"}, alpha + '\0' + beta + '\0'},
+      {{"scan", "--null", "--sort", "name", "--limit=1"}, delta + '\0'},  // Delta sorts before Gamma-abc, alpha, beta
+  };
+  for (const Case& c : cases) {
+    const auto run = cli(c.words);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.words);
+  }
+  const Json limited = scan_json({"--limit", "1", "--reverse"});
+  ASSERT_EQ(limited["items"].size(), 1u);
+  EXPECT_EQ(limited["items"][0]["path"], beta);
+}
+
+// Every program answers --version alone, the window without a display.
+TEST_F(CliProgram, EveryProgramTellsItsVersion) {
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      {QUILLBAY_CLI_BINARY, "quillbay-cli"},
+      {QUILLBAY_HEADLESS_BINARY, "quillbay-headless"},
+      {QUILLBAY_WINDOW_BINARY, "quillbay"},
+  };
+  for (const auto& [binary, name] : programs) {
+    const auto run = run_to_end({binary, "--version"}, environment());
+    EXPECT_EQ(run.status, 0) << name << run.err;
+    EXPECT_EQ(run.out, name + " " + QUILLBAY_VERSION + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace quillbay::testing
+
+namespace quillbay::testing {
+namespace {
+
+// The characters a line takes on the terminal: its code points.
+std::size_t display_columns(const std::string& line) {
+  return static_cast<std::size_t>(std::ranges::count_if(line, [](char c) { return (c & 0xc0) != 0x80; }));
+}
+
+// What a terminal run printed to standard output: the progress line drawn
+// and erased on standard error left out, line ends as a pipe has them.
+std::string table_part(std::string shown) {
+  const auto erased = shown.rfind("\r\x1b[K");
+  if (erased != std::string::npos) shown.erase(0, erased + 4);
+  return replace_all(shown, "\r\n", "\n");
+}
+
+// On a terminal the table fits its width (COLUMNS first): the ID column
+// goes first, then paths are cut in the middle; piped, nothing is cut, and
+// --wide keeps everything on a terminal too.
+TEST_F(CliProgram, TablesFitTheTerminal) {
+  const std::string project = home + "/projects/a-project-with-a-name-long-enough-to-be-cut-at-eighty-columns";
+  const std::string long_one =
+      make_js_project(project, 2048, {}, R"({"name":"a-package-name-long-enough-to-be-cut-as-well-when-narrow"})");
+  for (const std::string& entry : {project + "/package.json", project}) set_mtime(entry, kLessLong, 0);
+  const std::string long_id = domain::item_id(domain::ScanCategory::NodeModules, long_one);
+  const auto fixed_all = [&](const std::string& text) { return replace_all(fixed(text), long_id, "id-of-long"); };
+  add_projects_root();
+  const std::vector<std::string> scan = {QUILLBAY_CLI_BINARY, "scan", "--absolute"};
+  for (const std::size_t columns : {std::size_t{80}, std::size_t{120}}) {
+    auto env = environment();
+    env.push_back("COLUMNS=" + std::to_string(columns));
+    const auto run = run_on_terminal(scan, env);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string shown = table_part(run.out);
+    expect_golden("scan-" + std::to_string(columns) + "-columns.txt", fixed_all(shown));
+    std::size_t start = 0;
+    for (auto end = shown.find('\n'); end != std::string::npos; start = end + 1, end = shown.find('\n', start)) {
+      EXPECT_LE(display_columns(shown.substr(start, end - start)), columns) << shown.substr(start, end - start);
+    }
+    EXPECT_EQ(shown.find(" ID"), std::string::npos) << "the ID column goes first";
+  }
+  auto env = environment();
+  env.push_back("COLUMNS=80");
+  std::vector<std::string> wide = scan;
+  wide.push_back("--wide");
+  const std::string on_terminal = table_part(run_on_terminal(wide, env).out);
+  const auto piped = run_to_end(scan, env);
+  expect_golden("scan-piped.txt", fixed_all(piped.out));
+  EXPECT_EQ(on_terminal, piped.out) << "--wide draws what a pipe gets";
+  EXPECT_NE(piped.out.find("a-project-with-a-name-long-enough-to-be-cut-at-eighty-columns/node_modules"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include "cli/option_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/selection.h"
+#include "scanners/kinds.h"
+
+namespace quillbay::cli {
+namespace {
+
+constexpr std::string_view kEveryCommand = "scan clean history roots docker undo";
+
+constexpr std::array<CommandRow, 6> kCommands = {{
+    {"scan", "[ROOT...]", "list what a scan finds, with totals per safety level", "scan [ROOT...] [OPTIONS]",
+     R"(Scans the configured scan roots (or the given folders, which are not saved
+as scan roots) and the standard Xcode folders, then lists the items found:
+kind, name, path, size, last used, safety and id, followed by totals per
+safety level. While it runs, a progress line is drawn on standard error
+when that is a terminal.
+)",
+     "", Operands::Folders, ""},
+    {"clean", "[ITEM...]", "move chosen items to the Trash", "clean [ITEM...] [OPTIONS]",
+     R"(Scans the configured scan roots, selects items, shows what would move and
+its total, asks for confirmation, then moves the items to the Trash as the
+window does: each is checked again first, and every outcome is added to
+the history. Items that cannot be reclaimed (such as Xcode archives) are
+never selected.
+
+ITEM is an item's id, its folder or its project folder. Without items, every
+item that passes the options is selected; at least one of ITEM, --safe,
+--older-than or --kind is required.
+)",
+     R"(Exit status: 0 when every selected item moved (or nothing was selected),
+1 when some did not, 2 for a usage error.
+)",
+     Operands::Folders, ""},
+    {"history", "", "show what was moved to the Trash, newest first", "history [--json]",
+     R"(Shows what was moved to the Trash (and what could not be), newest first:
+the same history the window shows.
+)",
+     "", Operands::None, ""},
+    {"roots", "", "list, add or remove the folders that are scanned",
+     "roots [list] [--json]\nroots add FOLDER...\nroots remove FOLDER...",
+     R"(Lists, adds or removes the folders whose projects are scanned. The window
+uses the same list.
+)",
+     "", Operands::ActionsFolders, "list add remove"},
+    {"docker", "", "show Docker's disk usage", "docker [--json]",
+     R"(Shows how much space Docker's images, containers, volumes and build cache
+take, as Docker reports it. Quillbay does not remove any of it.
+)",
+     "", Operands::None, ""},
+    {"undo", "", "put items back from the Trash", "undo ITEM...\nundo --last",
+     R"(Puts items moved to the Trash back where they were, as the window's Put back
+does, and marks their history records. ITEM is an item's id or its folder
+(the newest record of it that can be put back); --last takes every item of
+the newest reclaim. Nothing is put back over a folder that is there again.
+)",
+     "", Operands::Folders, ""},
+}};
+
+constexpr std::array<OptionRow, 18> kOptions = {{
+    {"scan", "--json", 0, "", Values::None, "", false,
+     "print the results as the get_scan_results command answers them (items narrowed and ordered by the options "
+     "below)"},
+    {"scan", "--sort", 0, "size|age|name", Values::Word, "size age name", false,
+     "largest first (default), least recently used first, or by name"},
+    {"scan", "--paths", 0, "", Values::None, "", false, "print only the items' paths, one a line"},
+    {"scan", "--null", '0', "", Values::None, "", false,
+     "print only the items' paths, each followed by a NUL character (for xargs -0)"},
+    {"scan history", "--limit", 0, "N", Values::Text, "", false, "show at most N rows, after sorting"},
+    {"scan history", "--reverse", 0, "", Values::None, "", false, "reverse the order"},
+    {"scan clean history", "--wide", 0, "", Values::None, "", false,
+     "show every column whole, however narrow the terminal"},
+    {"scan clean history", "--absolute", 0, "", Values::None, "", false, "show dates instead of ages"},
+    {"scan clean", "--older-than", 0, "AGE", Values::Word, "12h 7d 30d 90d 2w", false,
+     "only items last used at least AGE ago: a number followed by h, d or w (12h, 30d, 2w)"},
+    {"scan clean", "--kind", 0, "KIND[,KIND]", Values::KindList, "", true,
+     "only items of these kinds or groups of kinds; may be repeated"},
+    {"clean", "--safe", 0, "", Values::None, "", false, "only items that are safe to regenerate"},
+    {"clean", "--dry-run", 'n', "", Values::None, "", false, "show what would move and move nothing"},
+    {"clean", "--yes", 'y', "", Values::None, "", false,
+     "do not ask for confirmation (required when standard input is not a terminal)"},
+    {"history", "--json", 0, "", Values::None, "", false,
+     "print the history as the get_reclaim_history command answers it"},
+    {"roots", "--json", 0, "", Values::None, "", false, "print the list as JSON"},
+    {"docker", "--json", 0, "", Values::None, "", false, "print the report as the get_docker_usage command answers it"},
+    {"undo", "--last", 0, "", Values::None, "", false, "every item of the newest reclaim that is still in the Trash"},
+    {kEveryCommand, "--help", 'h', "", Values::None, "", false, "show this help"},
+}};
+
+bool takes(const OptionRow& row, std::string_view command) {
+  const auto commands = split(row.commands);
+  return std::ranges::find(commands, command) != commands.end();
+}
+
+}  // namespace
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    if (end > start) words.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+std::span<const CommandRow> command_rows() { return kCommands; }
+std::span<const OptionRow> option_rows() { return kOptions; }
+
+const CommandRow* find_command(std::string_view name) {
+  const auto found = std::ranges::find(kCommands, name, &CommandRow::name);
+  return found == kCommands.end() ? nullptr : &*found;
+}
+
+const OptionRow* find_option(std::string_view command, std::string_view word) {
+  for (const OptionRow& row : kOptions) {
+    if (!takes(row, command)) continue;
+    if (word == row.name) return &row;
+    if (row.short_name != 0 && word.size() == 2 && word[0] == '-' && word[1] == row.short_name) return &row;
+  }
+  return nullptr;
+}
+
+std::vector<const OptionRow*> options_of(std::string_view command) {
+  std::vector<const OptionRow*> rows;
+  for (const OptionRow& row : kOptions) {
+    if (takes(row, command)) rows.push_back(&row);
+  }
+  return rows;
+}
+
+std::vector<std::string> kind_words() {
+  std::vector<std::string> words;
+  const auto add = [&words](std::string_view word) {
+    if (std::ranges::find(words, word) == words.end()) words.emplace_back(word);
+  };
+  for (const auto& rule : scanners::kinds::all_rules()) add(rule.kind);
+  for (const auto& rule : scanners::kinds::all_rules()) add(rule.group);
+  for (const std::string_view name : category_short_names()) add(name);
+  return words;
+}
+
+}  // namespace quillbay::cli
