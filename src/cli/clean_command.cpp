@@ -84,8 +84,8 @@ void report_unrecorded(Context& context, const Tally& tally) {
   report_error(context, "clean", "the history could not be saved: " + *tally.history_not_saved);
   context.err << "These folders are in the Trash but not in the history; to put one back, move it back by hand:\n";
   for (const Json& record : tally.unrecorded) {
-    context.err << "  " << shorten_home(record.value("path", std::string()), context.home) << "\n    is now "
-                << record.value("trashPath", std::string("in the Trash")) << '\n';
+    context.err << "  " << terminal_safe(shorten_home(record.value("path", std::string()), context.home))
+                << "\n    is now " << terminal_safe(record.value("trashPath", std::string("in the Trash"))) << '\n';
   }
 }
 
