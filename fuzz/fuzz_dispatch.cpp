@@ -41,8 +41,11 @@ class RefusingTrash final : public platform::Trash {
                                                                               const domain::DirIdentity&) override {
     return std::unexpected(platform::TrashFailure{false, "the fuzzing Trash moves nothing"});
   }
-  bool holds(const std::string&, const std::string&) override { return false; }
-  std::expected<void, platform::RestoreFailure> restore(const std::string&, const std::string&) override {
+  bool holds(const std::string&, const std::string&, const std::optional<domain::DirIdentity>&) override {
+    return false;
+  }
+  std::expected<void, platform::RestoreFailure> restore(const std::string&, const std::string&,
+                                                        const std::optional<domain::DirIdentity>&) override {
     return std::unexpected(platform::RestoreFailure{platform::RestoreFailure::Reason::Other, "it moves nothing"});
   }
 };

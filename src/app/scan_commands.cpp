@@ -98,10 +98,10 @@ domain::ScanResults get_scan_results(AppState& state) {
 }
 
 bool scan_item_still_present(const domain::ScanItem& item) {
-  struct stat st {};
-  if (::lstat(item.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if (!item.path_dev || !item.path_ino) return true;
-  return domain::identity_of(st) == domain::DirIdentity{*item.path_dev, *item.path_ino};
+  const auto found = domain::dir_identity(item.path);
+  if (!found) return false;
+  const auto recorded = domain::recorded_identity(item);
+  return !recorded || domain::is_same_folder(*recorded, *found);
 }
 
 void prune_missing_scan_items(AppState& state, std::uint64_t expected_scan_id) {

@@ -64,4 +64,31 @@ void sync_directory(const std::string& directory) {
   if (fd) ::fsync(fd.get());
 }
 
+std::expected<UniqueFd, int> open_folder_without_links(const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::unexpected(ENOENT);
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  UniqueFd folder(::open("/", kFlags));
+  if (!folder) return std::unexpected(errno);
+  std::size_t start = 1;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return std::unexpected(EINVAL);
+    UniqueFd next(::openat(folder.get(), name.c_str(), kFlags));
+    if (!next) {
+      const int error = errno;
+      struct stat st {};
+      if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        return std::unexpected(ELOOP);
+      }
+      return std::unexpected(error);
+    }
+    folder = std::move(next);
+  }
+  return folder;
+}
+
 }  // namespace quillbay::domain

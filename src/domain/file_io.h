@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "domain/unique_fd.h"
+
 namespace quillbay::domain {
 
 // The whole content of an open descriptor, read to its end. Fails with the
@@ -27,6 +29,14 @@ namespace quillbay::domain {
 // DT_ value `type`, is a directory itself (a link to one is not), asking the
 // file system when the listing does not say; nothing when neither can.
 std::optional<bool> entry_is_directory(int dir_fd, const char* name, unsigned char type);
+
+// Opens the folder at the absolute `path` (O_PATH) by walking from "/" one
+// component at a time without following any link, so that the descriptor
+// names the folder reached through real folders only, whatever the path
+// means later. Fails with ELOOP when a component is a symbolic link, ENOENT
+// or ENOTDIR when one is missing or not a folder, EINVAL for a "..", or
+// another errno value.
+[[nodiscard]] std::expected<UniqueFd, int> open_folder_without_links(const std::string& path);
 
 // Flushes the directory's entries (after a rename into it); errors ignored.
 void sync_directory(const std::string& directory);

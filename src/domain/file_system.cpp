@@ -1,5 +1,10 @@
 #include "domain/file_system.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -7,19 +12,52 @@
 #include <cstring>
 #include <memory>
 
+#include "domain/unique_fd.h"
+
 namespace quillbay::domain {
 
 std::uint64_t device_number(const struct stat& st) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(st.st_dev));
 }
 
-DirIdentity identity_of(const struct stat& st) { return {device_number(st), static_cast<std::uint64_t>(st.st_ino)}; }
-
-std::optional<DirIdentity> dir_identity(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return identity_of(st);
+bool is_same_folder(const DirIdentity& expected, const DirIdentity& found) {
+  if (expected.dev != found.dev || expected.ino != found.ino) return false;
+  if (expected.birth_time_ns) return found.birth_time_ns == expected.birth_time_ns;
+  if (expected.generation) return found.generation == expected.generation;
+  return true;
 }
+
+// Linux: the birth time from statx where the file system reports it (ext4,
+// btrfs, xfs, tmpfs), else the generation number from FS_IOC_GETVERSION on
+// the folder opened without following links, checked to be the folder
+// statx described. A port to another system replaces this function only.
+std::optional<DirIdentity> dir_identity_at(int dir_fd, const std::string& name) {
+  struct statx details {};
+  if (::statx(dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_BTIME,
+              &details) != 0 ||
+      !S_ISDIR(details.stx_mode)) {
+    return std::nullopt;
+  }
+  DirIdentity identity;
+  identity.dev = static_cast<std::uint64_t>(makedev(details.stx_dev_major, details.stx_dev_minor));
+  identity.ino = details.stx_ino;
+  if ((details.stx_mask & STATX_BTIME) != 0 && details.stx_btime.tv_sec >= 0) {
+    identity.birth_time_ns =
+        static_cast<std::uint64_t>(details.stx_btime.tv_sec) * 1'000'000'000 + details.stx_btime.tv_nsec;
+    return identity;
+  }
+  const UniqueFd folder(
+      ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat opened {};
+  long generation = 0;
+  if (folder && ::fstat(folder.get(), &opened) == 0 && device_number(opened) == identity.dev &&
+      opened.st_ino == identity.ino && ::ioctl(folder.get(), FS_IOC_GETVERSION, &generation) == 0) {
+    identity.generation = static_cast<std::uint32_t>(generation);
+  }
+  return identity;
+}
+
+std::optional<DirIdentity> dir_identity(const std::string& path) { return dir_identity_at(AT_FDCWD, path); }
 
 std::optional<std::uint64_t> mtime_ms(const struct stat& st) {
   if (st.st_mtim.tv_sec < 0) return std::nullopt;

@@ -17,7 +17,12 @@ TEST(DirIdentity, OnlyRealDirectoriesHaveOne) {
 
   struct stat st {};
   ASSERT_EQ(::lstat((dir / "real").c_str(), &st), 0);
-  EXPECT_EQ(dir_identity(dir / "real"), (DirIdentity{device_number(st), st.st_ino}));
+  const auto real = dir_identity(dir / "real");
+  ASSERT_TRUE(real.has_value());
+  EXPECT_EQ(real->dev, device_number(st));
+  EXPECT_EQ(real->ino, st.st_ino);
+  // Every file system these tests run on gives a birth time or a generation.
+  EXPECT_TRUE(real->birth_time_ns || real->generation);
   EXPECT_FALSE(dir_identity(dir / "link").has_value());
   EXPECT_FALSE(dir_identity(dir / "file").has_value());
   EXPECT_FALSE(dir_identity(dir / "missing").has_value());

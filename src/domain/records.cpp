@@ -45,7 +45,52 @@ std::expected<std::string, std::string> read_string(const Json& json, const char
   return json.get<std::string>();
 }
 
+// An unsigned member that may be absent (or null).
+std::expected<std::optional<std::uint64_t>, std::string> read_optional_u64(const Json& object, const char* name) {
+  const auto member = object.find(name);
+  if (member == object.end() || member->is_null()) return std::nullopt;
+  auto value = read_u64(*member, name);
+  if (!value) return std::unexpected(value.error());
+  return *value;
+}
+
+// The identity members of a reclaim record: nothing unless both `pathDev`
+// and `pathIno` are there.
+std::expected<std::optional<DirIdentity>, std::string> read_identity(const Json& json) {
+  DirIdentity identity;
+  std::optional<std::uint64_t> dev;
+  std::optional<std::uint64_t> ino;
+  const std::pair<const char*, std::optional<std::uint64_t>*> members[] = {{"pathDev", &dev},
+                                                                           {"pathIno", &ino},
+                                                                           {"pathBirthTimeNs", &identity.birth_time_ns},
+                                                                           {"pathGeneration", &identity.generation}};
+  for (const auto& [name, target] : members) {
+    auto value = read_optional_u64(json, name);
+    if (!value) return std::unexpected(value.error());
+    *target = *value;
+  }
+  if (!dev || !ino) return std::nullopt;
+  identity.dev = *dev;
+  identity.ino = *ino;
+  return identity;
+}
+
 }  // namespace
+
+std::optional<DirIdentity> recorded_identity(const ScanItem& item) {
+  if (!item.path_dev || !item.path_ino) return std::nullopt;
+  return DirIdentity{.dev = *item.path_dev,
+                     .ino = *item.path_ino,
+                     .birth_time_ns = item.path_birth_time_ns,
+                     .generation = item.path_generation};
+}
+
+void record_identity(ScanItem& item, const DirIdentity& identity) {
+  item.path_dev = identity.dev;
+  item.path_ino = identity.ino;
+  item.path_birth_time_ns = identity.birth_time_ns;
+  item.path_generation = identity.generation;
+}
 
 std::string_view to_string(ScanCategory category) { return kCategoryNames[static_cast<std::size_t>(category)]; }
 std::string_view to_string(SafetyLevel safety) { return kSafetyNames[static_cast<std::size_t>(safety)]; }
@@ -83,6 +128,8 @@ std::expected<Json, std::string> to_json(const ScanItem& item) {
   put_optional(json, "pathDev", item.path_dev);
   put_optional(json, "pathIno", item.path_ino);
   put_optional(json, "kind", item.kind);
+  put_optional(json, "pathBirthTimeNs", item.path_birth_time_ns);
+  put_optional(json, "pathGeneration", item.path_generation);
   return json;
 }
 
@@ -147,6 +194,12 @@ std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
   put_optional(json, "error", record.error);
   if (auto put = put_optional_path(json, "trashPath", record.trash_path); !put) return std::unexpected(put.error());
   put_optional(json, "restoredAtMs", record.restored_at_ms);
+  if (record.identity) {
+    json["pathDev"] = record.identity->dev;
+    json["pathIno"] = record.identity->ino;
+    put_optional(json, "pathBirthTimeNs", record.identity->birth_time_ns);
+    put_optional(json, "pathGeneration", record.identity->generation);
+  }
   return json;
 }
 
@@ -199,6 +252,9 @@ std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) 
     if (!when) return std::unexpected(when.error());
     record.restored_at_ms = *when;
   }
+  auto identity = read_identity(json);
+  if (!identity) return std::unexpected(identity.error());
+  record.identity = std::move(*identity);
   return record;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/file_system.h"
 #include "domain/json_text.h"
 
 namespace quillbay::domain {
@@ -53,9 +54,18 @@ struct ScanItem {
   std::optional<std::uint64_t> path_ino;
   // The rule that found a build output or tool cache ("cargo", "pip-cache").
   std::optional<std::string> kind;
+  // The stamp of the folder's identity (see DirIdentity), when it had one.
+  std::optional<std::uint64_t> path_birth_time_ns;
+  std::optional<std::uint64_t> path_generation;
 
   bool operator==(const ScanItem&) const = default;
 };
+
+// The identity recorded for the item's folder; nothing without both
+// `pathDev` and `pathIno`.
+std::optional<DirIdentity> recorded_identity(const ScanItem& item);
+// Records `identity` in the item's members `pathDev` to `pathGeneration`.
+void record_identity(ScanItem& item, const DirIdentity& identity);
 
 // A scan root that could not be scanned at all, as found by the scan.
 enum class RootProblem { NotFound, CannotRead };
@@ -112,6 +122,11 @@ struct ReclaimRecord {
   std::optional<std::string> trash_path;
   // When the item was put back from the Trash.
   std::optional<std::uint64_t> restored_at_ms;
+  // The moved folder's identity, which it keeps in the Trash: put back and
+  // the Trash's own checks accept only this folder. Written as `pathDev`,
+  // `pathIno`, `pathBirthTimeNs` and `pathGeneration` (the stamp members
+  // when known); absent in records of older releases.
+  std::optional<DirIdentity> identity;
 
   bool operator==(const ReclaimRecord&) const = default;
 };

@@ -7,6 +7,11 @@
 namespace quillbay::domain {
 namespace {
 
+DirIdentity identity(std::uint64_t dev, std::uint64_t ino, std::optional<std::uint64_t> birth_time_ns = std::nullopt,
+                     std::optional<std::uint64_t> generation = std::nullopt) {
+  return DirIdentity{.dev = dev, .ino = ino, .birth_time_ns = birth_time_ns, .generation = generation};
+}
+
 ScanItem minimal_item() {
   ScanItem item;
   item.id = "0123456789abcdef";
@@ -83,7 +88,7 @@ TEST(ScanSummaryJson, MembersInOrder) {
 }
 
 TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
-  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}, {}, {}};
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}, {}, {}, {}};
   EXPECT_EQ(to_json(record)->dump(),
             R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"xcodeDerivedData",)"
             R"("sizeBytes":512,"success":true})");
@@ -93,7 +98,7 @@ TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
 }
 
 TEST(ReclaimRecordJson, WritesTheTrashPlaceAndRestoreTimeLastAndOnlyWhenPresent) {
-  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, {}, {}};
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, {}, {}, {}};
   record.trash_path = "/home/me/.local/share/Trash/files/node_modules.2";
   EXPECT_EQ(to_json(record)->dump(),
             R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"nodeModules",)"
@@ -113,7 +118,7 @@ TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
       record_json(R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
                   R"("timestampMs":5,"itemId":"id","error":null,"trashPath":null,"restoredAtMs":null})"));
   ASSERT_TRUE(record.has_value()) << record.error();
-  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}}));
+  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}, {}}));
   EXPECT_FALSE(to_json(*record)->contains("error"));
 }
 
@@ -201,6 +206,99 @@ TEST(ScanItemWriting, WritesTheKindLastAndOnlyWhenPresent) {
   EXPECT_EQ(json["category"], "buildOutput");
   EXPECT_EQ(std::prev(json.end()).key(), "kind");
   EXPECT_EQ(json["kind"], "cargo");
+}
+
+TEST(ScanItemWriting, WritesTheIdentityStampLastAndOnlyWhenPresent) {
+  ScanItem item = minimal_item();
+  item.kind = "cargo";
+  record_identity(item, identity(2049, 77, 1'700'000'000'123'456'789ULL));
+  Json json = *to_json(item);
+  EXPECT_EQ(json["pathDev"], 2049u);
+  EXPECT_EQ(json["pathIno"], 77u);
+  EXPECT_EQ(std::prev(json.end()).key(), "pathBirthTimeNs");
+  EXPECT_EQ(json["pathBirthTimeNs"], 1'700'000'000'123'456'789ULL);
+  EXPECT_FALSE(json.contains("pathGeneration"));
+
+  record_identity(item, identity(2049, 77, std::nullopt, 4242));
+  json = *to_json(item);
+  EXPECT_FALSE(json.contains("pathBirthTimeNs"));
+  EXPECT_EQ(std::prev(json.end()).key(), "pathGeneration");
+  EXPECT_EQ(recorded_identity(item), (identity(2049, 77, std::nullopt, 4242)));
+
+  item.path_ino.reset();
+  EXPECT_EQ(recorded_identity(item), std::nullopt);
+}
+
+TEST(ReclaimRecordJson, WritesTheFoldersIdentityLastAndReadsItBack) {
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/node_modules",
+                       100,   {}};
+  const std::string before = to_json(record)->dump();
+  record.identity = identity(18446744073709551615ULL, 5, 1'000'000'007ULL);
+  EXPECT_EQ(to_json(record)->dump(),
+            before.substr(0, before.size() - 1) +
+                R"(,"pathDev":18446744073709551615,"pathIno":5,"pathBirthTimeNs":1000000007})");
+  EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+  record.identity = identity(1, 5, std::nullopt, 0);
+  EXPECT_EQ(std::prev(to_json(record)->end()).key(), "pathGeneration");
+  EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+}
+
+TEST(ReclaimRecordReading, IdentityNeedsDeviceAndInodeAndRefusesBadTypes) {
+  const std::string base = R"({"itemId":"i","timestampMs":5,"path":"/x","category":"nodeModules","sizeBytes":1,)"
+                           R"("success":true)";
+  struct Case {
+    const char* members;
+    std::optional<DirIdentity> identity;  // nothing: read, without an identity
+    bool readable;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, true},
+      {R"(,"pathDev":3,"pathIno":4)", identity(3, 4), true},
+      {R"(,"pathDev":3,"pathIno":4,"pathGeneration":9)", identity(3, 4, std::nullopt, 9), true},
+      {R"(,"pathDev":3,"pathBirthTimeNs":9)", std::nullopt, true},
+      {R"(,"pathDev":null,"pathIno":4)", std::nullopt, true},
+      {R"(,"pathDev":3,"pathIno":-4)", std::nullopt, false},
+      {R"(,"pathDev":3,"pathIno":4,"pathBirthTimeNs":"9")", std::nullopt, false},
+      {R"(,"pathDev":3,"pathIno":4,"pathGeneration":1.5)", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const auto record = read_reclaim_record(record_json((base + c.members + "}").c_str()));
+    ASSERT_EQ(record.has_value(), c.readable) << c.members;
+    if (record) {
+      EXPECT_EQ(record->identity, c.identity) << c.members;
+    }
+  }
+}
+
+TEST(FolderIdentity, AStampRecordedMustMatchAndAnAbsentOneIsNotAsked) {
+  const DirIdentity plain = identity(1, 2);
+  const DirIdentity born = identity(1, 2, 10);
+  const DirIdentity reborn = identity(1, 2, 11);
+  const DirIdentity generation = identity(1, 2, std::nullopt, 7);
+  struct Case {
+    DirIdentity expected;
+    DirIdentity found;
+    bool same;
+  };
+  const Case cases[] = {
+      {plain, plain, true},
+      {plain, born, true},  // recorded by a release that knew no stamp
+      {born, born, true},
+      {born, reborn, false},  // the inode number was handed to a new folder
+      {born, plain, false},   // the stamp can no longer be read: not proven the same
+      {generation, generation, true},
+      {generation, identity(1, 2, std::nullopt, 8), false},
+      {generation, born, false},
+      {plain, identity(1, 3), false},
+      {plain, identity(9, 2), false},
+      {born, identity(9, 2, 10), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_same_folder(c.expected, c.found), c.same)
+        << c.expected.ino << "/" << c.expected.birth_time_ns.value_or(0) << "/" << c.expected.generation.value_or(0)
+        << " vs " << c.found.dev << "/" << c.found.ino << "/" << c.found.birth_time_ns.value_or(0) << "/"
+        << c.found.generation.value_or(0);
+  }
 }
 
 TEST(CategoryReading, AcceptsExactlyTheKnownNames) {

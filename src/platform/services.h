@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct RestoreFailure {
     NotInTrash,     // the entry is gone, is no longer a real folder, or its record names another path
     Occupied,       // something exists at the original path
     ParentMissing,  // the folder that held it is gone
+    ParentChanged,  // the way to the folder that held it passes through a link, or moved during the move
     Other,          // `message` describes the system's refusal
   };
   Reason reason = Reason::Other;
@@ -55,15 +57,18 @@ class Trash {
       const std::string& path, const domain::DirIdentity& expected) = 0;
 
   // Whether `entry` (a TrashedEntry path) is still a real folder in the
-  // Trash whose record names `original_path`. Reads metadata and the small
-  // record only.
-  [[nodiscard]] virtual bool holds(const std::string& entry, const std::string& original_path) = 0;
+  // Trash whose record names `original_path` and, when `expected` is given,
+  // the very folder that was moved there (see domain::is_same_folder). Reads
+  // metadata and the small record only.
+  [[nodiscard]] virtual bool holds(const std::string& entry, const std::string& original_path,
+                                   const std::optional<domain::DirIdentity>& expected) = 0;
 
   // Puts `entry` back at `original_path` with one rename that never
-  // replaces anything, then drops the Trash's record of it. On failure both
-  // places are as they were.
-  [[nodiscard]] virtual std::expected<void, RestoreFailure> restore(const std::string& entry,
-                                                                    const std::string& original_path) = 0;
+  // replaces anything, then drops the Trash's record of it; only the folder
+  // `holds` accepts moves. On failure both places are as they were.
+  [[nodiscard]] virtual std::expected<void, RestoreFailure> restore(
+      const std::string& entry, const std::string& original_path,
+      const std::optional<domain::DirIdentity>& expected) = 0;
 };
 
 // Shows the folder that contains `path` in the file manager, with the entry

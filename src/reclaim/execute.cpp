@@ -22,7 +22,8 @@ std::expected<void, std::string> final_check(const ValidatedTarget& target) {
   }
   if (S_ISLNK(st.st_mode)) return std::unexpected("The path became a symlink; refusing to follow it.");
   if (!S_ISDIR(st.st_mode)) return std::unexpected("The item is no longer a directory.");
-  if (domain::identity_of(st) != domain::DirIdentity{target.dev, target.ino}) {
+  const auto found = domain::dir_identity(target.canonical_path);
+  if (!found || !domain::is_same_folder(target.identity, *found)) {
     return std::unexpected(kChangedAfterValidation);
   }
   return {};
@@ -31,6 +32,7 @@ std::expected<void, std::string> final_check(const ValidatedTarget& target) {
 struct Moved {
   std::uint64_t freed_bytes = 0;
   platform::TrashedEntry entry;
+  domain::DirIdentity identity;  // the folder's, which a move within its file system keeps
 };
 
 // Moves one item; what it freed and where it went, or the record's message.
@@ -44,10 +46,10 @@ std::expected<Moved, std::string> reclaim_one(const ReclaimRun& run, std::size_t
   if (auto checked = final_check(*target); !checked) return std::unexpected(checked.error());
   // The Trash moves the folder only if it is still the one checked above, so
   // a swap between the check and the move cannot send anything else.
-  auto moved = run.trash.move_to_trash(target->canonical_path, {target->dev, target->ino});
+  auto moved = run.trash.move_to_trash(target->canonical_path, target->identity);
   if (!moved && moved.error().path_changed) return std::unexpected(kChangedAfterValidation);
   if (!moved) return std::unexpected("Could not move to Trash: " + moved.error().message);
-  return Moved{freed, std::move(*moved)};
+  return Moved{freed, std::move(*moved), target->identity};
 }
 
 }  // namespace
@@ -58,13 +60,19 @@ ReclaimOutcome reclaim_items_with_progress(const ReclaimRun& run) {
   for (std::size_t index = 0; index < run.items.size(); ++index) {
     if (run.hooks.before_item) run.hooks.before_item(index);
     const domain::ScanItem& item = run.items[index];
-    domain::ReclaimRecord record{item.id, timestamp, item.path, item.category, item.size_bytes, false, {}, {}, {}};
+    domain::ReclaimRecord record;
+    record.item_id = item.id;
+    record.timestamp_ms = timestamp;
+    record.path = item.path;
+    record.category = item.category;
+    record.size_bytes = item.size_bytes;
     if (auto moved = reclaim_one(run, index)) {
       record.size_bytes = moved->freed_bytes;
       record.success = true;
       // A place that cannot be written to the data file is not kept; the
       // item can then only be put back from the Trash itself.
       if (domain::is_valid_utf8(moved->entry.path)) record.trash_path = std::move(moved->entry.path);
+      record.identity = moved->identity;
       outcome.reclaimed_bytes += moved->freed_bytes;
     } else {
       record.error = moved.error();

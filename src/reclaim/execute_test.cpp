@@ -22,8 +22,7 @@ domain::ScanItem scanned(const std::string& project) {
   item.eligible = item.cleanup_supported = true;
   item.size_bytes = 7;
   const auto identity = domain::dir_identity(item.path);
-  item.path_dev = identity->dev;
-  item.path_ino = identity->ino;
+  domain::record_identity(item, *identity);
   return item;
 }
 
@@ -79,8 +78,16 @@ TEST(ProgressSlot, AnUnusableSlotReadsAsEmptyAndIsNotWritten) {
   ProgressSlot slot;
   EXPECT_EQ(slot.snapshot(), ReclaimOutcome{});
   ReclaimOutcome outcome;
-  outcome.records.push_back(
-      {"id", 1, "/a/path/longer/than/any/short/string/buffer", domain::ScanCategory::NodeModules, 5, true, {}, {}, {}});
+  outcome.records.push_back({"id",
+                             1,
+                             "/a/path/longer/than/any/short/string/buffer",
+                             domain::ScanCategory::NodeModules,
+                             5,
+                             true,
+                             {},
+                             {},
+                             {},
+                             {}});
   outcome.reclaimed_bytes = 5;
   slot.publish(outcome);
   EXPECT_EQ(slot.snapshot(), outcome);

@@ -1,9 +1,7 @@
 #include "reclaim/restore.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <optional>
+#include <vector>
 
 #include "domain/file_system.h"
 #include "domain/paths.h"
@@ -14,6 +12,8 @@ namespace {
 using Reason = platform::RestoreFailure::Reason;
 
 constexpr const char* kParentMissing = "The folder it came from no longer exists.";
+constexpr const char* kParentChanged =
+    "The folder it came from is now a link or was moved; it stays in the Trash so that it cannot land elsewhere.";
 
 std::string occupied_message(const std::string& path) {
   return "Something new is already at " + path + "; nothing was changed.";
@@ -27,17 +27,28 @@ std::optional<std::string> record_refusal(const domain::ReclaimRecord& record) {
   return std::nullopt;
 }
 
-// Where the folder goes back to: the record's path with its parent resolved
-// as the Trash recorded it when the folder moved (the reclaim moved the
-// canonical path). Nothing when the parent is no longer a folder.
-std::optional<std::string> destination_of(const std::string& path) {
+// The paths the Trash may have recorded for the folder: the record's own,
+// and it with its parent resolved as when the folder moved (the reclaim
+// moves the canonical path).
+std::vector<std::string> recorded_paths(const std::string& path) {
+  std::vector<std::string> paths{path};
   const auto parent = domain::parent_path(path);
   const std::string_view name = domain::last_component(path);
-  if (!parent || name.empty()) return std::nullopt;
-  const auto canonical_parent = domain::canonicalize(*parent);
-  struct stat st {};
-  if (!canonical_parent || ::stat(canonical_parent->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return domain::join_path(*canonical_parent, name);
+  if (!parent || name.empty()) return paths;
+  if (const auto canonical_parent = domain::canonicalize(*parent)) {
+    std::string resolved = domain::join_path(*canonical_parent, name);
+    if (resolved != path) paths.push_back(std::move(resolved));
+  }
+  return paths;
+}
+
+// Where the Trash says the record's folder came from, when it still holds
+// that very folder.
+std::optional<std::string> held_original(const domain::ReclaimRecord& record, platform::Trash& trash) {
+  for (std::string& path : recorded_paths(record.path)) {
+    if (trash.holds(*record.trash_path, path, record.identity)) return std::move(path);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -45,22 +56,14 @@ std::optional<std::string> destination_of(const std::string& path) {
 RecordKey key_of(const domain::ReclaimRecord& record) { return {record.item_id, record.timestamp_ms}; }
 
 bool can_restore(const domain::ReclaimRecord& record, platform::Trash& trash) {
-  if (record_refusal(record)) return false;
-  return trash.holds(*record.trash_path, destination_of(record.path).value_or(record.path));
+  return !record_refusal(record) && held_original(record, trash).has_value();
 }
 
 std::expected<void, std::string> restore_record(const domain::ReclaimRecord& record, platform::Trash& trash) {
   if (auto refusal = record_refusal(record)) return std::unexpected(std::move(*refusal));
-  const auto destination = destination_of(record.path);
-  // Without its parent the folder has nowhere to go; the Trash is asked
-  // about the recorded path so that a gone entry is still named first.
-  if (!trash.holds(*record.trash_path, destination.value_or(record.path))) return std::unexpected(kNotInTrashMessage);
-  if (!destination) return std::unexpected(kParentMissing);
-  struct stat st {};
-  if (::lstat(destination->c_str(), &st) == 0) return std::unexpected(occupied_message(record.path));
-  if (errno != ENOENT) return std::unexpected("Could not put it back: " + domain::error_text(errno));
-
-  auto restored = trash.restore(*record.trash_path, *destination);
+  const auto original = held_original(record, trash);
+  if (!original) return std::unexpected(kNotInTrashMessage);
+  auto restored = trash.restore(*record.trash_path, *original, record.identity);
   if (restored) return {};
   switch (restored.error().reason) {
     case Reason::NotInTrash:
@@ -69,6 +72,8 @@ std::expected<void, std::string> restore_record(const domain::ReclaimRecord& rec
       return std::unexpected(occupied_message(record.path));
     case Reason::ParentMissing:
       return std::unexpected(kParentMissing);
+    case Reason::ParentChanged:
+      return std::unexpected(kParentChanged);
     case Reason::Other:
       break;
   }

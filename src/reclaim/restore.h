@@ -31,8 +31,8 @@ inline constexpr const char* kNotInTrashMessage = "It is no longer in the Trash.
 // Puts the folder of `record` back where it came from, or gives the user's
 // reason for refusing. Refuses a failed record, one without a trash path or
 // one put back already; an entry the Trash no longer holds; anything
-// present at the original path (never replaced, never merged) and a missing
-// parent folder. The platform's rename re-checks all of it at the moment of
+// present at the original path (never replaced, never merged), a missing
+// parent folder and one now reached through a link. The platform's rename re-checks all of it at the moment of
 // the move. Does not change the record.
 [[nodiscard]] std::expected<void, std::string> restore_record(const domain::ReclaimRecord& record,
                                                               platform::Trash& trash);

@@ -22,9 +22,7 @@ using domain::ScanItem;
 
 std::string canonical_or_given(const std::string& path) { return domain::canonicalize(path).value_or(path); }
 
-bool same_identity(const struct stat& a, const struct stat& b) {
-  return domain::identity_of(a) == domain::identity_of(b);
-}
+bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The rule of a build output or tool cache item, by its kind.
 std::expected<const scanners::kinds::KindRule*, std::string> rule_of(const ScanItem& item) {
@@ -160,10 +158,11 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
     return std::unexpected("The path is now a symlink; refusing to follow it.");
   }
   if (!S_ISDIR(first.st_mode)) return std::unexpected("The item is no longer a directory.");
-  if (!item.path_dev || !item.path_ino) {
-    return std::unexpected("Item identity is missing; rescan and try again.");
-  }
-  if (domain::identity_of(first) != domain::DirIdentity{*item.path_dev, *item.path_ino}) {
+  const auto recorded = domain::recorded_identity(item);
+  if (!recorded) return std::unexpected("Item identity is missing; rescan and try again.");
+  const auto found = domain::dir_identity(path);
+  if (!found || !domain::is_same_folder(*recorded, *found) || found->dev != domain::device_number(first) ||
+      found->ino != static_cast<std::uint64_t>(first.st_ino)) {
     return std::unexpected("The item at this path changed since the scan; not removing.");
   }
 
@@ -197,7 +196,7 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
   if (const auto refusal = scanners::never_an_item(*canonical, scanners::KeptFolders(home, scan_roots))) {
     return std::unexpected(std::string(*refusal));
   }
-  return ValidatedTarget{*canonical, domain::device_number(resolved), static_cast<std::uint64_t>(first.st_ino)};
+  return ValidatedTarget{*canonical, *found};
 }
 
 }  // namespace quillbay::reclaim

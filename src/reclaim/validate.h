@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/file_system.h"
 #include "domain/records.h"
 #include "domain/tool_environment.h"
 
@@ -16,8 +17,7 @@ namespace quillbay::reclaim {
 
 struct ValidatedTarget {
   std::string canonical_path;
-  std::uint64_t dev = 0;  // in the form recorded as `pathDev`
-  std::uint64_t ino = 0;
+  domain::DirIdentity identity;  // as found now, its stamp included
 };
 
 // Decides whether the item's folder may be moved now. On success gives the

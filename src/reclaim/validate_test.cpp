@@ -34,8 +34,7 @@ TEST_F(ValidateTest, AcceptsAProjectAndGivesItsCanonicalPathAndIdentity) {
   const auto target = validate_target(scanned, home, roots);
   ASSERT_TRUE(target.has_value()) << target.error();
   EXPECT_EQ(target->canonical_path, *domain::canonicalize(root + "/app/node_modules"));
-  EXPECT_EQ(target->dev, *scanned.path_dev);
-  EXPECT_EQ(target->ino, *scanned.path_ino);
+  EXPECT_EQ(target->identity, domain::recorded_identity(scanned));
 }
 
 TEST_F(ValidateTest, RefusesByTheItemsOwnFieldsFirst) {

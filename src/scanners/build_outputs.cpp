@@ -47,10 +47,7 @@ domain::ScanItem build_output_item(FoundBuildOutput found, const walk::DirSize& 
   item.cleanup_supported = identity.has_value();
   item.eligible = identity.has_value();
   item.access_error = lower_bound_note(size.unreadable);
-  if (identity) {
-    item.path_dev = identity->dev;
-    item.path_ino = identity->ino;
-  }
+  if (identity) domain::record_identity(item, *identity);
   item.kind = std::string(rule.kind);
   return item;
 }

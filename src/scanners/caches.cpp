@@ -59,9 +59,7 @@ domain::ScanItem cache_item(const kinds::KindRule& rule, const std::string& path
   item.cleanup_supported = true;
   item.eligible = true;
   item.access_error = lower_bound_note(size.unreadable);
-  const domain::DirIdentity identity = domain::identity_of(st);
-  item.path_dev = identity.dev;
-  item.path_ino = identity.ino;
+  if (const auto identity = domain::dir_identity(path)) domain::record_identity(item, *identity);
   item.kind = std::string(rule.kind);
   return item;
 }

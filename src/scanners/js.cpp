@@ -237,10 +237,7 @@ domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
   item.eligible = identity.has_value();
   item.has_lockfile = project.has_lockfile;
   item.access_error = lower_bound_note(size.unreadable);
-  if (identity) {
-    item.path_dev = identity->dev;
-    item.path_ino = identity->ino;
-  }
+  if (identity) domain::record_identity(item, *identity);
   return item;
 }
 

@@ -211,7 +211,7 @@ TEST(ProjectWalkKinds, BuildsTheBuildOutputItem) {
   EXPECT_EQ(rust.last_modified_ms, 1700000000005u);
   EXPECT_EQ(rust.safety, domain::SafetyLevel::SafeToRegenerate);
   EXPECT_TRUE(rust.eligible && rust.cleanup_supported);
-  EXPECT_EQ(rust.path_ino, identity->ino);
+  EXPECT_EQ(domain::recorded_identity(rust), identity);
   EXPECT_EQ(rust.kind, "cargo");
   EXPECT_EQ(rust.has_lockfile, std::nullopt);
 
@@ -223,7 +223,7 @@ TEST(ProjectWalkKinds, BuildsTheBuildOutputItem) {
   const auto json = domain::to_json(rust);
   ASSERT_TRUE(json);
   EXPECT_EQ(json->at("category"), "buildOutput");
-  EXPECT_EQ(std::prev(json->end()).key(), "kind");
+  EXPECT_EQ(json->at("kind"), "cargo");
   EXPECT_EQ(sink.progress().back().at("phase"), "Scanning JavaScript projects");
 }
 

@@ -90,9 +90,7 @@ std::string derived_data_name(const std::string& folder_name) {
 }
 
 void set_identity(domain::ScanItem& item, const std::optional<domain::DirIdentity>& identity) {
-  if (!identity) return;
-  item.path_dev = identity->dev;
-  item.path_ino = identity->ino;
+  if (identity) domain::record_identity(item, *identity);
 }
 
 // The item of a measured folder with what both Xcode kinds share; the caller

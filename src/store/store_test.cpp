@@ -49,6 +49,7 @@ domain::ReclaimRecord record(std::uint64_t n) {
           n % 2 == 0,
           n % 2 == 0 ? std::nullopt : std::optional<std::string>("failed"),
           {},
+          {},
           {}};
 }
 

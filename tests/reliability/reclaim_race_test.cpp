@@ -203,10 +203,7 @@ struct RacedProject {
     if (shape == Shape::PipCache) item.kind = "pip-cache";
     item.id = domain::item_id(item.category, item.path);
     item.eligible = item.cleanup_supported = true;
-    if (const auto identity = domain::dir_identity(item.path)) {
-      item.path_dev = identity->dev;
-      item.path_ino = identity->ino;
-    }
+    if (const auto identity = domain::dir_identity(item.path)) domain::record_identity(item, *identity);
     return item;
   }
 
@@ -476,8 +473,7 @@ TEST(RestoreRace, NothingAtTheOriginalPathIsEverReplaced) {
     item.eligible = item.cleanup_supported = true;
     const auto identity = domain::dir_identity(item.path);
     ASSERT_TRUE(identity.has_value()) << round;
-    item.path_dev = identity->dev;
-    item.path_ino = identity->ino;
+    domain::record_identity(item, *identity);
     reclaim::ProgressSlot slot;
     const reclaim::ReclaimOutcome outcome = reclaim::reclaim_items_with_progress(
         {{item}, dir / "home", [&] { return std::vector<std::string>{root}; }, trash, slot, {}});
@@ -499,7 +495,8 @@ TEST(RestoreRace, NothingAtTheOriginalPathIsEverReplaced) {
       if (restored.error() != occupied) findings.push_back(round + ": unexpected refusal " + restored.error());
       if (exists(node_modules)) findings.push_back(round + ": refused, yet something is at the path");
       if (kind_of(*record.trash_path, round) != "real") findings.push_back(round + ": the Trash entry changed");
-      if (!trash.holds(*record.trash_path, node_modules)) findings.push_back(round + ": the Trash lost its record");
+      if (!trash.holds(*record.trash_path, node_modules, record.identity))
+        findings.push_back(round + ": the Trash lost its record");
     }
     std::filesystem::remove_all(node_modules);
     std::filesystem::remove_all(dir / "data/Trash");

@@ -20,7 +20,8 @@ std::expected<platform::TrashedEntry, platform::TrashFailure> FolderTrash::move_
   if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     return std::unexpected(platform::TrashFailure{false, domain::error_text(errno)});
   }
-  if (domain::dir_identity(target) != expected) {
+  const auto arrived = domain::dir_identity(target);
+  if (!arrived || !domain::is_same_folder(expected, *arrived)) {
     if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
       ADD_FAILURE() << "could not put back what arrived in place of " << path;
     }
@@ -31,17 +32,21 @@ std::expected<platform::TrashedEntry, platform::TrashFailure> FolderTrash::move_
   return platform::TrashedEntry{target};
 }
 
-bool FolderTrash::holds(const std::string& entry, const std::string& original_path) {
+bool FolderTrash::holds(const std::string& entry, const std::string& original_path,
+                        const std::optional<domain::DirIdentity>& expected) {
   for (std::size_t n = 0; n < moved.size(); ++n) {
-    if (this->entry(n) == entry) return moved[n] == original_path && domain::dir_identity(entry).has_value();
+    if (this->entry(n) != entry) continue;
+    const auto found = domain::dir_identity(entry);
+    return moved[n] == original_path && found && (!expected || domain::is_same_folder(*expected, *found));
   }
   return false;
 }
 
 std::expected<void, platform::RestoreFailure> FolderTrash::restore(const std::string& entry,
-                                                                   const std::string& original_path) {
+                                                                   const std::string& original_path,
+                                                                   const std::optional<domain::DirIdentity>& expected) {
   using Reason = platform::RestoreFailure::Reason;
-  if (!holds(entry, original_path)) return std::unexpected(platform::RestoreFailure{Reason::NotInTrash, {}});
+  if (!holds(entry, original_path, expected)) return std::unexpected(platform::RestoreFailure{Reason::NotInTrash, {}});
   if (::renameat2(AT_FDCWD, entry.c_str(), AT_FDCWD, original_path.c_str(), RENAME_NOREPLACE) == 0) return {};
   const int error = errno;
   if (error == EEXIST) return std::unexpected(platform::RestoreFailure{Reason::Occupied, {}});

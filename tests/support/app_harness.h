@@ -28,9 +28,10 @@ class FolderTrash final : public platform::Trash {
   explicit FolderTrash(std::string folder) : folder_(std::move(folder)) {}
   std::expected<platform::TrashedEntry, platform::TrashFailure> move_to_trash(
       const std::string& path, const domain::DirIdentity& expected) override;
-  bool holds(const std::string& entry, const std::string& original_path) override;
-  std::expected<void, platform::RestoreFailure> restore(const std::string& entry,
-                                                        const std::string& original_path) override;
+  bool holds(const std::string& entry, const std::string& original_path,
+             const std::optional<domain::DirIdentity>& expected) override;
+  std::expected<void, platform::RestoreFailure> restore(const std::string& entry, const std::string& original_path,
+                                                        const std::optional<domain::DirIdentity>& expected) override;
   // Where the n-th moved folder is now.
   std::string entry(std::size_t n) const;
   std::vector<std::string> moved;  // original paths, in order

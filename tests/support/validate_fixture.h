@@ -31,10 +31,7 @@ class ValidateFixture : public ::testing::Test {
     item.path = path;
     item.id = domain::item_id(category, path);
     item.eligible = item.cleanup_supported = true;
-    if (const auto identity = domain::dir_identity(path)) {
-      item.path_dev = identity->dev;
-      item.path_ino = identity->ino;
-    }
+    if (const auto identity = domain::dir_identity(path)) domain::record_identity(item, *identity);
     return item;
   }
 

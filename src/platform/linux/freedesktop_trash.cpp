@@ -27,8 +27,10 @@ std::unexpected<TrashFailure> fail(std::string message) {
   return std::unexpected(TrashFailure{false, std::move(message)});
 }
 
-bool is_expected_folder(const struct stat& st, const domain::DirIdentity& expected) {
-  return S_ISDIR(st.st_mode) && domain::identity_of(st) == expected;
+// Whether `name` in the open folder `dir` is the folder `expected` names.
+bool is_expected_folder(int dir, const std::string& name, const domain::DirIdentity& expected) {
+  const auto found = domain::dir_identity_at(dir, name);
+  return found && domain::is_same_folder(expected, *found);
 }
 
 // Whether the entry is the root of a mount, bind mounts included: moving it
@@ -165,7 +167,7 @@ std::expected<TrashedEntry, TrashFailure> FreedesktopTrash::move_to_trash(const 
   if (!parent) return fail(domain::error_text(errno));
   struct stat st {};
   if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(domain::error_text(errno));
-  if (!is_expected_folder(st, expected)) return std::unexpected(kPathChanged);
+  if (!is_expected_folder(parent.get(), name, expected)) return std::unexpected(kPathChanged);
   if (is_mount_point(parent.get(), name, st)) return fail("The item is a mounted volume; not removing.");
 
   const auto place = trash_place(path, st.st_dev, home_, user_data_dir_);
@@ -174,7 +176,8 @@ std::expected<TrashedEntry, TrashFailure> FreedesktopTrash::move_to_trash(const 
     return fail("Unable to find or create trash directory for " + path);
   }
   const UniqueFd files(::open((place->folder + "/files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  const UniqueFd info(::open((place->folder + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const UniqueFd info(
+      ::open((place->folder + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!files || !info) return fail("Unable to find or create trash directory for " + path);
 
   const std::string record =
@@ -198,7 +201,7 @@ std::expected<TrashedEntry, TrashFailure> FreedesktopTrash::move_to_trash(const 
 
   // The rename moved whatever the name meant at that instant. Anything but
   // the expected folder goes back where it was.
-  if (::fstatat(files.get(), trash_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && is_expected_folder(st, expected)) {
+  if (is_expected_folder(files.get(), trash_name, expected)) {
     return TrashedEntry{place->folder + "/files/" + trash_name};
   }
   if (rename_no_replace(files.get(), trash_name.c_str(), parent.get(), name.c_str()) == 0) {

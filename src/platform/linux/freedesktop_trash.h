@@ -24,9 +24,11 @@ class FreedesktopTrash final : public Trash {
 
   [[nodiscard]] std::expected<TrashedEntry, TrashFailure> move_to_trash(const std::string& path,
                                                                         const domain::DirIdentity& expected) override;
-  [[nodiscard]] bool holds(const std::string& entry, const std::string& original_path) override;
-  [[nodiscard]] std::expected<void, RestoreFailure> restore(const std::string& entry,
-                                                            const std::string& original_path) override;
+  [[nodiscard]] bool holds(const std::string& entry, const std::string& original_path,
+                           const std::optional<domain::DirIdentity>& expected) override;
+  [[nodiscard]] std::expected<void, RestoreFailure> restore(
+      const std::string& entry, const std::string& original_path,
+      const std::optional<domain::DirIdentity>& expected) override;
 
  private:
   std::string home_;

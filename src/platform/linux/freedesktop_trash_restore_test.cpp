@@ -219,6 +219,21 @@ TEST_F(RestoreFromTrashTest, RefusesAndChangesNothing) {
   }
 }
 
+// A record written before the folder's identity was kept is put back as
+// before, by the Trash's record alone.
+TEST_F(RestoreFromTrashTest, RecordsWithoutAnIdentityArePutBackAsBefore) {
+  const Json record = reclaim("alpha");
+  store::AppData data = store::load(h.data_file);
+  ASSERT_EQ(data.reclaim_history.size(), 1u);
+  ASSERT_TRUE(data.reclaim_history[0].identity.has_value());
+  data.reclaim_history[0].identity.reset();
+  ASSERT_TRUE(store::save(h.data_file, data).has_value());
+  h.restart();
+  EXPECT_FALSE(h.ok("get_reclaim_history")[0].contains("pathIno"));
+  EXPECT_EQ(presence_of(record), true);
+  EXPECT_EQ(restore_error(record), "");
+}
+
 TEST_F(RestoreFromTrashTest, RefusesRecordsThatCannotBePutBack) {
   const Json record = reclaim("alpha");
   EXPECT_EQ(restore_error(record), "");

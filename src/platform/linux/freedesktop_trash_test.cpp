@@ -135,7 +135,7 @@ TEST_F(FreedesktopTrashTest, AnythingButTheExpectedFolderStaysWhereItIs) {
 }
 
 TEST_F(FreedesktopTrashTest, FailuresCarryTheSystemsMessage) {
-  const auto missing = trash_.move_to_trash(dir_ / "projects/gone/node_modules", {1, 1});
+  const auto missing = trash_.move_to_trash(dir_ / "projects/gone/node_modules", domain::DirIdentity{1, 1, {}, {}});
   ASSERT_FALSE(missing.has_value());
   EXPECT_FALSE(missing.error().path_changed);
   EXPECT_EQ(missing.error().message, "No such file or directory");
