@@ -1,6 +1,7 @@
 #include "app/restore_commands.h"
 
-#include <algorithm>
+#include <set>
+#include <utility>
 
 #include "app/reclaim_commands.h"
 #include "domain/file_system.h"
@@ -14,6 +15,7 @@ using reclaim::RecordKey;
 constexpr const char* kKeysForm =
     "The command \"restore_items\" needs \"records\" as a list of objects with \"itemId\" (a text) and "
     "\"timestampMs\" (a whole number).";
+constexpr const char* kTooMany = "Too many items in one operation.";
 
 // The record with this key; a successful one if the key were ever shared.
 ReclaimRecord* find_record(std::vector<ReclaimRecord>& history, const RecordKey& key) {
@@ -56,7 +58,11 @@ RestoreResult restore_one(AppState& state, const RecordKey& key, platform::Trash
 
 std::expected<std::vector<RecordKey>, std::string> read_record_keys(const domain::Json& list) {
   if (!list.is_array()) return std::unexpected(kKeysForm);
+  // Counted before anything else, so a huge request costs no more than a
+  // look at its length.
+  if (list.size() > kMaxReclaimItems) return std::unexpected(kTooMany);
   std::vector<RecordKey> keys;
+  std::set<std::pair<std::string, std::uint64_t>> seen;
   for (const domain::Json& element : list) {
     if (!element.is_object()) return std::unexpected(kKeysForm);
     const auto item_id = element.find("itemId");
@@ -66,7 +72,7 @@ std::expected<std::vector<RecordKey>, std::string> read_record_keys(const domain
       return std::unexpected(kKeysForm);
     }
     RecordKey key{item_id->get<std::string>(), timestamp->get<std::uint64_t>()};
-    if (std::ranges::find(keys, key) == keys.end()) keys.push_back(std::move(key));
+    if (seen.emplace(key.item_id, key.timestamp_ms).second) keys.push_back(std::move(key));
   }
   return keys;
 }
@@ -75,7 +81,7 @@ std::expected<std::vector<RestoreResult>, std::string> restore_items(AppState& s
                                                                      const std::vector<RecordKey>& keys,
                                                                      platform::Trash& trash) {
   if (keys.empty()) return std::unexpected("Nothing selected.");
-  if (keys.size() > kMaxReclaimItems) return std::unexpected("Too many items in one operation.");
+  if (keys.size() > kMaxReclaimItems) return std::unexpected(kTooMany);
   const auto hold = state.with_scan([&state](const ScanState& scan) { return acquire_reclaim_hold(scan, state); });
   if (!hold) return std::unexpected(hold.error());
   std::vector<RestoreResult> results;

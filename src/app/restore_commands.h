@@ -22,8 +22,9 @@ struct RestoreResult {
   std::optional<std::string> error;
 };
 
-// The keys of a request: a list of {"itemId": text, "timestampMs": unsigned},
-// or the refusal naming the expected form.
+// The keys of a request: a list of {"itemId": text, "timestampMs": unsigned}
+// with repeats dropped, or the refusal naming the expected form; a list
+// longer than one operation may hold is refused before it is read.
 [[nodiscard]] std::expected<std::vector<reclaim::RecordKey>, std::string> read_record_keys(const domain::Json& list);
 
 // Takes the reclaim hold (refused during a scan or a reclaim, as

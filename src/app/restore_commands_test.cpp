@@ -91,6 +91,9 @@ TEST_F(RestoreCommandTest, RefusesBadRequestsAsAWhole) {
   Json many = Json::array();
   for (std::uint64_t n = 0; n < 201; ++n) many.push_back({{"itemId", "a"}, {"timestampMs", n}});
   EXPECT_EQ(h->error("restore_items", {{"records", many}}), "Too many items in one operation.");
+  // The length is what counts, before repeats are dropped.
+  const Json repeated(201, key);
+  EXPECT_EQ(h->error("restore_items", {{"records", repeated}}), "Too many items in one operation.");
   EXPECT_FALSE(testing::exists(root + "/alpha/node_modules"));
 }
 

@@ -3,8 +3,9 @@
 // a folder outside every scan root and for a new folder, thousands of times. Whatever the interleaving, nothing outside
 // the project may move, and every record must be either a success that
 // moved the scanned folder itself or one of the known refusals. Restores
-// race a thread that keeps making a new folder at the original path: what
-// it makes is never replaced.
+// race a thread that keeps making a new folder at the original path (what
+// it makes is never replaced) and one that swaps the parent folder for a
+// link (the folder never lands where the link points).
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -510,6 +511,88 @@ TEST(RestoreRace, NothingAtTheOriginalPathIsEverReplaced) {
   // The race must really have gone both ways.
   EXPECT_GT(counts["put back"], 0) << summary;
   EXPECT_GT(counts[occupied], 0) << summary;
+}
+
+// Put back racing a thread that keeps exchanging the project folder (the
+// parent of the original path) with a link to another folder. The folder
+// must land in the project folder itself or stay in the Trash; it never
+// lands in the folder the link points to.
+TEST(RestoreRace, AParentSwappedForALinkNeverReceivesTheFolder) {
+  TempDir dir;
+  const std::string root = dir / "root";
+  const std::string project = root + "/app";
+  const std::string node_modules = project + "/node_modules";
+  const std::string elsewhere = dir / "elsewhere";
+  const std::string link = root + "/link";
+  make_dirs(dir / "home");
+  make_dirs(elsewhere);
+  write_file(project + "/package.json", "{}");
+  make_symlink(elsewhere, link);
+  const auto project_identity = domain::dir_identity(project);
+  ASSERT_TRUE(project_identity.has_value());
+  platform::FreedesktopTrash trash(dir / "home", dir / "data");
+  Swapper swapper;
+  const std::string parent_changed =
+      "The folder it came from is now a link or was moved; it stays in the Trash so that it cannot land elsewhere.";
+  std::map<std::string, int> counts;
+  std::vector<std::string> findings;
+  int rounds = 0;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (rounds < 20000 && (rounds < 2000 || std::chrono::steady_clock::now() < deadline)) {
+    const std::string round = "round " + std::to_string(++rounds);
+    write_file(node_modules + "/marker", round);
+    domain::ScanItem item;
+    item.category = domain::ScanCategory::NodeModules;
+    item.path = node_modules;
+    item.project_path = project;
+    item.id = domain::item_id(item.category, item.path);
+    item.eligible = item.cleanup_supported = true;
+    const auto identity = domain::dir_identity(item.path);
+    ASSERT_TRUE(identity.has_value()) << round;
+    domain::record_identity(item, *identity);
+    reclaim::ProgressSlot slot;
+    const reclaim::ReclaimOutcome outcome = reclaim::reclaim_items_with_progress(
+        {{item}, dir / "home", [&] { return std::vector<std::string>{root}; }, trash, slot, {}});
+    ASSERT_EQ(outcome.records.size(), 1u) << round;
+    const domain::ReclaimRecord& record = outcome.records[0];
+    ASSERT_TRUE(record.success && record.trash_path) << round << ": " << record.error.value_or("no trash path");
+
+    swapper.resume({{project, {link}}});
+    const auto restored = reclaim::restore_record(record, trash);
+    swapper.pause();
+    // The project folder back under its own name, the link under its.
+    const auto at_project = domain::dir_identity(project);
+    if (!at_project || !domain::is_same_folder(*project_identity, *at_project)) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, project.c_str(), RENAME_EXCHANGE), 0) << round;
+    }
+
+    if (exists(elsewhere + "/node_modules")) findings.push_back(round + ": landed in the folder the link points to");
+    if (restored) {
+      ++counts["put back"];
+      if (kind_of(node_modules, round) != "real") {
+        findings.push_back(round + ": put back, yet the project holds " + kind_of(node_modules, round));
+      }
+      if (exists(*record.trash_path)) findings.push_back(round + ": the Trash entry is still there");
+    } else {
+      ++counts[restored.error()];
+      if (restored.error() != parent_changed) findings.push_back(round + ": unexpected refusal " + restored.error());
+      if (exists(node_modules)) findings.push_back(round + ": refused, yet something is at the path");
+      if (kind_of(*record.trash_path, round) != "real") findings.push_back(round + ": the Trash entry changed");
+    }
+    std::filesystem::remove_all(node_modules);
+    std::filesystem::remove_all(elsewhere + "/node_modules");
+    std::filesystem::remove_all(dir / "data/Trash");
+    if (findings.size() > 20) break;
+  }
+  std::string summary;
+  for (const auto& [outcome, count] : counts) summary += "  " + std::to_string(count) + " x " + outcome + "\n";
+  ::testing::Test::RecordProperty("rounds", rounds);
+  EXPECT_TRUE(findings.empty()) << join_lines(findings) << "outcomes over " << rounds << " rounds:\n" << summary;
+  // The race must really have gone both ways.
+  EXPECT_GT(counts["put back"], 0) << summary;
+  EXPECT_GT(counts[parent_changed], 0) << summary;
+  EXPECT_GT(swapper.swaps(), 0);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Reclaim and put back through the commands, with the real Trash in a
 // temporary user data folder (what XDG_DATA_HOME names).
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -193,6 +196,13 @@ TEST_F(RestoreFromTrashTest, RefusesAndChangesNothing) {
       {"link at the path", [&](const Json&) { support::make_symlink(h.dir / "nowhere", folder); }, occupied, true},
       {"parent removed", [&](const Json&) { std::filesystem::remove_all(root + "/alpha"); },
        "The folder it came from no longer exists.", true},
+      {"parent became a link",
+       [&](const Json&) {
+         std::filesystem::rename(root + "/alpha", h.dir / "parked");
+         support::make_symlink(h.dir / "parked", root + "/alpha");
+       },
+       "The folder it came from is now a link or was moved; it stays in the Trash so that it cannot land elsewhere.",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,6 +242,29 @@ TEST_F(RestoreFromTrashTest, RecordsWithoutAnIdentityArePutBackAsBefore) {
   EXPECT_FALSE(h.ok("get_reclaim_history")[0].contains("pathIno"));
   EXPECT_EQ(presence_of(record), true);
   EXPECT_EQ(restore_error(record), "");
+}
+
+// A FIFO in place of the Trash's record is not a record: reading it must
+// stall neither the presence check nor put back.
+TEST_F(RestoreFromTrashTest, AFifoInPlaceOfTheRecordStallsNothing) {
+  const Json record = reclaim("alpha");
+  const std::string info = trash_info(record);
+  std::filesystem::remove(info);
+  ASSERT_EQ(::mkfifo(info.c_str(), 0600), 0);
+  auto answers = std::async(std::launch::async, [&] { return std::pair(presence_of(record), restore_error(record)); });
+  if (answers.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "stalled on the FIFO";
+    // A writer opening the FIFO releases a reader waiting on it.
+    while (answers.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      const int writer = ::open(info.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+  }
+  const auto [presence, error] = answers.get();
+  EXPECT_EQ(presence, false);
+  EXPECT_EQ(error, "It is no longer in the Trash.");
+  EXPECT_TRUE(support::exists(record["trashPath"]));
+  EXPECT_FALSE(support::exists(root + "/alpha/node_modules"));
 }
 
 TEST_F(RestoreFromTrashTest, RefusesRecordsThatCannotBePutBack) {
