@@ -159,6 +159,9 @@ TEST_F(CliProgram, ScanPrintsTheGoldenTableAndJson) {
     ASSERT_TRUE(item.contains("pathDev") && item.contains("pathIno"));
     item["pathDev"] = 0;
     item["pathIno"] = 0;
+    // Present or not as the file system reports them.
+    item.erase("pathBirthTimeNs");
+    item.erase("pathGeneration");
   }
   json["summary"]["startedAtMs"] = 0;
   json["summary"]["finishedAtMs"] = 0;

@@ -223,7 +223,7 @@ describe('pre-selection by age', () => {
     expect([...select.options].map((o) => o.textContent)).toEqual(['Any age', '7 days', '30 days', '90 days']);
   });
 
-  it('saves the choice with the theme, and Any age leaves it out', async () => {
+  it('saves the choice with the theme, and Any age clears it', async () => {
     const bridge = quietBridge().on('set_preferences', () => null);
     renderSettings({ settings: settings({ preferences: { theme: 'dark' } }) }, bridge);
     const select = screen.getByRole<HTMLSelectElement>('combobox', { name: 'Pre-select only items unused for' });
@@ -233,7 +233,7 @@ describe('pre-selection by age', () => {
     await act(settled);
     expect(bridge.callsOf('set_preferences')).toEqual([
       { preferences: { theme: 'dark', preselectUnusedForDays: 90 } },
-      { preferences: { theme: 'dark' } },
+      { preferences: { theme: 'dark', preselectUnusedForDays: null } },
     ]);
   });
 });
