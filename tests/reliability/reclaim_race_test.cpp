@@ -534,6 +534,7 @@ TEST(RestoreRace, AParentSwappedForALinkNeverReceivesTheFolder) {
   Swapper swapper;
   const std::string parent_changed =
       "The folder it came from is now a link or was moved; it stays in the Trash so that it cannot land elsewhere.";
+  const std::string parent_missing = "The folder it came from no longer exists.";
   std::map<std::string, int> counts;
   std::vector<std::string> findings;
   int rounds = 0;
@@ -576,7 +577,11 @@ TEST(RestoreRace, AParentSwappedForALinkNeverReceivesTheFolder) {
       if (exists(*record.trash_path)) findings.push_back(round + ": the Trash entry is still there");
     } else {
       ++counts[restored.error()];
-      if (restored.error() != parent_changed) findings.push_back(round + ": unexpected refusal " + restored.error());
+      // Caught between the two renames of a swap, the path can also read as
+      // missing for an instant: a refusal all the same.
+      if (restored.error() != parent_changed && restored.error() != parent_missing) {
+        findings.push_back(round + ": unexpected refusal " + restored.error());
+      }
       if (exists(node_modules)) findings.push_back(round + ": refused, yet something is at the path");
       if (kind_of(*record.trash_path, round) != "real") findings.push_back(round + ": the Trash entry changed");
     }

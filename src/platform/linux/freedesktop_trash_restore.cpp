@@ -109,6 +109,13 @@ bool names_original(const OpenEntry& entry, const std::string& original_path) {
 
 // Whether the open folder `folder` is still the one at `path`, reached
 // through real folders only.
+// Whether the path names a link now (a parent swapped for one reads as
+// "not a folder" to an open that follows no links).
+bool is_link(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool still_at(const std::string& path, int folder) {
   const auto now = domain::open_folder_without_links(path);
   struct stat held {};
@@ -138,7 +145,7 @@ std::expected<void, RestoreFailure> FreedesktopTrash::restore(const std::string&
   // link meanwhile.
   auto parent = domain::open_folder_without_links(*parent_path);
   if (!parent) {
-    if (parent.error() == ELOOP) return refuse(Reason::ParentChanged);
+    if (parent.error() == ELOOP || is_link(*parent_path)) return refuse(Reason::ParentChanged);
     if (parent.error() == ENOENT || parent.error() == ENOTDIR) return refuse(Reason::ParentMissing);
     return refuse(Reason::Other, domain::error_text(parent.error()));
   }
