@@ -78,7 +78,7 @@ std::string bash_operands() {
 
 // ---- zsh ----
 
-// A description in brackets of an _arguments spec.
+// A description in brackets, as zsh's _arguments takes it.
 std::string zsh_description(std::string_view help) {
   std::string text;
   for (const char c : help) {
