@@ -33,7 +33,7 @@ const WATCH = `
   const [count] = arguments;
   const done = () => {
     const card = document.querySelector('section[aria-label="JavaScript projects"]');
-    return card !== null && card.textContent.includes(count + ' items');
+    return card !== null && card.textContent.includes(count.toLocaleString('en-US') + ' items');
   };
   const watch = { completeAt: null, renderedAt: null, longestFrameGapMs: 0, longestGapBeforeCompleteMs: 0,
                   progressEvents: 0 };

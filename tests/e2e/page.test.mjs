@@ -364,7 +364,7 @@ describe('the page from first folder to reclaimed space', () => {
     await navigate(driver, 'Settings');
     assert.equal(await (await byRole(driver, 'radio', 'Dark')).getAttribute('aria-checked'), 'true');
     assert.deepEqual(
-      await driver.executeScript('return [...document.querySelectorAll("main li code")].map((c) => c.textContent)'),
+      await driver.executeScript('return [...document.querySelectorAll("main .root-row__path")].map((c) => c.textContent)'),
       [root],
     );
     assert.equal((await allByRole(driver, 'button', 'Scan now')).length, 0, 'no "Scan now" once scanned');
