@@ -562,7 +562,9 @@ TEST_F(CliProgram, EveryProgramTellsItsVersion) {
   const std::vector<std::pair<std::string, std::string>> programs = {
       {QUILLBAY_CLI_BINARY, "quillbay-cli"},
       {QUILLBAY_HEADLESS_BINARY, "quillbay-headless"},
+#ifdef QUILLBAY_WINDOW_BINARY
       {QUILLBAY_WINDOW_BINARY, "quillbay"},
+#endif
   };
   for (const auto& [binary, name] : programs) {
     const auto run = run_to_end({binary, "--version"}, environment());
