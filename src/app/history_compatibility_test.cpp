@@ -49,9 +49,13 @@ TEST(HistoryCompatibility, AFileWrittenAfterReclaimingBuildOutputsAndCachesKeeps
 
   // This release keeps all three across a restart.
   h.restart();
-  std::multiset<std::string> categories;
-  for (const Json& record : h.ok("get_reclaim_history")) categories.insert(record["category"]);
-  EXPECT_EQ(categories, (std::multiset<std::string>{"buildOutput", "nodeModules", "toolCache"}));
+  // Each with the kind its item had at the reclaim; node_modules has none.
+  std::multiset<std::string> categories_and_kinds;
+  for (const Json& record : h.ok("get_reclaim_history")) {
+    categories_and_kinds.insert(record["category"].get<std::string>() + " " + record.value("kind", "-"));
+  }
+  EXPECT_EQ(categories_and_kinds,
+            (std::multiset<std::string>{"buildOutput cargo", "nodeModules -", "toolCache pip-cache"}));
 }
 
 }  // namespace

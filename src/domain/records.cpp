@@ -200,6 +200,7 @@ std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
     put_optional(json, "pathBirthTimeNs", record.identity->birth_time_ns);
     put_optional(json, "pathGeneration", record.identity->generation);
   }
+  put_optional(json, "kind", record.kind);
   return json;
 }
 
@@ -255,6 +256,11 @@ std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) 
   auto identity = read_identity(json);
   if (!identity) return std::unexpected(identity.error());
   record.identity = std::move(*identity);
+  if (const auto kind = json.find("kind"); kind != json.end() && !kind->is_null()) {
+    auto text = read_string(*kind, "kind");
+    if (!text) return std::unexpected(text.error());
+    record.kind = std::move(*text);
+  }
   return record;
 }
 

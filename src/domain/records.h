@@ -127,6 +127,10 @@ struct ReclaimRecord {
   // `pathIno`, `pathBirthTimeNs` and `pathGeneration` (the stamp members
   // when known); absent in records of older releases.
   std::optional<DirIdentity> identity;
+  // The item's kind when it had one ("cargo"), so the history names what
+  // the scan named; absent in records of older releases and of items
+  // without a kind.
+  std::optional<std::string> kind;
 
   bool operator==(const ReclaimRecord&) const = default;
 };

@@ -88,7 +88,7 @@ TEST(ScanSummaryJson, MembersInOrder) {
 }
 
 TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
-  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}, {}, {}, {}};
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}, {}, {}, {}, {}};
   EXPECT_EQ(to_json(record)->dump(),
             R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"xcodeDerivedData",)"
             R"("sizeBytes":512,"success":true})");
@@ -98,7 +98,7 @@ TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
 }
 
 TEST(ReclaimRecordJson, WritesTheTrashPlaceAndRestoreTimeLastAndOnlyWhenPresent) {
-  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, {}, {}, {}};
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, {}, {}, {}, {}};
   record.trash_path = "/home/me/.local/share/Trash/files/node_modules.2";
   EXPECT_EQ(to_json(record)->dump(),
             R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"nodeModules",)"
@@ -118,7 +118,7 @@ TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
       record_json(R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
                   R"("timestampMs":5,"itemId":"id","error":null,"trashPath":null,"restoredAtMs":null})"));
   ASSERT_TRUE(record.has_value()) << record.error();
-  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}, {}}));
+  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}, {}, {}}));
   EXPECT_FALSE(to_json(*record)->contains("error"));
 }
 
@@ -230,8 +230,8 @@ TEST(ScanItemWriting, WritesTheIdentityStampLastAndOnlyWhenPresent) {
 }
 
 TEST(ReclaimRecordJson, WritesTheFoldersIdentityLastAndReadsItBack) {
-  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/node_modules",
-                       100,   {}};
+  ReclaimRecord record{
+      "abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/node_modules", 100, {}, {}};
   const std::string before = to_json(record)->dump();
   record.identity = identity(18446744073709551615ULL, 5, 1'000'000'007ULL);
   EXPECT_EQ(to_json(record)->dump(),
@@ -241,6 +241,23 @@ TEST(ReclaimRecordJson, WritesTheFoldersIdentityLastAndReadsItBack) {
   record.identity = identity(1, 5, std::nullopt, 0);
   EXPECT_EQ(std::prev(to_json(record)->end()).key(), "pathGeneration");
   EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+}
+
+TEST(ReclaimRecordJson, WritesTheKindLastOnlyWhenPresentAndReadsItBack) {
+  ReclaimRecord record{"abc", 99, "/p/target", ScanCategory::BuildOutput, 512, true, {}, "/t/files/target", {}, {}, {}};
+  record.identity = identity(7, 5);
+  EXPECT_FALSE(to_json(record)->contains("kind"));
+  record.kind = "cargo";
+  const Json json = *to_json(record);
+  EXPECT_EQ(std::prev(json.end()).key(), "kind");
+  EXPECT_EQ(json.at("kind"), "cargo");
+  EXPECT_EQ(read_reclaim_record(json), record);
+
+  const std::string base = R"({"itemId":"i","timestampMs":5,"path":"/x","category":"buildOutput","sizeBytes":1,)"
+                           R"("success":true)";
+  EXPECT_EQ(read_reclaim_record(record_json((base + R"(,"kind":null})").c_str()))->kind, std::nullopt);
+  EXPECT_EQ(read_reclaim_record(record_json((base + "}").c_str()))->kind, std::nullopt);
+  EXPECT_FALSE(read_reclaim_record(record_json((base + R"(,"kind":7})").c_str())).has_value());
 }
 
 TEST(ReclaimRecordReading, IdentityNeedsDeviceAndInodeAndRefusesBadTypes) {

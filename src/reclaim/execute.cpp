@@ -66,6 +66,7 @@ ReclaimOutcome reclaim_items_with_progress(const ReclaimRun& run) {
     record.path = item.path;
     record.category = item.category;
     record.size_bytes = item.size_bytes;
+    record.kind = item.kind;
     if (auto moved = reclaim_one(run, index)) {
       record.size_bytes = moved->freed_bytes;
       record.success = true;

@@ -87,6 +87,7 @@ TEST(ProgressSlot, AnUnusableSlotReadsAsEmptyAndIsNotWritten) {
                              {},
                              {},
                              {},
+                             {},
                              {}});
   outcome.reclaimed_bytes = 5;
   slot.publish(outcome);

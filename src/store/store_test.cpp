@@ -50,6 +50,7 @@ domain::ReclaimRecord record(std::uint64_t n) {
           n % 2 == 0 ? std::nullopt : std::optional<std::string>("failed"),
           {},
           {},
+          {},
           {}};
 }
 
@@ -283,7 +284,7 @@ TEST(Load, AFileWrittenBeforeTheNewMembersLoadsAndSavesBackUnchanged) {
 }
 
 domain::ReclaimRecord reclaimed(std::string id, std::uint64_t when, domain::ScanCategory category) {
-  return {id, when, "/p/" + id, category, when * 100, true, {}, "/t/files/" + id, {}, {}};
+  return {id, when, "/p/" + id, category, when * 100, true, {}, "/t/files/" + id, {}, {}, {}};
 }
 
 TEST(Save, AFileWithNewerCategoriesStaysReadableByTheFirstRelease) {

@@ -435,6 +435,8 @@ TEST_F(CliProgram, UndoPutsBackTheLastReclaimOrNamedItems) {
   EXPECT_NE(cli({"history"}).out.find("put back"), std::string::npos);
 }
 
+// The history names the kind a record carries ("cargo"), and the category
+// for records written before records carried one.
 TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
   make_dirs(data_home + "/io.quillbay.Quillbay");
   const Json records = Json::array({
@@ -459,11 +461,20 @@ TEST_F(CliProgram, HistoryTableMatchesTheGolden) {
        {"success", true},
        {"kind", "cargo"}},
   });
+  const Json later_categories = Json::array({
+      {{"itemId", "00000000000000dd"},
+       {"timestampMs", kLongAgo * 1000 + 60'000},
+       {"path", home + "/.cache/sometool"},
+       {"category", "toolCache"},
+       {"sizeBytes", 4'000},
+       {"success", true}},
+  });
   const Json data = {{"version", 1},
                      {"scanRoots", Json::array()},
                      {"lastScanMs", nullptr},
                      {"reclaimHistory", records},
-                     {"preferences", {{"theme", "system"}}}};
+                     {"preferences", {{"theme", "system"}}},
+                     {"laterCategoriesHistory", later_categories}};
   write_file(data_file(), data.dump(2));
   const auto history = cli({"history", "--absolute"});
   EXPECT_EQ(history.status, 0) << history.err;
