@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build ccache clang-format
-  nlohmann-json3-dev googletest libgtest-dev
+  nlohmann-json3-dev googletest libgtest-dev libncurses-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth x11-utils webkit2gtk-driver dbus dbus-x11 imagemagick e2fsprogs
   appstream desktop-file-utils dpkg-dev file lintian

@@ -189,6 +189,19 @@ std::expected<Invocation, std::string> parse_clean(const Parsed& parsed) {
   return args;
 }
 
+std::expected<Invocation, std::string> parse_pick(const Parsed& parsed) {
+  PickArgs args;
+  auto applied = apply_all(parsed, args, [](PickArgs& pick, const Given& given) -> Applied {
+    if (given.name == "--sort") return set_sort(pick.sort, given.value);
+    if (given.name == "--safe") return set_flag(pick.filter.safe_only);
+    if (given.name == "--dry-run") return set_flag(pick.dry_run);
+    if (given.name == "--wide" || given.name == "--absolute") return apply_look(pick.look, given);
+    return apply_filter(pick.filter, given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  return no_operands(parsed, args);
+}
+
 // A command whose only option is --json and that takes no operands.
 template <typename Args>
 std::expected<Invocation, std::string> parse_json_only(const Parsed& parsed) {
@@ -254,9 +267,10 @@ struct CommandEntry {
   std::expected<Invocation, std::string> (*parse)(const Parsed&);
 };
 
-constexpr std::array<CommandEntry, 6> kCommands = {{
+constexpr std::array<CommandEntry, 7> kCommands = {{
     {"scan", parse_scan},
     {"clean", parse_clean},
+    {"pick", parse_pick},
     {"history", parse_history},
     {"roots", parse_roots},
     {"docker", parse_json_only<DockerArgs>},

@@ -73,7 +73,15 @@ struct UndoArgs {
   bool last = false;                 // every item of the newest reclaim
 };
 
-using Invocation = std::variant<HelpRequest, ScanArgs, CleanArgs, HistoryArgs, RootsArgs, DockerArgs, UndoArgs>;
+struct PickArgs {
+  SortKey sort = SortKey::Size;
+  ItemFilter filter;
+  bool dry_run = false;
+  TableLook look;
+};
+
+using Invocation =
+    std::variant<HelpRequest, ScanArgs, CleanArgs, HistoryArgs, RootsArgs, DockerArgs, UndoArgs, PickArgs>;
 
 // A usage error: the message and the command it concerns (empty when no
 // command could be read), for pointing at its help.

@@ -53,6 +53,18 @@ TEST(CliArguments, Clean) {
   EXPECT_FALSE(parsed_as<CleanArgs>({"clean", "--kind", "node"}).yes);
 }
 
+TEST(CliArguments, Pick) {
+  const auto args = parsed_as<PickArgs>({"pick", "--kind", "rust", "--safe", "-n", "--sort", "name", "--wide"});
+  EXPECT_EQ(args.filter.kinds, (std::vector<std::string>{"rust"}));
+  EXPECT_TRUE(args.filter.safe_only);
+  EXPECT_TRUE(args.dry_run);
+  EXPECT_EQ(args.sort, SortKey::Name);
+  EXPECT_TRUE(args.look.wide);
+  const auto plain = parsed_as<PickArgs>({"pick"});
+  EXPECT_FALSE(plain.dry_run);
+  EXPECT_TRUE(plain.filter.kinds.empty());
+}
+
 TEST(CliArguments, Roots) {
   EXPECT_EQ(parsed_as<RootsArgs>({"roots"}).action, RootsArgs::Action::List);
   EXPECT_TRUE(parsed_as<RootsArgs>({"roots", "list", "--json"}).json);
@@ -107,6 +119,8 @@ TEST(CliArguments, UsageErrorsNameTheCommand) {
       {{"roots", "rename", "a"}, "roots", "roots takes add, remove or list"},
       {{"roots", "list", "a"}, "roots", "unexpected argument \"a\""},
       {{"docker", "--yes"}, "docker", "unknown option \"--yes\""},
+      {{"pick", "--yes"}, "pick", "unknown option \"--yes\""},
+      {{"pick", "./x"}, "pick", "unexpected argument \"./x\""},
       {{"help", "a", "b"}, "", "help takes at most one command"},
   };
   for (const auto& [words, command, message] : cases) {

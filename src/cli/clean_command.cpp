@@ -46,7 +46,7 @@ void print_record(Context& context, const Json& record, Tally& tally) {
 // Every batch carries the time of the first, so the clean is one reclaim
 // to the history and to `undo --last`. Stops when the history cannot be
 // saved: nothing more is moved that could not be found again.
-Tally reclaim(Context& context, const std::vector<Json>& items) {
+Tally reclaim(Context& context, std::string_view command, const std::vector<Json>& items) {
   Tally tally;
   std::optional<std::uint64_t> operation_ms;
   for (std::size_t start = 0; start < items.size(); start += app::kMaxReclaimItems) {
@@ -58,7 +58,7 @@ Tally reclaim(Context& context, const std::vector<Json>& items) {
     const auto outcome = call(context.application, "reclaim_items", args);
     if (!outcome) {
       tally.failed += end - start;
-      report_error(context, "clean", outcome.error());
+      report_error(context, command, outcome.error());
       continue;
     }
     const Json& records = (*outcome)["records"];
@@ -80,8 +80,8 @@ Tally reclaim(Context& context, const std::vector<Json>& items) {
 
 // Tells where the folders the history lacks went, so they can be put back
 // by hand.
-void report_unrecorded(Context& context, const Tally& tally) {
-  report_error(context, "clean", "the history could not be saved: " + *tally.history_not_saved);
+void report_unrecorded(Context& context, std::string_view command, const Tally& tally) {
+  report_error(context, command, "the history could not be saved: " + *tally.history_not_saved);
   context.err << "These folders are in the Trash but not in the history; to put one back, move it back by hand:\n";
   for (const Json& record : tally.unrecorded) {
     context.err << "  " << terminal_safe(shorten_home(record.value("path", std::string()), context.home))
@@ -131,21 +131,25 @@ int run_clean_command(const CleanArgs& args, Context& context) {
     report_error(context, "clean", chosen.error());
     return kExitUsage;
   }
-  const int settled = skipped > 0 ? kExitFailed : kExitOk;
-  if (chosen->empty()) {
+  return review_and_move(*chosen, {"clean", args.dry_run, args.yes, args.look}, skipped > 0 ? kExitFailed : kExitOk,
+                         context);
+}
+
+int review_and_move(const std::vector<Json>& chosen, const MoveRequest& request, int settled, Context& context) {
+  if (chosen.empty()) {
     context.out << "Nothing to move.\n";
     return settled;
   }
-  const std::string what = count_of(chosen->size(), "item", "items") + " (" + format_bytes(total_bytes(*chosen)) + ")";
-  context.out << (args.dry_run ? "Would move " + what + " to the Trash:\n" : "To move to the Trash: " + what + "\n")
-              << item_table(*chosen, context.home, context.now_ms, table_style(context, args.look)) << '\n';
-  if (args.dry_run) {
+  const std::string what = count_of(chosen.size(), "item", "items") + " (" + format_bytes(total_bytes(chosen)) + ")";
+  context.out << (request.dry_run ? "Would move " + what + " to the Trash:\n" : "To move to the Trash: " + what + "\n")
+              << item_table(chosen, context.home, context.now_ms, table_style(context, request.look)) << '\n';
+  if (request.dry_run) {
     context.out << "Dry run: nothing was moved.\n";
     return settled;
   }
-  if (!args.yes) {
+  if (!request.yes) {
     if (!context.terminal.stdin_is_terminal) {
-      report_error(context, "clean", "nothing was moved: confirm with --yes when not on a terminal");
+      report_error(context, request.command, "nothing was moved: confirm with --yes when not on a terminal");
       return kExitUsage;
     }
     if (!confirmed(context, "Move " + what + " to the Trash?")) {
@@ -154,15 +158,15 @@ int run_clean_command(const CleanArgs& args, Context& context) {
     }
   }
   if (context.hold_interrupts) context.hold_interrupts();
-  const Tally tally = reclaim(context, *chosen);
-  context.out << "\nMoved " << tally.moved << " of " << count_of(chosen->size(), "item", "items") << " to the Trash, "
+  const Tally tally = reclaim(context, request.command, chosen);
+  context.out << "\nMoved " << tally.moved << " of " << count_of(chosen.size(), "item", "items") << " to the Trash, "
               << format_bytes(tally.bytes) << " reclaimed.\n";
   if (tally.history_not_saved) {
     context.out << std::flush;
-    report_unrecorded(context, tally);
+    report_unrecorded(context, request.command, tally);
     return kExitFailed;
   }
-  return tally.failed > 0 || tally.moved < chosen->size() ? kExitFailed : settled;
+  return tally.failed > 0 || tally.moved < chosen.size() ? kExitFailed : settled;
 }
 
 }  // namespace quillbay::cli

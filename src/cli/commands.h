@@ -57,6 +57,25 @@ int run_history_command(const HistoryArgs& args, Context& context);
 int run_roots_command(const RootsArgs& args, Context& context);
 int run_docker_command(const DockerArgs& args, Context& context);
 int run_undo_command(const UndoArgs& args, Context& context);
+// REQUIRES: standard input and output are a terminal (refused otherwise).
+int run_pick_command(const PickArgs& args, Context& context);
+
+// How `clean` and `pick` move the items chosen; `command` names the
+// command in messages.
+struct MoveRequest {
+  std::string_view command;
+  bool dry_run = false;
+  bool yes = false;  // no confirmation asked
+  TableLook look;
+};
+
+// Shows the items that would move with their total, asks for confirmation
+// (unless `yes`; refused off a terminal), then moves them to the Trash as
+// one reclaim, printing each outcome and the total. The exit status:
+// `settled` when every item moved (or none was chosen), kExitFailed when
+// some did not or the user said no, kExitUsage when confirmation was
+// needed off a terminal.
+int review_and_move(const std::vector<Json>& chosen, const MoveRequest& request, int settled, Context& context);
 
 // How tables are drawn on standard output.
 struct TableStyle {

@@ -98,6 +98,7 @@ struct CommandRunner {
   int operator()(const cli::RootsArgs& args) const { return cli::run_roots_command(args, context); }
   int operator()(const cli::DockerArgs& args) const { return cli::run_docker_command(args, context); }
   int operator()(const cli::UndoArgs& args) const { return cli::run_undo_command(args, context); }
+  int operator()(const cli::PickArgs& args) const { return cli::run_pick_command(args, context); }
 };
 
 int run(const cli::Invocation& invocation, platform::SystemServices& system, const std::string& data_file) {

@@ -9,9 +9,9 @@
 namespace quillbay::cli {
 namespace {
 
-constexpr std::string_view kEveryCommand = "scan clean history roots docker undo";
+constexpr std::string_view kEveryCommand = "scan clean pick history roots docker undo";
 
-constexpr std::array<CommandRow, 6> kCommands = {{
+constexpr std::array<CommandRow, 7> kCommands = {{
     {"scan", "[ROOT...]", "list what a scan finds, with totals per safety level", "scan [ROOT...] [OPTIONS]",
      R"(Scans the configured scan roots (or the given folders, which are not saved
 as scan roots) and the standard Xcode folders, then lists the items found:
@@ -35,6 +35,21 @@ item that passes the options is selected; at least one of ITEM, --safe,
 1 when some did not, 2 for a usage error.
 )",
      Operands::Folders, ""},
+    {"pick", "", "choose items in a full-screen list and move them to the Trash", "pick [OPTIONS]",
+     R"(Scans the configured scan roots, then lists the items that can be moved,
+full screen: Up and Down (or k and j), Page Up, Page Down, Home and End
+move; Space selects the item under the cursor or unselects it; a selects
+every item shown, or unselects them when all are; / filters the list by
+kind, name or path (Enter keeps the filter, Escape clears it); Enter shows
+the selection with its total and asks for confirmation as clean does; q,
+Escape or Ctrl+C leave without moving anything. Items that cannot be
+reclaimed (such as Xcode archives) are not listed. Standard input and
+output must be a terminal; no mouse is needed, so it works over ssh.
+)",
+     R"(Exit status: 0 when every selected item moved, 1 when some did not or
+nothing was moved, 2 for a usage error or off a terminal.
+)",
+     Operands::None, ""},
     {"history", "", "show what was moved to the Trash, newest first", "history [--json]",
      R"(Shows what was moved to the Trash (and what could not be), newest first:
 the same history the window shows.
@@ -64,22 +79,22 @@ constexpr std::array<OptionRow, 18> kOptions = {{
     {"scan", "--json", 0, "", Values::None, "", false,
      "print the results as the get_scan_results command answers them (items narrowed and ordered by the options "
      "below)"},
-    {"scan", "--sort", 0, "size|age|name", Values::Word, "size age name", false,
+    {"scan pick", "--sort", 0, "size|age|name", Values::Word, "size age name", false,
      "largest first (default), least recently used first, or by name"},
     {"scan", "--paths", 0, "", Values::None, "", false, "print only the items' paths, one a line"},
     {"scan", "--null", '0', "", Values::None, "", false,
      "print only the items' paths, each followed by a NUL character (for xargs -0)"},
     {"scan history", "--limit", 0, "N", Values::Text, "", false, "show at most N rows, after sorting"},
     {"scan history", "--reverse", 0, "", Values::None, "", false, "reverse the order"},
-    {"scan clean history", "--wide", 0, "", Values::None, "", false,
+    {"scan clean pick history", "--wide", 0, "", Values::None, "", false,
      "show every column whole, however narrow the terminal"},
-    {"scan clean history", "--absolute", 0, "", Values::None, "", false, "show dates instead of ages"},
-    {"scan clean", "--older-than", 0, "AGE", Values::Word, "12h 7d 30d 90d 2w", false,
+    {"scan clean pick history", "--absolute", 0, "", Values::None, "", false, "show dates instead of ages"},
+    {"scan clean pick", "--older-than", 0, "AGE", Values::Word, "12h 7d 30d 90d 2w", false,
      "only items last used at least AGE ago: a number followed by h, d or w (12h, 30d, 2w)"},
-    {"scan clean", "--kind", 0, "KIND[,KIND]", Values::KindList, "", true,
+    {"scan clean pick", "--kind", 0, "KIND[,KIND]", Values::KindList, "", true,
      "only items of these kinds or groups of kinds; may be repeated"},
-    {"clean", "--safe", 0, "", Values::None, "", false, "only items that are safe to regenerate"},
-    {"clean", "--dry-run", 'n', "", Values::None, "", false, "show what would move and move nothing"},
+    {"clean pick", "--safe", 0, "", Values::None, "", false, "only items that are safe to regenerate"},
+    {"clean pick", "--dry-run", 'n', "", Values::None, "", false, "show what would move and move nothing"},
     {"clean", "--yes", 'y', "", Values::None, "", false,
      "do not ask for confirmation (required when standard input is not a terminal)"},
     {"history", "--json", 0, "", Values::None, "", false,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -47,10 +48,33 @@ std::string read_all(int fd) {
   }
 }
 
-int exit_status(pid_t pid) {
+void note_end(int status, Finished& finished) {
+  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  finished.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+void wait_for_end(pid_t pid, Finished& finished) {
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  note_end(status, finished);
+}
+
+int exit_status(pid_t pid) {
+  Finished finished;
+  wait_for_end(pid, finished);
+  return finished.status;
+}
+
+// Appends what the terminal shows within `wait_ms`; false once nothing more
+// can come (the program's side is closed).
+bool read_some(int terminal, std::string& out, int wait_ms) {
+  pollfd readable{terminal, POLLIN, 0};
+  if (::poll(&readable, 1, wait_ms) <= 0) return true;
+  char chunk[4096];
+  const ssize_t n = ::read(terminal, chunk, sizeof chunk);
+  if (n <= 0) return false;
+  out.append(chunk, static_cast<std::size_t>(n));
+  return true;
 }
 
 }  // namespace
@@ -83,39 +107,63 @@ Finished run_to_end(const std::vector<std::string>& argv, const std::vector<std:
   writer.join();
   ::close(out[0]);
   ::close(err[0]);
-  finished.status = exit_status(pid);
+  wait_for_end(pid, finished);
   return finished;
 }
 
 Finished run_on_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::string& prompt, const std::string& answer) {
+  std::vector<TerminalStep> steps;
+  if (!prompt.empty() || !answer.empty()) steps.push_back({prompt, answer});
+  return converse_on_terminal(argv, env, steps).finished;
+}
+
+TerminalSession converse_on_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                     const std::vector<TerminalStep>& steps) {
   const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) throw std::runtime_error("no pty");
   winsize size{};
   size.ws_col = 100;
   size.ws_row = 40;
   ::ioctl(terminal, TIOCSWINSZ, &size);
+  // Held open to read the terminal's modes after the program ended; its end
+  // is then told by waitpid rather than by the terminal closing.
   const int child_side = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (child_side < 0) throw std::runtime_error("cannot open the pty's other side");
+  TerminalSession session;
+  ::tcgetattr(child_side, &session.modes_before);
   const pid_t pid = spawn(argv, env, child_side, child_side, child_side);
-  ::close(child_side);
-  Finished finished;
-  bool answered = prompt.empty() && answer.empty();
-  for (;;) {
-    if (!answered && finished.out.find(prompt) != std::string::npos) {
-      if (::write(terminal, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
-      answered = true;
+  std::string& out = session.finished.out;
+  std::size_t step = 0;
+  std::size_t step_output_start = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    if (step < steps.size() && out.find(steps[step].wait_for, step_output_start) != std::string::npos) {
+      const std::string& keys = steps[step].keys;
+      if (::write(terminal, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
+      if (steps[step].signal != 0) ::kill(pid, steps[step].signal);
+      step_output_start = out.size();
+      ++step;
+      continue;
     }
-    pollfd readable{terminal, POLLIN, 0};
-    if (::poll(&readable, 1, 60'000) <= 0) break;
-    char chunk[4096];
-    const ssize_t n = ::read(terminal, chunk, sizeof chunk);
-    if (n <= 0) break;  // EIO once the child's side is closed
-    finished.out.append(chunk, static_cast<std::size_t>(n));
+    if (!read_some(terminal, out, 50)) break;
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
   }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  // What the program wrote just before it ended.
+  for (pollfd readable{terminal, POLLIN, 0}; ::poll(&readable, 1, 0) > 0 && read_some(terminal, out, 0);) {
+  }
+  note_end(status, session.finished);
+  ::tcgetattr(child_side, &session.modes_after);
+  session.all_steps_taken = step == steps.size();
+  ::close(child_side);
   ::close(terminal);
-  finished.status = exit_status(pid);
-  return finished;
+  return session;
 }
 
 LineChild::LineChild(const std::vector<std::string>& argv, const std::vector<std::string>& env) {

@@ -2,6 +2,8 @@
 // checks its outputs against golden files (QUILLBAY_UPDATE_GOLDEN=1 rewrites
 // them), what it moves to the real freedesktop Trash, its exit statuses and
 // the history it shares with a headless host on the same data file.
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -638,6 +640,118 @@ TEST_F(CliProgram, TablesFitTheTerminal) {
   EXPECT_EQ(on_terminal, piped.out) << "--wide draws what a pipe gets";
   EXPECT_NE(piped.out.find("a-project-with-a-name-long-enough-to-be-cut-at-eighty-columns/node_modules"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillbay::testing
+
+namespace quillbay::testing {
+namespace {
+
+// Whether the terminal's modes are the same: line editing, echo, signals,
+// input and output translation and the control characters.
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// Whether the last of `on` and `off` in the output is `off`.
+bool ends_with_switched_off(const std::string& out, const std::string& on, const std::string& off) {
+  const auto last_on = out.rfind(on);
+  const auto last_off = out.rfind(off);
+  return last_off != std::string::npos && (last_on == std::string::npos || last_off > last_on);
+}
+
+class CliPicker : public CliProgram {
+ protected:
+  CliPicker() { target = make_rust_project(home + "/projects/rusty", 4096, "rusty"); }
+
+  std::vector<std::string> terminal_environment() const {
+    auto env = environment();
+    env.push_back("TERM=xterm");
+    return env;
+  }
+
+  TerminalSession pick(const std::vector<TerminalStep>& steps) const {
+    return converse_on_terminal({QUILLBAY_CLI_BINARY, "pick"}, terminal_environment(), steps);
+  }
+
+  // The terminal as it was found: its modes, the main screen (xterm's
+  // alternate screen left) and a visible cursor.
+  static void expect_terminal_restored(const TerminalSession& session, const std::string& what) {
+    EXPECT_TRUE(same_modes(session.modes_before, session.modes_after)) << what;
+    EXPECT_NE(session.finished.out.find("\x1b[?1049h"), std::string::npos) << what << ": the picker was drawn";
+    EXPECT_TRUE(ends_with_switched_off(session.finished.out, "\x1b[?1049h", "\x1b[?1049l")) << what;
+    EXPECT_TRUE(ends_with_switched_off(session.finished.out, "\x1b[?25l", "\x1b[?25h")) << what;
+  }
+
+  std::string target;
+};
+
+constexpr const char* kKeysLine = "Enter review";
+
+TEST_F(CliPicker, SelectsTwoReviewsAndMovesThemToTheTrash) {
+  add_projects_root();
+  // Filter down to the Rust project, select its target, clear the filter
+  // (the cursor stays on the target), take the largest item too, review.
+  // The screen is drawn in changes only, so the keys go at once.
+  const TerminalSession session = pick({
+      {kKeysLine, "/rusty\r \x1bOA/\x7f\x7f\x7f\x7f\x7f\rg \r"},
+      {"[y/N] ", "y\n"},
+  });
+  const Finished& done = session.finished;
+  ASSERT_TRUE(session.all_steps_taken) << done.out;
+  EXPECT_EQ(done.status, 0) << done.out;
+  EXPECT_NE(done.out.find("To move to the Trash: 2 items (49.2 KB)"), std::string::npos) << done.out;
+  EXPECT_NE(done.out.find("Moved 2 of 2 items to the Trash, 49.2 KB reclaimed."), std::string::npos) << done.out;
+  expect_terminal_restored(session, "after a move");
+
+  EXPECT_FALSE(exists(alpha));
+  EXPECT_FALSE(exists(target));
+  EXPECT_TRUE(exists(beta));
+  EXPECT_TRUE(exists(gamma));
+  auto entries = trash_entries(trash);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"node_modules", "target"}));
+  EXPECT_EQ(paths_of(host_history()), (std::set<std::string>{alpha, target}));
+  // The history names the target's kind, as the scan did.
+  const std::string history = cli({"history"}).out;
+  EXPECT_NE(history.find("cargo  ~/projects/rusty/target"), std::string::npos) << history;
+}
+
+TEST_F(CliPicker, EveryWayOutLeavesTheTerminalAsItWasAndMovesNothing) {
+  add_projects_root();
+  struct Case {
+    const char* what;
+    TerminalStep step;
+    int status;
+    int signal;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+C", {kKeysLine, " \x03"}, -1, SIGINT},     {"SIGTERM", {kKeysLine, " ", SIGTERM}, -1, SIGTERM},
+      {"SIGHUP", {kKeysLine, " ", SIGHUP}, -1, SIGHUP}, {"q", {kKeysLine, " q"}, 1, 0},
+      {"a declined review", {kKeysLine, " \r"}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<TerminalStep> steps = {c.step};
+    if (std::string(c.what) == "a declined review") steps.push_back({"[y/N] ", "n\n"});
+    const TerminalSession session = pick(steps);
+    EXPECT_TRUE(session.all_steps_taken) << c.what << session.finished.out;
+    EXPECT_EQ(session.finished.status, c.status) << c.what << session.finished.out;
+    EXPECT_EQ(session.finished.signal, c.signal) << c.what;
+    expect_terminal_restored(session, c.what);
+    EXPECT_TRUE(exists(alpha)) << c.what;
+  }
+  EXPECT_TRUE(trash_entries(trash).empty());
+  EXPECT_EQ(host_history(), Json::array());
+}
+
+TEST_F(CliPicker, IsRefusedOffATerminal) {
+  add_projects_root();
+  const auto piped = cli({"pick"});
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_NE(piped.err.find("quillbay-cli pick: the picker needs a terminal"), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.out, "");
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ expect() {  # expect "<words>" "<expected replies>"
 }
 
 expect "quillbay-cli cl" "clean"
+expect "quillbay-cli pi" "pick"
+expect "quillbay-cli pick --kind no" "node-gyp-cache node"
 expect "quillbay-cli scan --s" "--sort"
 expect "quillbay-cli scan --sort " "size age name"
 expect "quillbay-cli scan --sort=a" "age"
