@@ -77,6 +77,11 @@ class Screen {
     std::fflush(stdout);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) return;
+    // A terminal that cannot move its cursor ("dumb") would show a jumble.
+    if (tigetstr("cup") == nullptr) {
+      end();
+      return;
+    }
     raw();
     noecho();
     keypad(stdscr, TRUE);
@@ -87,9 +92,7 @@ class Screen {
   ~Screen() {
     if (screen_ == nullptr) return;
     if (cursor_ != ERR) curs_set(cursor_);
-    endwin();
-    delscreen(screen_);
-    std::fflush(stdout);
+    end();
   }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -97,6 +100,13 @@ class Screen {
   bool usable() const { return screen_ != nullptr; }
 
  private:
+  void end() {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    std::fflush(stdout);
+  }
+
   SCREEN* screen_ = nullptr;
   int cursor_ = ERR;
 };
@@ -186,7 +196,8 @@ std::expected<PickerEnd, std::string> show(PickerList& list, const std::string& 
   const Screen screen;
   if (!screen.usable()) {
     const char* term = std::getenv("TERM");
-    return std::unexpected("cannot draw on this terminal (TERM=" + std::string(term != nullptr ? term : "") + ")");
+    return std::unexpected("cannot draw on this terminal (TERM=" + std::string(term != nullptr ? term : "") +
+                           "): it needs one that can move its cursor");
   }
   std::size_t width = 0;
   std::vector<std::string> shown_lines;

@@ -746,12 +746,24 @@ TEST_F(CliPicker, EveryWayOutLeavesTheTerminalAsItWasAndMovesNothing) {
   EXPECT_EQ(host_history(), Json::array());
 }
 
-TEST_F(CliPicker, IsRefusedOffATerminal) {
+TEST_F(CliPicker, IsRefusedOffATerminalAndOnOneThatCannotMoveItsCursor) {
   add_projects_root();
   const auto piped = cli({"pick"});
   EXPECT_EQ(piped.status, 2);
   EXPECT_NE(piped.err.find("quillbay-cli pick: the picker needs a terminal"), std::string::npos) << piped.err;
   EXPECT_EQ(piped.out, "");
+
+  for (const char* term : {"TERM=dumb", "TERM=no-such-terminal"}) {
+    auto env = environment();
+    env.push_back(term);
+    const TerminalSession session = converse_on_terminal({QUILLBAY_CLI_BINARY, "pick"}, env, {});
+    EXPECT_EQ(session.finished.status, 1) << term << session.finished.out;
+    EXPECT_NE(session.finished.out.find("quillbay-cli pick: cannot draw on this terminal (" + std::string(term) + ")"),
+              std::string::npos)
+        << session.finished.out;
+    EXPECT_TRUE(same_modes(session.modes_before, session.modes_after)) << term;
+    EXPECT_TRUE(exists(alpha));
+  }
 }
 
 }  // namespace
