@@ -13,9 +13,10 @@
 namespace quillbay::domain {
 
 // The variables the cache rules honour.
-inline constexpr std::array<std::string_view, 9> kToolEnvironmentNames = {
-    "XDG_CACHE_HOME", "XDG_DATA_HOME",    "CARGO_HOME",       "GOPATH",   "GOMODCACHE",
-    "GOCACHE",        "GRADLE_USER_HOME", "npm_config_cache", "PNPM_HOME"};
+inline constexpr std::array<std::string_view, 19> kToolEnvironmentNames = {
+    "XDG_CACHE_HOME",   "XDG_DATA_HOME", "CARGO_HOME",  "GOPATH",      "GOMODCACHE",   "GOCACHE",    "GRADLE_USER_HOME",
+    "npm_config_cache", "PNPM_HOME",     "RUSTUP_HOME", "PYENV_ROOT",  "NVM_DIR",      "SDKMAN_DIR", "HF_HOME",
+    "TORCH_HOME",       "CCACHE_DIR",    "SCCACHE_DIR", "WORKON_HOME", "COREPACK_HOME"};
 
 struct ToolEnvironment {
   // Variable name to value, for the variables that are set.

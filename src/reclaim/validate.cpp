@@ -13,6 +13,7 @@
 #include "domain/text.h"
 #include "scanners/kinds.h"
 #include "scanners/source_tree.h"
+#include "scanners/toolchains.h"
 
 namespace quillbay::reclaim {
 namespace {
@@ -27,7 +28,7 @@ bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev
 // The rule of a build output or tool cache item, by its kind.
 std::expected<const scanners::kinds::KindRule*, std::string> rule_of(const ScanItem& item) {
   const auto* rule = item.kind ? scanners::kinds::find_rule(*item.kind) : nullptr;
-  if (!rule || rule->category != item.category) {
+  if (!rule || !scanners::kinds::finds_category(*rule, item.category)) {
     return std::unexpected("Quillbay no longer knows this kind of item; rescan and try again.");
   }
   return rule;
@@ -50,19 +51,15 @@ std::expected<void, std::string> check_build_output(const ScanItem& item, const 
                                                     const std::vector<std::string>& scan_roots) {
   const auto rule = rule_of(item);
   if (!rule) return std::unexpected(rule.error());
-  const std::string_view last = domain::last_component(canonical);
-  if (!(*rule)->any_folder && std::ranges::find((*rule)->folder_names, last) == (*rule)->folder_names.end()) {
-    return std::unexpected("The path no longer looks like a build folder of this project.");
-  }
+  const auto project = scanners::kinds::project_folder_of(**rule, canonical);
+  if (!project) return std::unexpected("The path no longer looks like a build folder of this project.");
   if (!scanners::kinds::holds_inside_marker(AT_FDCWD, canonical, **rule)) {
     return std::unexpected("The folder no longer holds " + std::string((*rule)->inside_marker) + "; not removing.");
   }
   if (!scanners::kinds::holds_evidence(AT_FDCWD, canonical, (*rule)->evidence)) {
     return std::unexpected("The folder no longer holds what its build tool writes there; not removing.");
   }
-  const auto parent = domain::parent_path(canonical);
-  if (!parent) return std::unexpected("The build folder has no parent directory.");
-  if (!scanners::kinds::has_project_markers(*parent, **rule)) {
+  if (!scanners::kinds::has_project_markers(*project, **rule)) {
     return std::unexpected("The owning project no longer has " + marker_list(**rule) + "; not removing.");
   }
   if (!domain::is_under_any(canonical, scan_roots)) {
@@ -78,12 +75,15 @@ std::expected<void, std::string> check_tool_cache(const ScanItem& item, const st
   if (!rule) return std::unexpected(rule.error());
   const auto places = scanners::kinds::cache_places(**rule, home, tools);
   const auto place = std::ranges::find_if(places, [&canonical](const scanners::kinds::Place& candidate) {
-    const auto resolved = domain::canonicalize(candidate.path);
-    return resolved && domain::paths_equal(*resolved, canonical);
+    return scanners::kinds::is_place_folder(candidate, canonical);
   });
   if (place == places.end()) return std::unexpected("The folder is no longer where this tool keeps its cache.");
   if (!scanners::kinds::holds_evidence(AT_FDCWD, canonical, place->evidence)) {
     return std::unexpected("The folder no longer holds what this tool keeps in its cache; not removing.");
+  }
+  // A toolchain version that became the default since the scan stays.
+  if (const auto chosen = scanners::toolchains::default_reason(**rule, canonical)) {
+    return std::unexpected("This is now " + *chosen + "; not removing.");
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include "domain/file_system.h"
 #include "domain/paths.h"
 #include "reclaim/validate.h"
+#include "scanners/cache_tag.h"
 #include "scanners/source_tree.h"
 #include "support/fixture_tree.h"
 #include "support/validate_fixture.h"
@@ -27,8 +28,8 @@ class ValidateKindsTest : public testing::ValidateFixture {
   }
 
   // The build output of `kind` in `project`'s `folder`, after making the
-  // project's `entries`: a name ending in "/" is a folder, any other an
-  // empty file.
+  // project's `entries`: a name ending in "/" is a folder, any other a
+  // file.
   static ScanItem build_output(std::string_view kind, const std::string& project, const std::string& folder,
                                std::initializer_list<std::string_view> entries) {
     for (const std::string_view entry : entries) {
@@ -36,7 +37,10 @@ class ValidateKindsTest : public testing::ValidateFixture {
       if (entry.ends_with('/')) {
         testing::make_dirs(path);
       } else {
-        testing::write_file(path, "");
+        // A cache tag as the tools write it; any other file empty.
+        testing::write_file(path, entry.ends_with(scanners::kCacheTagName)
+                                      ? std::string(scanners::kCacheTagSignature) + "\n"
+                                      : std::string());
       }
     }
     return item(ScanCategory::BuildOutput, kind, project + "/" + folder);
@@ -200,6 +204,92 @@ TEST_F(ValidateKindsTest, RefusesABuildOutputThatNoLongerIsOne) {
     roots = {root};
     const ScanItem scanned = c.make();
     EXPECT_EQ(refusal(scanned), c.message);
+  }
+}
+
+// The kinds found below their named folder, by a tag, or as one of many
+// folders of a place, as the scan records them.
+TEST_F(ValidateKindsTest, AcceptsTheNewKindsAndRefusesTheirDecoys) {
+  const auto tag = [](const std::string& folder) {
+    testing::write_file(folder + "/CACHEDIR.TAG", std::string(scanners::kCacheTagSignature) + "\n");
+  };
+  struct Case {
+    std::string label;
+    std::function<ScanItem()> make;
+    std::string verdict;
+  };
+  const std::vector<Case> cases = {
+      {"a meson build folder",
+       [&] {
+         return build_output("meson", root + "/m", "build", {"build/meson-private/", "build/build.ninja"});
+       },
+       "accepted"},
+      {"a meson build folder without meson's private folder",
+       [&] {
+         return build_output("meson", root + "/m2", "build", {"build/meson-private", "build/build.ninja"});
+       },
+       "The folder no longer holds meson-private/; not removing."},
+      {"a CMake preset's tree",
+       [&] {
+         ScanItem scanned = build_output("cmake-preset", root + "/p", "out/build/dev",
+                                         {"out/build/dev/CMakeCache.txt", "out/build/dev/CMakeFiles/"});
+         scanned.project_path = root + "/p";
+         return scanned;
+       },
+       "accepted"},
+      {"a CMake build tree not under out/build",
+       [&] {
+         return build_output("cmake-preset", root + "/p2", "out/dev",
+                             {"out/dev/CMakeCache.txt", "out/dev/CMakeFiles/"});
+       },
+       "The path no longer looks like a build folder of this project."},
+      {"Angular's cache",
+       [&] {
+         return build_output("angular-cache", root + "/ng", ".angular/cache", {"angular.json", ".angular/cache/"});
+       },
+       "accepted"},
+      {"Angular's cache without angular.json",
+       [&] { return build_output("angular-cache", root + "/ng2", ".angular/cache", {".angular/cache/"}); },
+       "The owning project no longer has a angular.json; not removing."},
+      {"a tagged pytest cache",
+       [&] {
+         testing::make_dirs(root + "/py/.pytest_cache");
+         tag(root + "/py/.pytest_cache");
+         return item(ScanCategory::BuildOutput, "python-cache", root + "/py/.pytest_cache");
+       },
+       "accepted"},
+      {"a tagged folder whose tag lost its signature",
+       [&] {
+         testing::make_dirs(root + "/t/thumbs");
+         tag(root + "/t/thumbs");
+         ScanItem scanned = item(ScanCategory::BuildOutput, "tagged-cache", root + "/t/thumbs");
+         testing::write_file(root + "/t/thumbs/CACHEDIR.TAG", "Signature: none\n");
+         return scanned;
+       },
+       "The folder no longer holds CACHEDIR.TAG; not removing."},
+      {"a tagged folder in the cache folder",
+       [&] { return cache("tagged-cache", home + "/.cache/fontconfig", "CACHEDIR.TAG"); }, "accepted"},
+      {"a tagged folder deeper in the cache folder",
+       [&] { return cache("tagged-cache", home + "/.cache/app/inner", "CACHEDIR.TAG"); },
+       "The folder is no longer where this tool keeps its cache."},
+      {"a toolchain",
+       [&] {
+         return cache("rustup-toolchain", home + "/.rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu", "bin/rustc");
+       },
+       "accepted"},
+      {"a toolchain that became the default after the scan",
+       [&] {
+         ScanItem scanned =
+             cache("rustup-toolchain", home + "/.rustup/toolchains/beta-x86_64-unknown-linux-gnu", "lib/rustlib/");
+         testing::write_file(home + "/.rustup/settings.toml",
+                             "version = \"12\"\ndefault_toolchain = \"beta-x86_64-unknown-linux-gnu\"\n");
+         return scanned;
+       },
+       "This is now rustup's default toolchain; not removing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(refusal(c.make()), c.verdict);
   }
 }
 

@@ -1,7 +1,7 @@
 // Layouts as real tools leave them in a user's home, each with the verdict
 // Quillbay must give: offered as a kind, not offered, or refused at the
-// move. The tools themselves (cmake, python3 -m venv, cargo, go) make the
-// layouts; scripts/setup-deps.sh installs them.
+// move. The tools themselves (cmake, python3 -m venv, cargo, go, meson,
+// ccache) make the layouts; scripts/setup-deps.sh installs them.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -131,11 +131,32 @@ TEST_F(RealLayouts, OffersOnlyWhatAToolMadeAndNeverAProject) {
 
   const ScanOutput output = scan({home});
   const std::map<std::string, std::string> expected = {
-      {".cache/go-build", "go-cache"},      {"dev/out-of-source/build", "cmake"}, {"dev/venv-dot/.venv", "python-venv"},
-      {"dev/gradle-built/build", "gradle"}, {"dev/crate/target", "cargo"},
+      {".cache/go-build", "go-cache"},       {"dev/out-of-source/build", "cmake"},
+      {"dev/venv-dot/.venv", "python-venv"}, {"dev/gradle-built/build", "gradle"},
+      {"dev/crate/target", "cargo"},         {"dev/preset/out/build/dev", "cmake-preset"},
   };
   EXPECT_EQ(kinds_below(home, output.items), expected);
   EXPECT_EQ(output.inaccessible_count, 0u);
+}
+
+// Meson's build folders and ccache's cache as the tools leave them, beside
+// a Meson project whose build/ someone made by hand.
+TEST_F(RealLayouts, MesonBuildsAndTheCcacheCache) {
+  require_tools({"meson", "ccache", "cc"});
+  write_file(dev + "/mes/meson.build", "project('demo')\n");
+  run_tool({"meson", "setup", "build"}, dev + "/mes");
+  run_tool({"meson", "setup", "builddir"}, dev + "/mes");
+  write_file(dev + "/mes-hand/meson.build", "project('hand')\n");
+  write_file(dev + "/mes-hand/build/notes.txt", "mine\n");
+  write_file(dev + "/mes-hand/build/meson-private", "a file of the name\n");
+
+  write_file(dir / "c/unit.c", "int answer(void) { return 42; }\n");
+  run_tool({"ccache", "cc", "-c", "unit.c", "-o", "unit.o"}, dir / "c", {{"CCACHE_DIR", home + "/.cache/ccache"}});
+
+  const ScanOutput output = scan({dev});
+  const std::map<std::string, std::string> expected = {
+      {".cache/ccache", "ccache"}, {"dev/mes/build", "meson"}, {"dev/mes/builddir", "meson"}};
+  EXPECT_EQ(kinds_below(home, output.items), expected);
 }
 
 // A cache variable pointing at the home folder, at a link to it written

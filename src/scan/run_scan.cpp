@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <optional>
 
 #include <unordered_set>
@@ -61,6 +63,7 @@ ScanOutput run_scan(const ScanInputs& inputs) {
   const auto selection = scanners::kinds::Selection::without_groups(inputs.disabled_kind_groups);
   const scanners::KeptFolders kept(inputs.home, inputs.scan_roots);
   std::unordered_set<std::string> kept_ids;
+  std::vector<std::string> pin_files;
   for (const std::string& root : inputs.scan_roots) {
     if (cancelled()) break;
     if (const auto problem = root_problem(root)) {
@@ -70,7 +73,9 @@ ScanOutput run_scan(const ScanInputs& inputs) {
     }
     progress.announce(scanners::kJavaScriptPhase, root);
     // Overlapping roots find the same folders again; the first root keeps them.
-    append_unique(output, scanners::js::scan_items(root, inputs.cancel, progress, selection, kept), kept_ids);
+    scanners::ScannerOutput found = scanners::js::scan_items(root, inputs.cancel, progress, selection, kept);
+    std::ranges::move(found.pin_files, std::back_inserter(pin_files));
+    append_unique(output, std::move(found), kept_ids);
   }
 
   if (!cancelled()) {
@@ -88,7 +93,7 @@ ScanOutput run_scan(const ScanInputs& inputs) {
     progress.announce(scanners::kToolCachesPhase, std::nullopt);
     append_unique(output,
                   scanners::caches::scan_tool_caches(inputs.home, inputs.tool_environment, selection, inputs.cancel,
-                                                     progress, inputs.scan_roots),
+                                                     progress, inputs.scan_roots, pin_files),
                   kept_ids);
   }
   // The progress counters already count each outer item in place of those

@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "domain/paths.h"
 #include "domain/text.h"
 #include "domain/unique_fd.h"
 #include "scanners/source_tree.h"
+#include "scanners/toolchains.h"
 #include "walk/walk.h"
 
 namespace quillbay::scanners::caches {
@@ -31,24 +35,47 @@ enum class Verdict { Absent, Refused, Offered };
 // layout, none of the folders no item may be (scanners/source_tree.h).
 // A place the environment names that exists but may not be offered is
 // refused, so that the scan reports it.
-Verdict judge_place(const kinds::Place& place, const KeptFolders& kept, struct stat& st) {
-  const domain::UniqueFd folder(::open(place.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// A folder found through a "*" place is no cache without the tool's
+// layout, whatever else it is: only one with it is reported if refused.
+Verdict judge_place(const std::string& path, const kinds::Place& place, const KeptFolders& kept, struct stat& st) {
+  const domain::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder || ::fstat(folder.get(), &st) != 0) return Verdict::Absent;
-  const auto canonical = domain::canonicalize(place.path);
-  if (!canonical || kept.is_or_holds_one(place.path) || never_an_item(folder.get(), *canonical, kept)) {
+  if (place.depth > 0 && !kinds::holds_evidence(folder.get(), ".", place.evidence)) return Verdict::Absent;
+  const auto canonical = domain::canonicalize(path);
+  if (!canonical || kept.is_or_holds_one(path) || never_an_item(folder.get(), *canonical, kept)) {
     return Verdict::Refused;
   }
   if (!kinds::holds_evidence(folder.get(), ".", place.evidence)) return Verdict::Absent;
   return Verdict::Offered;
 }
 
-domain::ScanItem cache_item(const kinds::KindRule& rule, const std::string& path, const struct stat& st,
+// The places of the rules that name their tool, each canonical where it
+// can be had: a folder found through a "*" place is left to them.
+std::vector<std::string> named_places(const std::string& home, const domain::ToolEnvironment& environment) {
+  std::vector<std::string> places;
+  for (const kinds::KindRule& rule : kinds::all_rules()) {
+    for (const kinds::Place& place : kinds::cache_places(rule, home, environment)) {
+      if (place.depth == 0) places.push_back(domain::canonicalize(place.path).value_or(place.path));
+    }
+  }
+  return places;
+}
+
+// Whether a folder found through a "*" place is, or holds, a place of a
+// rule that names its tool (~/.cache/uv is the uv cache, not just tagged).
+bool claimed_by_a_named_place(const std::string& path, const std::vector<std::string>& named) {
+  const std::vector<std::string> found{path};
+  return std::ranges::any_of(named, [&found](const std::string& place) { return domain::is_under_any(place, found); });
+}
+
+domain::ScanItem cache_item(const kinds::KindRule& rule, const kinds::PlaceFolder& found, const struct stat& st,
                             const walk::DirSize& size) {
+  const std::string& path = found.path;
   // A cache is in use when something in it changed, whatever its own time.
   const auto own_time = domain::mtime_ms(st);
   domain::ScanItem item;
   item.id = domain::item_id(domain::ScanCategory::ToolCache, path);
-  item.name = std::string(rule.cache_name);
+  item.name = kinds::cache_item_name(rule, domain::to_text_lossy(found.matched));
   item.category = domain::ScanCategory::ToolCache;
   item.path = path;
   item.size_bytes = size.bytes;
@@ -64,31 +91,46 @@ domain::ScanItem cache_item(const kinds::KindRule& rule, const std::string& path
   return item;
 }
 
+// A toolchain version in use stays, and its explanation says why first.
+void keep_if_in_use(domain::ScanItem& item, const kinds::KindRule& rule, const toolchains::VersionsInUse& in_use) {
+  const auto reason = in_use.reason(rule, item.path);
+  if (!reason) return;
+  item.eligible = false;
+  item.explanation = *reason + " " + item.explanation;
+}
+
 }  // namespace
 
 ScannerOutput scan_tool_caches(const std::string& home, const domain::ToolEnvironment& environment,
                                const kinds::Selection& selection, const std::atomic<bool>& cancel,
-                               ProgressContext& progress, std::span<const std::string> scan_roots) {
+                               ProgressContext& progress, std::span<const std::string> scan_roots,
+                               std::span<const std::string> pin_files) {
   ScannerOutput output;
   const KeptFolders kept(home, scan_roots);
+  const toolchains::VersionsInUse in_use(pin_files);
+  const std::vector<std::string> named = named_places(home, environment);
   for (const kinds::KindRule& rule : kinds::all_rules()) {
-    if (rule.category != domain::ScanCategory::ToolCache || !selection.includes(rule)) continue;
+    if (!kinds::finds_category(rule, domain::ScanCategory::ToolCache) || !selection.includes(rule)) continue;
     for (const kinds::Place& place : kinds::cache_places(rule, home, environment)) {
-      if (cancelled(cancel)) return output;
-      const std::string& path = place.path;
-      struct stat st {};
-      const Verdict verdict = judge_place(place, kept, st);
-      if (verdict == Verdict::Absent) continue;
-      if (verdict == Verdict::Refused || !domain::is_valid_utf8(path)) {
-        ++output.unreadable;
-        continue;
+      for (const kinds::PlaceFolder& found : kinds::place_folders(place)) {
+        if (cancelled(cancel)) return output;
+        const std::string& path = found.path;
+        if (place.depth > 0 && claimed_by_a_named_place(path, named)) continue;
+        struct stat st {};
+        const Verdict verdict = judge_place(path, place, kept, st);
+        if (verdict == Verdict::Absent) continue;
+        if (verdict == Verdict::Refused || !domain::is_valid_utf8(path)) {
+          ++output.unreadable;
+          continue;
+        }
+        const auto size = measure(path, rule, cancel);
+        if (!size) return output;
+        output.unreadable += size->unreadable;
+        domain::ScanItem item = cache_item(rule, found, st, *size);
+        if (rule.versions != kinds::Versions::None) keep_if_in_use(item, rule, in_use);
+        progress.count_item(kToolCachesPhase, item);
+        output.items.push_back(std::move(item));
       }
-      const auto size = measure(path, rule, cancel);
-      if (!size) return output;
-      output.unreadable += size->unreadable;
-      domain::ScanItem item = cache_item(rule, path, st, *size);
-      progress.count_item(kToolCachesPhase, item);
-      output.items.push_back(std::move(item));
     }
   }
   return output;

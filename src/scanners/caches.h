@@ -23,8 +23,15 @@ namespace quillbay::scanners::caches {
 // hard-link its files. An item's time is the newest its measurement saw
 // inside. `unreadable` counts the entries the measurements could not read.
 // A raised `cancel` keeps the items measured before it.
+//
+// A place ending in "*" gives one item per real folder there, named after
+// it; a folder found so that is a place of another rule, or holds one, is
+// left to that rule. An installed toolchain version in use (its manager's
+// default, or pinned by one of `pin_files`, see scanners/toolchains.h) is
+// an item that is not eligible, whose explanation begins with the reason.
 ScannerOutput scan_tool_caches(const std::string& home, const domain::ToolEnvironment& environment,
                                const kinds::Selection& selection, const std::atomic<bool>& cancel,
-                               ProgressContext& progress, std::span<const std::string> scan_roots = {});
+                               ProgressContext& progress, std::span<const std::string> scan_roots = {},
+                               std::span<const std::string> pin_files = {});
 
 }  // namespace quillbay::scanners::caches

@@ -22,6 +22,7 @@
 #include "scanners/build_outputs.h"
 #include "scanners/manifest_names.h"
 #include "scanners/source_tree.h"
+#include "scanners/toolchains.h"
 #include "walk/listing.h"
 #include "walk/walk.h"
 
@@ -126,10 +127,12 @@ Fd open_folder(const std::string& folder, bool to_list) {
 // What the walk found, in walk order.
 using Found = std::variant<JsProject, FoundBuildOutput>;
 
-// What the walk looks for, and the folders no item may be or hold.
+// What the walk looks for, and the folders no item may be or hold; it
+// notes the files that pin a toolchain version on the way.
 struct Search {
   const kinds::Selection& selection;
   const KeptFolders& kept;
+  std::vector<std::string>& pin_files;
 };
 
 // The subfolders of one listed folder that build-output rules may claim,
@@ -148,15 +151,22 @@ void claim_build_outputs(int folder_fd, const std::string& folder, const kinds::
                          std::vector<Found>& found) {
   const auto claim = [&](std::string_view name) {
     for (const kinds::KindRule* rule : kinds::build_output_rules(markers, name, search.selection)) {
-      if (!kinds::holds_inside_marker(folder_fd, name, *rule) ||
-          !kinds::holds_evidence(folder_fd, name, rule->evidence)) {
-        continue;
+      bool claimed = false;
+      for (const std::string& relative : kinds::inner_folders(folder_fd, name, *rule)) {
+        if (!kinds::holds_inside_marker(folder_fd, relative, *rule) ||
+            !kinds::holds_evidence(folder_fd, relative, rule->evidence)) {
+          continue;
+        }
+        std::string path = domain::join_path(folder, relative);
+        if (!may_offer(folder_fd, path, relative, search.kept)) {
+          // A folder that is no output keeps being walked like any other.
+          if (rule->inner.empty()) return false;
+          continue;
+        }
+        found.emplace_back(FoundBuildOutput{rule, std::move(path), folder});
+        claimed = true;
       }
-      std::string path = domain::join_path(folder, name);
-      // A folder that is no output keeps being walked like any other.
-      if (!may_offer(folder_fd, path, name, search.kept)) return false;
-      found.emplace_back(FoundBuildOutput{rule, std::move(path), folder});
-      return true;
+      if (claimed) return true;
     }
     return false;
   };
@@ -166,6 +176,17 @@ void claim_build_outputs(int folder_fd, const std::string& folder, const kinds::
     stack.erase(kept, stack.end());
   }
   for (const std::string& name : pruned_candidates) claim(name);
+}
+
+// The first selected rule that recognises a folder by what it holds
+// itself, given its listing's markers.
+const kinds::KindRule* own_rule(int folder_fd, const kinds::MarkerSet& markers, const kinds::Selection& selection) {
+  for (const kinds::KindRule* rule : kinds::any_folder_rules(markers, selection)) {
+    if (kinds::holds_inside_marker(folder_fd, ".", *rule) && kinds::holds_evidence(folder_fd, ".", rule->evidence)) {
+      return rule;
+    }
+  }
+  return nullptr;
 }
 
 std::vector<Found> find_projects(const std::string& root, const std::atomic<bool>& cancel, const Search& search) {
@@ -198,6 +219,9 @@ std::vector<Found> find_projects(const std::string& root, const std::atomic<bool
                            const auto entry_type = kinds::listed_entry_type(folder_fd.get(), name, type);
                            if (!entry_type) return;
                            kinds::note_marker(markers, name, *entry_type);
+                           if (*entry_type == kinds::EntryType::RegularFile && toolchains::is_pin_file_name(name)) {
+                             search.pin_files.push_back(domain::join_path(folder, name));
+                           }
                            if (*entry_type != kinds::EntryType::Folder) return;
                            if (is_pruned(domain::to_text_lossy(name))) {
                              if (kinds::is_build_output_name(name)) pruned_candidates.emplace_back(name);
@@ -208,12 +232,13 @@ std::vector<Found> find_projects(const std::string& root, const std::atomic<bool
     // A folder that is a build output itself (a CMake build folder, a
     // virtual environment) is kept whole; the scan root never is one, nor
     // a project's own folder (an in-source build, `python -m venv .`).
-    const kinds::KindRule* rule = depth > 0 ? kinds::any_folder_rule(markers, search.selection) : nullptr;
-    if (rule && kinds::holds_evidence(folder_fd.get(), ".", rule->evidence) &&
-        !never_an_item(folder_fd.get(), folder, search.kept)) {
-      stack.resize(first_child);
-      found.emplace_back(FoundBuildOutput{rule, folder, domain::parent_path(folder).value_or(folder)});
-      continue;
+    if (depth > 0) {
+      if (const kinds::KindRule* rule = own_rule(folder_fd.get(), markers, search.selection);
+          rule && !never_an_item(folder_fd.get(), folder, search.kept)) {
+        stack.resize(first_child);
+        found.emplace_back(FoundBuildOutput{rule, folder, domain::parent_path(folder).value_or(folder)});
+        continue;
+      }
     }
     claim_build_outputs(folder_fd.get(), folder, markers, pruned_candidates, search, stack, first_child, found);
   }
@@ -246,7 +271,7 @@ domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
 ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress,
                          const kinds::Selection& selection, const KeptFolders& kept) {
   ScannerOutput output;
-  for (Found& next : find_projects(root, cancel, Search{selection, kept})) {
+  for (Found& next : find_projects(root, cancel, Search{selection, kept, output.pin_files})) {
     if (cancel.load(std::memory_order_relaxed)) break;
     const std::string& path = std::holds_alternative<JsProject>(next) ? std::get<JsProject>(next).node_modules_path
                                                                       : std::get<FoundBuildOutput>(next).path;

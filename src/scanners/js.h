@@ -34,7 +34,9 @@ namespace quillbay::scanners::js {
 // scanners/kinds.h) from the names it lists, and measures them in walk
 // order with the node_modules folders. A build output is never descended
 // into. No folder that scanners/source_tree.h rules out (for `kept`) is
-// offered; a build output ruled out is walked like any folder.
+// offered; a build output ruled out is walked like any folder. The files
+// that pin a toolchain version in the folders it lists are noted in
+// `pin_files`, even when the walk is cancelled.
 ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress,
                          const kinds::Selection& selection = kinds::Selection::all(),
                          const KeptFolders& kept = KeptFolders({}, {}));

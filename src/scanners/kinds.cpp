@@ -8,13 +8,16 @@
 #include <array>
 #include <memory>
 
+#include "domain/file_system.h"
 #include "domain/paths.h"
 #include "domain/unique_fd.h"
+#include "scanners/cache_tag.h"
 #include "walk/listing.h"
 
 namespace quillbay::scanners::kinds {
 namespace {
 
+using domain::last_component;
 using domain::SafetyLevel;
 using domain::ScanCategory;
 using Names = std::span<const std::string_view>;
@@ -54,6 +57,12 @@ constexpr std::string_view kTerraformFolders[] = {".terraform"};
 // The names the project walk would not list but where these usually are.
 constexpr std::string_view kCmakeFolders[] = {"build", "out"};
 constexpr std::string_view kVenvFolders[] = {".venv", ".env"};
+constexpr std::string_view kCmakePresetFolders[] = {"out"};
+constexpr std::string_view kAngularMarkers[] = {"angular.json"};
+constexpr std::string_view kAngularFolders[] = {".angular"};
+constexpr std::string_view kPythonCacheFolders[] = {".pytest_cache", ".mypy_cache", ".ruff_cache"};
+// A project's own cache folder; elsewhere the walk lists the folder itself.
+constexpr std::string_view kTaggedFolders[] = {".cache"};
 
 // What each tool writes into a folder of a common name.
 constexpr std::string_view kGradleEvidence[] = {
@@ -67,6 +76,7 @@ constexpr std::string_view kDartEvidence[] = {"package_config.json", "flutter_bu
                                               ".last_build_id",      "*/flutter_assets/", "app/outputs/"};
 constexpr std::string_view kDotnetEvidence[] = {"Debug/", "Release/", "project.assets.json", "*.nuget.g.props"};
 constexpr std::string_view kVenvEvidence[] = {"lib/*/site-packages/", "Lib/site-packages/"};
+constexpr std::string_view kMesonEvidence[] = {"build.ninja", "meson-info/"};
 
 // What each tool keeps at its cache places.
 constexpr std::string_view kNpmEvidence[] = {"index-v5/", "content-v2/"};
@@ -85,6 +95,20 @@ constexpr std::string_view kGradleDistEvidence[] = {"gradle-*-bin/", "gradle-*-a
 constexpr std::string_view kPlaywrightEvidence[] = {"chromium*/", "firefox-*/", "webkit-*/", "ffmpeg-*/"};
 constexpr std::string_view kCypressEvidence[] = {"*/Cypress/"};
 constexpr std::string_view kJetBrainsEvidence[] = {"*/caches/", "*/index/"};
+constexpr std::string_view kCacheTagEvidence[] = {"CACHEDIR.TAG"};
+constexpr std::string_view kHfHubEvidence[] = {"models--*/", "datasets--*/", "spaces--*/", "version.txt"};
+constexpr std::string_view kHfDatasetsEvidence[] = {"downloads/"};
+constexpr std::string_view kTorchEvidence[] = {"hub/"};
+// ccache writes a tag and its counters into each of its sixteen folders.
+constexpr std::string_view kCcacheEvidence[] = {"*/stats", "*/CACHEDIR.TAG"};
+constexpr std::string_view kSccacheEvidence[] = {"0/", "1/", "2/", "3/", "4/", "5/", "6/", "7/",
+                                                 "8/", "9/", "a/", "b/", "c/", "d/", "e/", "f/"};
+constexpr std::string_view kBazelEvidence[] = {"_bazel_*/"};
+constexpr std::string_view kCondaPkgsEvidence[] = {"urls.txt", "*/info/index.json"};
+constexpr std::string_view kPipenvEvidence[] = {"*/pyvenv.cfg"};
+constexpr std::string_view kNpxEvidence[] = {"*/package.json"};
+constexpr std::string_view kPnpmCacheEvidence[] = {"metadata*/", "dlx/"};
+constexpr std::string_view kCorepackEvidence[] = {"lastKnownGood.json", "v1/", "pnpm/", "yarn/", "npm/"};
 
 constexpr CachePlace kNpmPlaces[] = {{Base::NpmCache, "_cacache", kNpmEvidence}};
 constexpr CachePlace kYarnPlaces[] = {{Base::XdgCache, "yarn", kYarnEvidence}, {Base::Home, ".yarn/berry/cache"}};
@@ -106,6 +130,32 @@ constexpr CachePlace kPlaywrightPlaces[] = {{Base::XdgCache, "ms-playwright", kP
 constexpr CachePlace kCypressPlaces[] = {{Base::XdgCache, "Cypress", kCypressEvidence}};
 constexpr CachePlace kPuppeteerPlaces[] = {{Base::Home, ".cache/puppeteer"}};
 constexpr CachePlace kJetBrainsPlaces[] = {{Base::XdgCache, "JetBrains", kJetBrainsEvidence}};
+constexpr std::string_view kRustupEvidence[] = {"bin/rustc", "lib/rustlib/"};
+constexpr std::string_view kPyenvEvidence[] = {"bin/python*"};
+constexpr std::string_view kNvmEvidence[] = {"bin/node"};
+constexpr std::string_view kSdkmanEvidence[] = {"bin/", "lib/"};
+constexpr CachePlace kRustupPlaces[] = {{Base::RustupHome, "toolchains/*", kRustupEvidence}};
+constexpr CachePlace kPyenvPlaces[] = {{Base::PyenvRoot, "versions/*", kPyenvEvidence}};
+constexpr CachePlace kNvmPlaces[] = {{Base::NvmDir, "versions/node/*", kNvmEvidence}};
+constexpr CachePlace kSdkmanPlaces[] = {{Base::SdkmanDir, "candidates/*/*", kSdkmanEvidence}};
+constexpr CachePlace kTaggedPlaces[] = {{Base::XdgCache, "*", kCacheTagEvidence}};
+// The hub and data sets only: HF_HOME also keeps the user's access token.
+constexpr CachePlace kHfPlaces[] = {{Base::HfHome, "hub", kHfHubEvidence},
+                                    {Base::HfHome, "datasets", kHfDatasetsEvidence}};
+constexpr CachePlace kTorchPlaces[] = {{Base::TorchHome, "", kTorchEvidence}};
+constexpr CachePlace kCcachePlaces[] = {{Base::CcacheDir, "", kCcacheEvidence},
+                                        {Base::Home, ".ccache", kCcacheEvidence}};
+constexpr CachePlace kSccachePlaces[] = {{Base::SccacheDir, "", kSccacheEvidence}};
+constexpr CachePlace kBazelPlaces[] = {{Base::Home, ".cache/bazel", kBazelEvidence}};
+constexpr CachePlace kCondaPkgsPlaces[] = {{Base::Home, "miniconda3/pkgs", kCondaPkgsEvidence},
+                                           {Base::Home, "anaconda3/pkgs", kCondaPkgsEvidence},
+                                           {Base::Home, "miniforge3/pkgs", kCondaPkgsEvidence},
+                                           {Base::Home, "mambaforge/pkgs", kCondaPkgsEvidence},
+                                           {Base::Home, ".conda/pkgs", kCondaPkgsEvidence}};
+constexpr CachePlace kPipenvPlaces[] = {{Base::WorkonHome, "", kPipenvEvidence}};
+constexpr CachePlace kNpxPlaces[] = {{Base::NpmCache, "_npx", kNpxEvidence}};
+constexpr CachePlace kPnpmCachePlaces[] = {{Base::XdgCache, "pnpm", kPnpmCacheEvidence}};
+constexpr CachePlace kCorepackPlaces[] = {{Base::CorepackHome, "", kCorepackEvidence}};
 
 constexpr std::string_view kRebuildHint = "Build the project again; its toolchain recreates this folder.";
 constexpr std::string_view kDownloadHint =
@@ -158,6 +208,26 @@ constexpr KindRule needing_every_marker(KindRule rule) {
 
 constexpr KindRule with_safety(KindRule rule, SafetyLevel safety, std::string_view hint) {
   rule.safety = safety;
+  rule.regenerate_hint = hint;
+  return rule;
+}
+
+constexpr KindRule with_inner(KindRule rule, std::string_view inner) {
+  rule.inner = inner;
+  return rule;
+}
+
+constexpr KindRule with_places(KindRule rule, std::span<const CachePlace> places, std::string_view name) {
+  rule.places = places;
+  rule.cache_name = name;
+  return rule;
+}
+
+// One item per installed version of a toolchain manager.
+constexpr KindRule toolchain_versions(std::string_view kind, Versions versions, std::span<const CachePlace> places,
+                                      std::string_view name, std::string_view explanation, std::string_view hint) {
+  KindRule rule = tool_cache(kind, "toolchains", places, name, explanation);
+  rule.versions = versions;
   rule.regenerate_hint = hint;
   return rule;
 }
@@ -223,6 +293,33 @@ constexpr std::array kRules = {
                 SafetyLevel::ReviewRecommended, "Open the project in Unity; it imports the assets again."),
     build_output("terraform", "terraform", kTerraformMarkers, kTerraformFolders,
                  "Terraform's downloaded providers and modules, fetched again by terraform init."),
+    with_evidence(with_inside_marker(build_output("meson", "cpp", {}, kCmakeFolders,
+                                                  "A Meson build folder: generated build files and compiled "
+                                                  "objects, recreated by meson setup and the next build."),
+                                     "meson-private/", true),
+                  kMesonEvidence),
+    with_inner(with_evidence(with_inside_marker(build_output("cmake-preset", "cpp", {}, kCmakePresetFolders,
+                                                             "The build tree of a CMake preset, recreated by "
+                                                             "configuring the preset and building again."),
+                                                "CMakeCache.txt", false),
+                             kCmakeEvidence),
+               "build/*"),
+    with_inner(build_output("angular-cache", "js", kAngularMarkers, kAngularFolders,
+                            "The Angular CLI's build cache, recreated by the next ng build or ng serve."),
+               "cache"),
+    with_inside_marker(build_output("python-cache", "python", {}, kPythonCacheFolders,
+                                    "The cache of pytest, mypy or ruff, recreated on their next run."),
+                       "CACHEDIR.TAG", false),
+    // Last of the build outputs: any rule that knows the tool takes it first.
+    with_places(with_safety(with_inside_marker(build_output("tagged-cache", "tagged", {}, kTaggedFolders,
+                                                            "A folder its program marked as a cache (it "
+                                                            "holds a CACHEDIR.TAG file): the program makes "
+                                                            "it again when it needs it."),
+                                               "CACHEDIR.TAG", true),
+                            SafetyLevel::ReviewRecommended,
+                            "Nothing to do: the program that keeps this cache fills it again when it runs, "
+                            "which may take time."),
+                kTaggedPlaces, "{} cache"),
     tool_cache("npm-cache", "js", kNpmPlaces, "npm cache", "Packages npm downloaded, kept to install faster."),
     tool_cache("yarn-cache", "js", kYarnPlaces, "Yarn cache", "Packages Yarn downloaded, kept to install faster."),
     measured_exclusively(tool_cache("pnpm-store", "js", kPnpmPlaces, "pnpm store",
@@ -257,7 +354,50 @@ constexpr std::array kRules = {
     tool_cache("jetbrains-cache", "ide", kJetBrainsPlaces, "JetBrains caches",
                "Indexes and caches of JetBrains IDEs. They are rebuilt when a project is opened again, which "
                "can take a while."),
+    toolchain_versions("rustup-toolchain", Versions::Rustup, kRustupPlaces, "Rust toolchain {}",
+                       "A Rust toolchain rustup installed. Projects that ask for it make rustup download it "
+                       "again.",
+                       "Install it again with rustup toolchain install, or let a project that pins it do so."),
+    toolchain_versions("pyenv-version", Versions::Pyenv, kPyenvPlaces, "Python {} (pyenv)",
+                       "A Python version pyenv built and installed, with the packages installed into it.",
+                       "Install it again with pyenv install, then reinstall the packages you had added to it."),
+    toolchain_versions("nvm-version", Versions::Nvm, kNvmPlaces, "Node.js {} (nvm)",
+                       "A Node.js version nvm installed, with its global packages.",
+                       "Install it again with nvm install, then reinstall its global packages."),
+    toolchain_versions("sdkman-candidate", Versions::Sdkman, kSdkmanPlaces, "SDKMAN {}",
+                       "A version of an SDK (Java, Gradle, Maven, ...) that SDKMAN installed.",
+                       "Install it again with sdk install and the same candidate and version."),
+    tool_cache("huggingface-cache", "models", kHfPlaces, "Hugging Face downloads",
+               "Models and data sets downloaded from the Hugging Face Hub. They come back by downloading them "
+               "again, which for large models takes long and much network."),
+    tool_cache("torch-cache", "models", kTorchPlaces, "PyTorch hub",
+               "Models and weights PyTorch hub downloaded. They come back by downloading them again."),
+    with_safety(tool_cache("ccache", "build-caches", kCcachePlaces, "ccache",
+                           "Compiled objects ccache keeps to make rebuilds faster. Builds work without them, "
+                           "only slower until the cache fills again."),
+                SafetyLevel::ReviewRecommended,
+                "Nothing to do: ccache fills the cache again as you build. A ccache.conf kept in this "
+                "folder goes with it."),
+    tool_cache("sccache", "build-caches", kSccachePlaces, "sccache",
+               "Compiled objects sccache keeps to make rebuilds faster; it fills again as you build."),
+    tool_cache("bazel-cache", "build-caches", kBazelPlaces, "Bazel output and cache",
+               "Bazel's output bases, repository cache and disk cache; made again by the next bazel build."),
+    measured_exclusively(tool_cache("conda-pkgs", "python", kCondaPkgsPlaces, "conda package cache",
+                                    "Packages conda downloaded and unpacked. Environments may link their "
+                                    "files from here, so moving it frees only what no environment links.")),
+    with_safety(tool_cache("pipenv-envs", "python", kPipenvPlaces, "pipenv environments",
+                           "The virtual environments pipenv made for your projects. They can be made "
+                           "again, but may hold packages installed by hand."),
+                SafetyLevel::ReviewRecommended,
+                "Run pipenv install in each project; it makes the environment again from its Pipfile."),
+    tool_cache("npx-cache", "js", kNpxPlaces, "npx packages", "Packages npx downloaded to run commands."),
+    tool_cache("pnpm-cache", "js", kPnpmCachePlaces, "pnpm metadata cache",
+               "Package metadata and dlx packages pnpm downloaded."),
+    tool_cache("corepack-cache", "js", kCorepackPlaces, "Corepack package managers",
+               "The versions of pnpm, Yarn and npm Corepack downloaded for your projects."),
 };
+
+static_assert(kRules.size() <= 64, "a Selection holds one bit per rule");
 
 std::span<const KindRule> rule_table() { return kRules; }
 
@@ -335,6 +475,7 @@ bool project_markers_present(std::uint64_t found, std::uint64_t wanted, bool eve
 }
 
 bool is_entry(int dir_fd, std::string_view name, bool folder) {
+  if (!folder && last_component(name) == kCacheTagName) return is_cache_tag(dir_fd, std::string(name).c_str());
   struct stat st {};
   if (::fstatat(dir_fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
@@ -409,6 +550,12 @@ std::string base_folder(Base base, std::string_view home, const domain::ToolEnvi
     const auto value = environment.absolute_path(name);
     return value ? lexically_normal(*value) : domain::join_path(home, fallback);
   };
+  // The tool's own variable, else its folder in a base folder.
+  const auto variable_or_under = [&](std::string_view name, std::string_view under, std::string_view under_fallback,
+                                     std::string_view relative) {
+    if (const auto value = environment.absolute_path(name)) return lexically_normal(*value);
+    return domain::join_path(variable_or(under, under_fallback), relative);
+  };
   switch (base) {
     case Base::Home:
       return std::string(home);
@@ -430,9 +577,31 @@ std::string base_folder(Base base, std::string_view home, const domain::ToolEnvi
       return variable_or("GRADLE_USER_HOME", ".gradle");
     case Base::NpmCache:
       return variable_or("npm_config_cache", ".npm");
+    case Base::XdgData:
+      return variable_or("XDG_DATA_HOME", ".local/share");
     case Base::PnpmHome:
       if (auto pnpm_home = environment.absolute_path("PNPM_HOME")) return lexically_normal(*pnpm_home);
       return domain::join_path(variable_or("XDG_DATA_HOME", ".local/share"), "pnpm");
+    case Base::RustupHome:
+      return variable_or("RUSTUP_HOME", ".rustup");
+    case Base::PyenvRoot:
+      return variable_or("PYENV_ROOT", ".pyenv");
+    case Base::NvmDir:
+      return variable_or("NVM_DIR", ".nvm");
+    case Base::SdkmanDir:
+      return variable_or("SDKMAN_DIR", ".sdkman");
+    case Base::HfHome:
+      return variable_or_under("HF_HOME", "XDG_CACHE_HOME", ".cache", "huggingface");
+    case Base::TorchHome:
+      return variable_or_under("TORCH_HOME", "XDG_CACHE_HOME", ".cache", "torch");
+    case Base::CcacheDir:
+      return variable_or_under("CCACHE_DIR", "XDG_CACHE_HOME", ".cache", "ccache");
+    case Base::SccacheDir:
+      return variable_or_under("SCCACHE_DIR", "XDG_CACHE_HOME", ".cache", "sccache");
+    case Base::WorkonHome:
+      return variable_or_under("WORKON_HOME", "XDG_DATA_HOME", ".local/share", "virtualenvs");
+    case Base::CorepackHome:
+      return variable_or_under("COREPACK_HOME", "XDG_CACHE_HOME", ".cache", "node/corepack");
   }
   return std::string(home);
 }
@@ -502,7 +671,8 @@ std::vector<const KindRule*> build_output_rules(const MarkerSet& markers, std::s
 
 bool holds_inside_marker(int dir_fd, std::string_view folder, const KindRule& rule) {
   if (rule.inside_marker.empty()) return true;
-  return is_entry(dir_fd, domain::join_path(folder, rule.inside_marker), /*folder=*/false);
+  const MarkerPattern marker = parse_marker(rule.inside_marker);
+  return is_entry(dir_fd, domain::join_path(folder, marker.text), marker.folder);
 }
 
 bool holds_evidence(int dir_fd, std::string_view folder, std::span<const std::string_view> evidence) {
@@ -513,15 +683,66 @@ bool holds_evidence(int dir_fd, std::string_view folder, std::span<const std::st
   return std::ranges::any_of(evidence, [&inner](std::string_view entry) { return holds_entry(inner.get(), entry); });
 }
 
-const KindRule* any_folder_rule(const MarkerSet& markers, const Selection& selection) {
+std::vector<const KindRule*> any_folder_rules(const MarkerSet& markers, const Selection& selection) {
   const MarkerIndex& index = marker_index();
-  if ((markers.bits & index.inside_any_folder_bits) == 0) return nullptr;
+  std::vector<const KindRule*> rules;
+  if ((markers.bits & index.inside_any_folder_bits) == 0) return rules;
   for (const KindRule& rule : rule_table()) {
     if (rule.any_folder && selection.includes(rule) && (markers.bits & index.inside_bit[rule_index(rule)]) != 0) {
-      return &rule;
+      rules.push_back(&rule);
     }
   }
-  return nullptr;
+  return rules;
+}
+
+bool finds_category(const KindRule& rule, domain::ScanCategory category) {
+  return rule.category == category || (category == ScanCategory::ToolCache && !rule.places.empty());
+}
+
+std::vector<std::string> inner_folders(int dir_fd, std::string_view folder, const KindRule& rule) {
+  std::vector<std::string> found;
+  if (rule.inner.empty()) {
+    found.emplace_back(folder);
+    return found;
+  }
+  std::vector<std::string> level{std::string(folder)};
+  for (const std::string_view component : domain::path_components(rule.inner)) {
+    std::vector<std::string> next;
+    for (const std::string& path : level) {
+      if (component.find('*') == std::string_view::npos) {
+        std::string inner = domain::join_path(path, component);
+        if (is_entry(dir_fd, inner, /*folder=*/true)) next.push_back(std::move(inner));
+        continue;
+      }
+      const domain::UniqueFd listing(::openat(dir_fd, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!listing) continue;
+      const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+      walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes},
+                           [&](const char* name, unsigned char type) {
+                             if (!matches_glob(component, name)) return;
+                             if (listed_entry_type(listing.get(), name, type) != EntryType::Folder) return;
+                             next.push_back(domain::join_path(path, name));
+                           });
+    }
+    level = std::move(next);
+  }
+  return level;
+}
+
+std::optional<std::string> project_folder_of(const KindRule& rule, std::string_view path) {
+  std::vector<std::string_view> components = domain::path_components(path);
+  const std::vector<std::string_view> inner =
+      rule.inner.empty() ? std::vector<std::string_view>{} : domain::path_components(rule.inner);
+  // The root "/", the named folder and the inner components.
+  if (components.size() < inner.size() + 2) return std::nullopt;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (!matches_glob(inner[inner.size() - 1 - i], components[components.size() - 1 - i])) return std::nullopt;
+  }
+  const std::string_view named = components[components.size() - 1 - inner.size()];
+  if (!rule.any_folder && std::ranges::find(rule.folder_names, named) == rule.folder_names.end()) return std::nullopt;
+  std::optional<std::string> project = std::string(path);
+  for (std::size_t up = 0; up <= inner.size() && project; ++up) project = domain::parent_path(*project);
+  return project;
 }
 
 bool has_project_markers(const std::string& parent, const KindRule& rule) {
@@ -540,11 +761,56 @@ std::vector<Place> cache_places(const KindRule& rule, std::string_view home,
                                 const domain::ToolEnvironment& environment) {
   std::vector<Place> places;
   for (const CachePlace& place : rule.places) {
-    std::string base = base_folder(place.base, home, environment);
-    places.push_back(
-        {place.relative.empty() ? std::move(base) : domain::join_path(base, place.relative), place.evidence});
+    std::string path = base_folder(place.base, home, environment);
+    int depth = 0;
+    for (const std::string_view component : domain::path_components(place.relative)) {
+      if (component == "*") {
+        ++depth;
+      } else {
+        path = domain::join_path(path, component);
+      }
+    }
+    places.push_back({std::move(path), place.evidence, depth});
   }
   return places;
+}
+
+std::vector<PlaceFolder> place_folders(const Place& place) {
+  std::vector<PlaceFolder> level{{place.path, ""}};
+  for (int depth = 0; depth < place.depth; ++depth) {
+    std::vector<PlaceFolder> next;
+    for (const PlaceFolder& folder : level) {
+      // The place may be reached through a link, as the cache scan's places
+      // are; what it lists is taken only as real folders.
+      const int no_link = depth == 0 ? 0 : O_NOFOLLOW;
+      const domain::UniqueFd listing(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | no_link | O_CLOEXEC));
+      if (!listing) continue;
+      const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+      walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes},
+                           [&](const char* name, unsigned char type) {
+                             if (listed_entry_type(listing.get(), name, type) != EntryType::Folder) return;
+                             std::string matched = folder.matched.empty() ? name : folder.matched + " " + name;
+                             next.push_back({domain::join_path(folder.path, name), std::move(matched)});
+                           });
+    }
+    level = std::move(next);
+  }
+  std::ranges::sort(level, {}, &PlaceFolder::path);
+  return level;
+}
+
+bool is_place_folder(const Place& place, std::string_view path) {
+  std::optional<std::string> top = std::string(path);
+  for (int depth = 0; depth < place.depth && top; ++depth) top = domain::parent_path(*top);
+  if (!top) return false;
+  const auto resolved = domain::canonicalize(place.path);
+  return resolved && domain::paths_equal(*resolved, *top);
+}
+
+std::string cache_item_name(const KindRule& rule, std::string_view matched) {
+  std::string name(rule.cache_name);
+  if (const auto slot = name.find("{}"); slot != std::string::npos) name.replace(slot, 2, matched);
+  return name;
 }
 
 }  // namespace quillbay::scanners::kinds

@@ -13,9 +13,19 @@
 // the evidence) is one, and `folder_names` are only the names the project
 // walk looks into although it would not list them ("build", ".venv").
 //
+// Where `inner` is set, the items are not the named folder but the real
+// folders below it that `inner` names ("build/*" under "out": a CMake
+// preset's tree), each holding the inside marker and evidence.
+//
 // A tool cache is a folder at one of the fixed `places` under the home
 // folder or a folder named by an environment variable the tool honours,
-// offered only when it holds one of its place's `evidence` entries.
+// offered only when it holds one of its place's `evidence` entries. A place
+// whose last components are "*" stands for every real folder there (each
+// installed toolchain version). A build-output rule may have places too:
+// its kind is then also found there, as a tool cache.
+//
+// "CACHEDIR.TAG", as a marker or evidence, is a regular file that begins
+// with the signature of the Cache Directory Tagging convention.
 //
 // Markers and evidence files are regular files, never links, at the scan
 // and at the re-check alike. Entries are written as paths relative to the
@@ -45,22 +55,39 @@ namespace quillbay::scanners::kinds {
 // Where a cache place starts; each honours the variable the tool reads.
 enum class Base {
   Home,
-  XdgCache,    // $XDG_CACHE_HOME, else ~/.cache
-  CargoHome,   // $CARGO_HOME, else ~/.cargo
-  GoModCache,  // $GOMODCACHE, else the first entry of $GOPATH, else ~/go, joined with pkg/mod
-  GoCache,     // $GOCACHE, else $XDG_CACHE_HOME/go-build, else ~/.cache/go-build
-  GradleHome,  // $GRADLE_USER_HOME, else ~/.gradle
-  NpmCache,    // $npm_config_cache, else ~/.npm
-  PnpmHome,    // $PNPM_HOME, else $XDG_DATA_HOME/pnpm, else ~/.local/share/pnpm
+  XdgCache,      // $XDG_CACHE_HOME, else ~/.cache
+  XdgData,       // $XDG_DATA_HOME, else ~/.local/share
+  CargoHome,     // $CARGO_HOME, else ~/.cargo
+  GoModCache,    // $GOMODCACHE, else the first entry of $GOPATH, else ~/go, joined with pkg/mod
+  GoCache,       // $GOCACHE, else $XDG_CACHE_HOME/go-build, else ~/.cache/go-build
+  GradleHome,    // $GRADLE_USER_HOME, else ~/.gradle
+  NpmCache,      // $npm_config_cache, else ~/.npm
+  PnpmHome,      // $PNPM_HOME, else $XDG_DATA_HOME/pnpm, else ~/.local/share/pnpm
+  RustupHome,    // $RUSTUP_HOME, else ~/.rustup
+  PyenvRoot,     // $PYENV_ROOT, else ~/.pyenv
+  NvmDir,        // $NVM_DIR, else ~/.nvm
+  SdkmanDir,     // $SDKMAN_DIR, else ~/.sdkman
+  HfHome,        // $HF_HOME, else $XDG_CACHE_HOME/huggingface
+  TorchHome,     // $TORCH_HOME, else $XDG_CACHE_HOME/torch
+  CcacheDir,     // $CCACHE_DIR, else $XDG_CACHE_HOME/ccache
+  SccacheDir,    // $SCCACHE_DIR, else $XDG_CACHE_HOME/sccache
+  WorkonHome,    // $WORKON_HOME, else $XDG_DATA_HOME/virtualenvs (pipenv's environments)
+  CorepackHome,  // $COREPACK_HOME, else $XDG_CACHE_HOME/node/corepack
 };
 
 struct CachePlace {
   Base base;
-  std::string_view relative;  // joined to the base; empty for the base itself
+  // Joined to the base; empty for the base itself. Trailing "*" components
+  // stand for every real folder at that depth.
+  std::string_view relative;
   // What the tool keeps there, any one of which must be present; empty
   // only for a place inside the tool's own folder in the home folder.
   std::span<const std::string_view> evidence = {};
 };
+
+// The toolchain managers whose installed versions are items; the version
+// in use is never offered (scanners/toolchains.h).
+enum class Versions { None, Rustup, Pyenv, Nvm, Sdkman };
 
 struct KindRule {
   std::string_view kind;  // the item's `kind`
@@ -73,12 +100,16 @@ struct KindRule {
   std::span<const std::string_view> folder_names;
   std::string_view inside_marker;
   std::span<const std::string_view> evidence;
+  std::string_view inner;
   bool any_folder = false;
   std::span<const CachePlace> places;
+  Versions versions = Versions::None;
   // Measured by what moving it would free: its files are hard-linked elsewhere.
   bool measure_exclusive = false;
   domain::SafetyLevel safety = domain::SafetyLevel::SafeToRegenerate;
-  std::string_view cache_name;  // the item's name, for tool caches
+  // The item's name, for tool caches; "{}" stands for the folder names a
+  // place's "*" matched, joined by spaces ("Rust toolchain {}").
+  std::string_view cache_name;
   std::string_view explanation;
   std::string_view regenerate_hint;
 };
@@ -139,9 +170,23 @@ bool holds_inside_marker(int dir_fd, std::string_view folder, const KindRule& ru
 // no evidence. Never follows a link.
 bool holds_evidence(int dir_fd, std::string_view folder, std::span<const std::string_view> evidence);
 
-// The selected `any_folder` rule whose inside marker is in a folder's own
-// listing (`markers`), if any.
-const KindRule* any_folder_rule(const MarkerSet& markers, const Selection& selection);
+// The folders `inner` names below the folder `folder` (relative to the open
+// folder `dir_fd`), as paths relative to `dir_fd`, real folders only, in
+// listing order; the folder itself for a rule without `inner`.
+std::vector<std::string> inner_folders(int dir_fd, std::string_view folder, const KindRule& rule);
+
+// The project folder of a build output of `rule` at `path`, when the path
+// has the shape the rule looks for (its folder name, then `inner`); the
+// parent folder for an `any_folder` rule.
+std::optional<std::string> project_folder_of(const KindRule& rule, std::string_view path);
+
+// The selected `any_folder` rules whose inside marker is in a folder's own
+// listing (`markers`), in table order.
+std::vector<const KindRule*> any_folder_rules(const MarkerSet& markers, const Selection& selection);
+
+// Whether items of `rule` may be of `category`: its own, or a tool cache
+// for a rule with places.
+bool finds_category(const KindRule& rule, domain::ScanCategory category);
 
 // Whether the folder `parent` holds the rule's project markers as real
 // files (or folders, for a marker ending in "/"), following no link. Lists
@@ -155,8 +200,26 @@ bool has_project_markers(const std::string& parent, const KindRule& rule);
 struct Place {
   std::string path;
   std::span<const std::string_view> evidence;
+  // 0: the place is `path`; n: every real folder n levels below it.
+  int depth = 0;
 };
 std::vector<Place> cache_places(const KindRule& rule, std::string_view home,
                                 const domain::ToolEnvironment& environment);
+
+// The caches a place stands for: the place itself (whatever is there), or
+// each real folder `depth` levels below it (never through a link below the
+// place), with the names matched joined by spaces, ordered by path.
+struct PlaceFolder {
+  std::string path;
+  std::string matched;
+};
+std::vector<PlaceFolder> place_folders(const Place& place);
+
+// Whether `path` (canonical) is one of the folders the place stands for,
+// judged by the shape of the path (the place itself canonicalised).
+bool is_place_folder(const Place& place, std::string_view path);
+
+// The item's name for a cache of `rule` whose place matched `matched`.
+std::string cache_item_name(const KindRule& rule, std::string_view matched);
 
 }  // namespace quillbay::scanners::kinds

@@ -10,6 +10,7 @@
 
 #include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "scanners/cache_tag.h"
 #include "scanners/caches.h"
 #include "scanners/js.h"
 #include "scanners/manifest_names.h"
@@ -43,6 +44,9 @@ Found found_under(const std::string& root, const ScannerOutput& output) {
 void build_every_kind(const std::string& root, const std::string& outside) {
   const auto folder = [&](const std::string& relative) { make_dirs(root + "/" + relative); };
   const auto file = [&](const std::string& relative) { write_file(root + "/" + relative, "x"); };
+  const auto tag = [&](const std::string& relative) {
+    write_file(root + "/" + relative + "/CACHEDIR.TAG", std::string(kCacheTagSignature) + "\n# a comment\n");
+  };
 
   testing::make_rust_project(root + "/rust", 100, "rusty");
   folder("rust-decoy/target");  // no Cargo.toml
@@ -136,6 +140,49 @@ void build_every_kind(const std::string& root, const std::string& outside) {
   file("tf/main.tf");
   folder("tf/.terraform");
 
+  // Meson: its build folder holds meson-private/ and what meson setup
+  // writes beside it; a folder with only the name of its private folder
+  // is a person's.
+  folder("meson/build/meson-private");
+  file("meson/build/build.ninja");
+  folder("meson/builddir/meson-private");
+  folder("meson/builddir/meson-info");
+  file("meson-decoy/builddir/meson-private");  // a file of the name
+  folder("meson-bare/build/meson-private");    // nothing else meson writes
+
+  // CMake presets' trees: each out/build/<preset> that CMake configured.
+  for (const char* preset : {"dev", "release"}) {
+    file(std::string("presets/out/build/") + preset + "/CMakeCache.txt");
+    folder(std::string("presets/out/build/") + preset + "/CMakeFiles");
+  }
+  folder("presets/out/build/notes");                 // no cache: a person's folder
+  folder("presets/out/install/dev/lib");             // installed files are not a build tree
+  file("presets-stray/out/build/x/CMakeCache.txt");  // no CMakeFiles
+
+  file("ng/angular.json");
+  folder("ng/.angular/cache/17.3.0/babel-webpack");
+  folder("ng-decoy/.angular/cache");  // no angular.json
+
+  // Python tools' caches tag themselves, in any project.
+  tag("scripts/.pytest_cache");
+  tag("scripts/.ruff_cache");
+  file("scripts/.mypy_cache/CACHEDIR.TAG");  // no signature: anyone could write the name
+
+  // Tagged caches: under the scan folder, by their own statement.
+  tag("misc/thumbnails");
+  tag("app/.cache");
+  file("app/package.json");
+  write_file(root + "/misc/fake/CACHEDIR.TAG", "Signature: 0000\n");
+  make_dirs(root + "/misc/linked");
+  write_file(outside + "/CACHEDIR.TAG", std::string(kCacheTagSignature));
+  testing::make_symlink(outside + "/CACHEDIR.TAG", root + "/misc/linked/CACHEDIR.TAG");
+  make_dirs(root + "/misc/piped");
+  mkfifo((root + "/misc/piped/CACHEDIR.TAG").c_str(), 0644);
+  tag("misc/tagged-project");  // a tag in a project's own folder offers nothing
+  file("misc/tagged-project/meson.build");
+  tag("misc/tagged-repo");
+  folder("misc/tagged-repo/.git");
+
   // A project nested in another project's sources keeps its own item.
   testing::make_rust_project(root + "/outer/crates/inner", 100, "inner");
   file("outer/Cargo.toml");
@@ -176,6 +223,15 @@ TEST(ProjectWalkKinds, FindsEveryKindAndNoDecoy) {
       {"unity/Temp", "unity"},
       {"tf/.terraform", "terraform"},
       {"outer/crates/inner/target", "cargo"},
+      {"meson/build", "meson"},
+      {"meson/builddir", "meson"},
+      {"presets/out/build/dev", "cmake-preset"},
+      {"presets/out/build/release", "cmake-preset"},
+      {"ng/.angular/cache", "angular-cache"},
+      {"scripts/.pytest_cache", "python-cache"},
+      {"scripts/.ruff_cache", "python-cache"},
+      {"misc/thumbnails", "tagged-cache"},
+      {"app/.cache", "tagged-cache"},
   };
   EXPECT_EQ(found_under(root, output), expected);
   EXPECT_EQ(sink.progress().size(), expected.size());
@@ -260,14 +316,18 @@ TEST(KindTable, EveryRowIsComplete) {
         }
       }
       // Without a project marker, only the file inside can tell it apart.
-      EXPECT_TRUE(!rule.markers.empty() || (rule.any_folder && !rule.inside_marker.empty()));
+      EXPECT_TRUE(!rule.markers.empty() || !rule.inside_marker.empty());
     } else {
       EXPECT_EQ(rule.category, domain::ScanCategory::ToolCache);
       EXPECT_FALSE(rule.places.empty());
-      // A place an environment variable can move must prove it is the tool's.
-      for (const kinds::CachePlace& place : rule.places) {
-        EXPECT_TRUE(place.base == kinds::Base::Home || !place.evidence.empty()) << place.relative;
-      }
+    }
+    for (const kinds::CachePlace& place : rule.places) {
+      // A place an environment variable can move, or one standing for
+      // every folder there, must prove it is the tool's.
+      EXPECT_TRUE((place.base == kinds::Base::Home && !place.relative.ends_with('*')) || !place.evidence.empty())
+          << place.relative;
+    }
+    if (!rule.places.empty()) {
       EXPECT_FALSE(rule.cache_name.empty());
       EXPECT_NE(rule.safety, domain::SafetyLevel::SafeToRegenerate) << "the automatic selection never takes a cache";
     }
@@ -304,6 +364,24 @@ TEST(KindTable, CachePlacesHonourTheToolsVariables) {
       {"go-cache", {{"GOCACHE", "/h/link/"}, {"GOMODCACHE", "//m/./n/"}}, {"/h/link", "/m/n"}},
       {"go-cache", {{"GOCACHE", "/h/.."}, {"GOPATH", "/g/../p/:/q"}}, {"/", "/p/pkg/mod"}},
       {"cargo-cache", {{"CARGO_HOME", "/c//"}}, {"/c/registry", "/c/git"}},
+      {"huggingface-cache", {}, {"/h/.cache/huggingface/hub", "/h/.cache/huggingface/datasets"}},
+      {"huggingface-cache", {{"XDG_CACHE_HOME", "/x"}}, {"/x/huggingface/hub", "/x/huggingface/datasets"}},
+      {"huggingface-cache", {{"XDG_CACHE_HOME", "/x"}, {"HF_HOME", "/hf/"}}, {"/hf/hub", "/hf/datasets"}},
+      {"torch-cache", {}, {"/h/.cache/torch"}},
+      {"torch-cache", {{"TORCH_HOME", "/t"}}, {"/t"}},
+      {"ccache", {}, {"/h/.cache/ccache", "/h/.ccache"}},
+      {"ccache", {{"CCACHE_DIR", "/cc"}}, {"/cc", "/h/.ccache"}},
+      {"sccache", {{"XDG_CACHE_HOME", "/x"}}, {"/x/sccache"}},
+      {"sccache", {{"SCCACHE_DIR", "/s"}}, {"/s"}},
+      {"bazel-cache", {{"XDG_CACHE_HOME", "/x"}}, {"/h/.cache/bazel"}},
+      {"pipenv-envs", {}, {"/h/.local/share/virtualenvs"}},
+      {"pipenv-envs", {{"XDG_DATA_HOME", "/d"}}, {"/d/virtualenvs"}},
+      {"pipenv-envs", {{"WORKON_HOME", "/w"}}, {"/w"}},
+      {"npx-cache", {{"npm_config_cache", "/n"}}, {"/n/_npx"}},
+      {"pnpm-cache", {}, {"/h/.cache/pnpm"}},
+      {"corepack-cache", {}, {"/h/.cache/node/corepack"}},
+      {"corepack-cache", {{"COREPACK_HOME", "/cp"}}, {"/cp"}},
+      {"tagged-cache", {{"XDG_CACHE_HOME", "/x"}}, {"/x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -387,6 +465,78 @@ TEST_F(ToolCacheScan, MeasuresThePnpmStoreByWhatMovingItFrees) {
   EXPECT_EQ(output.items[0].size_bytes, walk::exclusive_dir_bytes(store, never));
   EXPECT_LT(output.items[0].size_bytes, walk::dir_size(store, never).bytes);
   EXPECT_GE(output.items[0].size_bytes, 40000u);
+}
+
+// Each cache kind at its place with what its tool keeps there, and beside
+// it (in a second home) the same folder without it.
+TEST_F(ToolCacheScan, EveryCacheKindAndItsDecoy) {
+  struct Case {
+    std::string kind;
+    std::string relative;  // below the home folder
+    std::string layout;    // what the tool keeps there
+  };
+  const std::vector<Case> cases = {
+      {"huggingface-cache", ".cache/huggingface/hub", "models--gpt2/"},
+      {"huggingface-cache", ".cache/huggingface/datasets", "downloads/"},
+      {"torch-cache", ".cache/torch", "hub/"},
+      {"ccache", ".cache/ccache", "a/stats"},
+      {"ccache", ".ccache", "0/CACHEDIR.TAG"},
+      {"sccache", ".cache/sccache", "e/"},
+      {"bazel-cache", ".cache/bazel", "_bazel_me/"},
+      {"conda-pkgs", "miniconda3/pkgs", "urls.txt"},
+      {"conda-pkgs", ".conda/pkgs", "numpy-1.26-py311/info/index.json"},
+      {"pipenv-envs", ".local/share/virtualenvs", "app-Xy12/pyvenv.cfg"},
+      {"npx-cache", ".npm/_npx", "0a1b2c/package.json"},
+      {"pnpm-cache", ".cache/pnpm", "metadata-v1.3/"},
+      {"corepack-cache", ".cache/node/corepack", "v1/"},
+      {"tagged-cache", ".cache/thumbnails", "CACHEDIR.TAG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + " at " + c.relative);
+    TempDir homes;
+    const std::string real = homes / "real";
+    const std::string decoy = homes / "decoy";
+    testing::make_tool_cache(real + "/" + c.relative, 100, c.layout);
+    testing::make_filled_folder(decoy + "/" + c.relative, 100);
+    ProgressContext progress(2, sink, never);
+    const ScannerOutput found = caches::scan_tool_caches(real, {}, kinds::Selection::all(), never, progress);
+    ASSERT_EQ(found.items.size(), 1u);
+    EXPECT_EQ(found.items[0].path, real + "/" + c.relative);
+    EXPECT_EQ(found.items[0].kind, c.kind);
+    EXPECT_EQ(found.items[0].category, domain::ScanCategory::ToolCache);
+    EXPECT_NE(found.items[0].safety, domain::SafetyLevel::SafeToRegenerate);
+    EXPECT_TRUE(caches::scan_tool_caches(decoy, {}, kinds::Selection::all(), never, progress).items.empty());
+  }
+}
+
+// In the cache folder, a tagged folder is a "tagged-cache" item unless it
+// is a place of a tool Quillbay knows, which names it; a tag without the
+// signature, a linked folder and a tagged project are none.
+TEST_F(ToolCacheScan, TaggedFoldersInTheCacheFolder) {
+  testing::make_tool_cache(home + "/.cache/fontconfig", 100, "CACHEDIR.TAG");
+  testing::make_tool_cache(home + "/.cache/uv", 100, "CACHEDIR.TAG");
+  testing::make_tool_cache(home + "/.cache/ccache", 100, "CACHEDIR.TAG");
+  testing::make_tool_cache(home + "/.cache/ccache", 100, "f/stats");
+  write_file(home + "/.cache/notes/CACHEDIR.TAG", "just a name\n");
+  testing::make_tool_cache(dir / "elsewhere", 100, "CACHEDIR.TAG");
+  testing::make_symlink(dir / "elsewhere", home + "/.cache/linked");
+  testing::make_tool_cache(home + "/.cache/project", 100, "CACHEDIR.TAG");
+  write_file(home + "/.cache/project/pyproject.toml", "");
+
+  const ScannerOutput output = scan();
+  std::map<std::string, std::pair<std::string, std::string>> found;
+  for (const auto& item : output.items) {
+    found[item.path.substr(home.size() + 1)] = {item.kind.value_or(""), item.name};
+  }
+  EXPECT_EQ(found, (std::map<std::string, std::pair<std::string, std::string>>{
+                       {".cache/fontconfig", {"tagged-cache", "fontconfig cache"}},
+                       {".cache/uv", {"uv-cache", "uv cache"}},
+                       {".cache/ccache", {"ccache", "ccache"}}}));
+  EXPECT_EQ(output.unreadable, 1u) << "the tagged project is reported, not offered";
+
+  const std::vector<std::string> off = {"tagged"};
+  const auto without_tags = scan({}, kinds::Selection::without_groups(off));
+  EXPECT_EQ(without_tags.items.size(), 2u);
 }
 
 TEST(ManifestNames, ReadsThePlainNameOfItsSection) {

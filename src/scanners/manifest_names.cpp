@@ -15,15 +15,6 @@ namespace {
 // A manifest larger than this is not read for its name.
 constexpr std::size_t kMaxManifestBytes = 16 * 1024 * 1024;
 
-std::optional<std::string> read_small_file(int folder_fd, const char* name) {
-  // O_NONBLOCK: a file swapped for a pipe since the listing must not hang the scan.
-  const domain::UniqueFd file(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return std::nullopt;
-  auto contents = domain::read_all(file.get(), kMaxManifestBytes);
-  if (!contents) return std::nullopt;
-  return std::move(*contents);
-}
-
 std::string_view trim_spaces(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
@@ -47,6 +38,15 @@ std::optional<std::string_view> quoted_value(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string> read_small_file(int folder_fd, const char* name) {
+  // O_NONBLOCK: a file swapped for a pipe since the listing must not hang the scan.
+  const domain::UniqueFd file(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return std::nullopt;
+  auto contents = domain::read_all(file.get(), kMaxManifestBytes);
+  if (!contents) return std::nullopt;
+  return std::move(*contents);
+}
+
 std::optional<std::string> package_json_name(int folder_fd) {
   const auto text = read_small_file(folder_fd, "package.json");
   if (!text || !domain::is_valid_utf8(*text)) return std::nullopt;
@@ -62,7 +62,11 @@ std::optional<std::string> package_json_name(int folder_fd) {
 }
 
 std::optional<std::string> toml_section_name(std::string_view text, std::string_view section) {
-  bool in_section = false;
+  return toml_value(text, section, "name");
+}
+
+std::optional<std::string> toml_value(std::string_view text, std::string_view section, std::string_view key) {
+  bool in_section = section.empty();
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = trim_spaces(text.substr(0, end));
@@ -71,8 +75,8 @@ std::optional<std::string> toml_section_name(std::string_view text, std::string_
       in_section = line.size() == section.size() + 2 && line.substr(1, section.size()) == section && line.back() == ']';
       continue;
     }
-    if (!in_section || !line.starts_with("name")) continue;
-    const std::string_view after_key = trim_spaces(line.substr(4));
+    if (!in_section || !line.starts_with(key)) continue;
+    const std::string_view after_key = trim_spaces(line.substr(key.size()));
     if (!after_key.starts_with('=')) continue;
     const auto value = quoted_value(trim_spaces(after_key.substr(1)));
     if (!value || !domain::is_valid_utf8(*value) || domain::is_blank(*value)) return std::nullopt;

@@ -23,4 +23,12 @@ std::optional<std::string> manifest_name(int folder_fd);
 // quoted text without escapes that is valid UTF-8 and not blank.
 std::optional<std::string> toml_section_name(std::string_view text, std::string_view section);
 
+// The same for `key` of `[section]`, or of the top level for an empty
+// `section`.
+std::optional<std::string> toml_value(std::string_view text, std::string_view section, std::string_view key);
+
+// The content of the regular file `name` in the open folder (not through a
+// link, never waiting on a pipe), when it can be read whole.
+std::optional<std::string> read_small_file(int folder_fd, const char* name);
+
 }  // namespace quillbay::scanners

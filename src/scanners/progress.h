@@ -62,6 +62,9 @@ class ProgressContext {
 struct ScannerOutput {
   std::vector<domain::ScanItem> items;
   std::uint64_t unreadable = 0;
+  // The files the project walk saw that pin a toolchain version
+  // (scanners/toolchains.h), as absolute paths.
+  std::vector<std::string> pin_files = {};
 };
 
 // The item's `accessError` for a measurement that could not read

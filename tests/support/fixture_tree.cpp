@@ -20,7 +20,8 @@ std::string make_tool_cache(const std::string& path, std::size_t bytes, std::str
   if (layout.ends_with('/')) {
     make_dirs(entry);
   } else {
-    write_file(entry, "");
+    // A cache tag holds its signature; any other file may be empty.
+    write_file(entry, entry.ends_with("CACHEDIR.TAG") ? "Signature: 8a477f597d28d172789f06886806bc55\n" : "");
   }
   return path;
 }

@@ -13,7 +13,7 @@ export const KIND_GROUPS: readonly KindGroup[] = [
   { id: 'python', label: 'Python' },
   { id: 'jvm', label: 'Java and Kotlin (Gradle, Maven)' },
   { id: 'go', label: 'Go' },
-  { id: 'cpp', label: 'C and C++ (CMake)' },
+  { id: 'cpp', label: 'C and C++ (CMake, Meson)' },
   { id: 'dotnet', label: '.NET' },
   { id: 'swift', label: 'Swift packages' },
   { id: 'dart', label: 'Dart and Flutter' },
@@ -24,6 +24,10 @@ export const KIND_GROUPS: readonly KindGroup[] = [
   { id: 'terraform', label: 'Terraform' },
   { id: 'browsers', label: 'Browsers for tests (Playwright, Cypress, Puppeteer)' },
   { id: 'ide', label: 'IDE caches' },
+  { id: 'toolchains', label: 'Installed toolchain versions (rustup, pyenv, nvm, SDKMAN)' },
+  { id: 'models', label: 'Downloaded models (Hugging Face, PyTorch)' },
+  { id: 'build-caches', label: 'Compiler and build caches (ccache, sccache, Bazel)' },
+  { id: 'tagged', label: 'Other folders marked as caches (CACHEDIR.TAG)' },
 ];
 
 function card(kind: string, category: ScanCategory, title: string, subtitle: string): CategoryCardInfo {
@@ -52,6 +56,11 @@ export const KIND_CARDS: readonly CategoryCardInfo[] = [
   card('godot', BUILD, 'Godot projects', 'imported assets — recreated by the editor'),
   card('unity', BUILD, 'Unity projects', 'Library and Temp — re-importing can be slow'),
   card('terraform', BUILD, 'Terraform working folders', '.terraform — fetched again by terraform init'),
+  card('meson', BUILD, 'Meson builds', 'build folders — set up and built again'),
+  card('cmake-preset', BUILD, 'CMake preset builds', 'out/build trees — configured and built again'),
+  card('angular-cache', BUILD, 'Angular caches', '.angular/cache — rebuilt by ng build'),
+  card('python-cache', BUILD, 'pytest, mypy and ruff caches', 'remade on their next run'),
+  card('tagged-cache', BUILD, 'Folders marked as caches', 'CACHEDIR.TAG — their program makes them again'),
   card('npm-cache', CACHE, 'Package caches: npm', 'downloaded packages — fetched again when needed'),
   card('yarn-cache', CACHE, 'Package caches: Yarn', 'downloaded packages — fetched again when needed'),
   card('pnpm-store', CACHE, 'Package caches: pnpm store', 'counted by what moving it frees; projects link into it'),
@@ -70,6 +79,21 @@ export const KIND_CARDS: readonly CategoryCardInfo[] = [
   card('cypress-cache', CACHE, 'Cypress binaries', 'downloaded again by cypress install'),
   card('puppeteer-browsers', CACHE, 'Puppeteer browsers', 'downloaded again when needed'),
   card('jetbrains-cache', CACHE, 'JetBrains caches', 'indexes — rebuilt when a project is opened'),
+  card('huggingface-cache', CACHE, 'Hugging Face downloads', 'models and data sets — downloaded again when needed'),
+  card('torch-cache', CACHE, 'PyTorch hub', 'downloaded models — downloaded again when needed'),
+  card('ccache', CACHE, 'ccache', 'compiled objects — filled again as you build'),
+  card('sccache', CACHE, 'sccache', 'compiled objects — filled again as you build'),
+  card('bazel-cache', CACHE, 'Bazel output and cache', 'made again by the next bazel build'),
+  card('conda-pkgs', CACHE, 'Package caches: conda', 'counted by what moving it frees; environments link into it'),
+  card(
+    'pipenv-envs',
+    CACHE,
+    'pipenv environments',
+    'made again by pipenv install — may hold packages installed by hand',
+  ),
+  card('npx-cache', CACHE, 'Package caches: npx', 'packages npx ran — fetched again when needed'),
+  card('pnpm-cache', CACHE, 'Package caches: pnpm metadata', 'fetched again when needed'),
+  card('corepack-cache', CACHE, 'Corepack package managers', 'fetched again when a project asks for them'),
 ];
 
 /** The card of an item of a new kind; a kind this page does not know gets a card titled by the kind. */
