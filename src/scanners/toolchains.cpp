@@ -151,6 +151,36 @@ bool rustup_names(const std::string& channel, std::string_view name) {
          std::isdigit(static_cast<unsigned char>(name[channel.size() + 1])) == 0;
 }
 
+// The text between the first two double quotes of `text`, and what follows.
+std::optional<std::pair<std::string_view, std::string_view>> quoted(std::string_view text) {
+  const auto open = text.find('"');
+  const auto close = open == std::string_view::npos ? open : text.find('"', open + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::pair{text.substr(open + 1, close - open - 1), text.substr(close + 1)};
+}
+
+// rustup's directory overrides: the `"<folder>" = "<toolchain>"` lines of
+// settings.toml's [overrides].
+std::vector<std::pair<std::string, std::string>> rustup_overrides(std::string_view settings) {
+  std::vector<std::pair<std::string, std::string>> overrides;
+  bool in_overrides = false;
+  while (!settings.empty()) {
+    const auto end = settings.find('\n');
+    const std::string_view line = settings.substr(0, end);
+    settings = end == std::string_view::npos ? std::string_view{} : settings.substr(end + 1);
+    if (line.starts_with('[')) {
+      in_overrides = line.starts_with("[overrides]");
+      continue;
+    }
+    const auto folder = in_overrides ? quoted(line) : std::nullopt;
+    if (!folder || folder->second.find('=') == std::string_view::npos) continue;
+    if (const auto toolchain = quoted(folder->second.substr(folder->second.find('=') + 1))) {
+      overrides.emplace_back(folder->first, toolchain->first);
+    }
+  }
+  return overrides;
+}
+
 // nvm: an alias file of the manager's folder names another spec.
 std::string nvm_resolved_alias(std::string spec, const std::string& nvm_dir) {
   for (int hop = 0; hop < kMaxAliasHops; ++hop) {
@@ -238,6 +268,9 @@ std::optional<std::string> default_reason(const kinds::KindRule& rule, std::stri
       if (const auto chosen = toml_value(*settings, "", "default_toolchain");
           chosen && stands_for(rule.versions, *chosen, path)) {
         return std::string("rustup's default toolchain");
+      }
+      for (const auto& [overridden, toolchain] : rustup_overrides(*settings)) {
+        if (stands_for(rule.versions, toolchain, path)) return "rustup's toolchain for " + text(overridden);
       }
       return std::nullopt;
     }

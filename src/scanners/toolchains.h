@@ -1,6 +1,6 @@
 // Which installed toolchain versions are in use, so that the scan never
-// offers them: the default of each manager (rustup's settings.toml and its
-// directory overrides, pyenv's `version` file, nvm's `alias/default`,
+// offers them: the default of each manager (rustup's settings.toml and the
+// folders it overrides, pyenv's `version` file, nvm's `alias/default`,
 // SDKMAN's `current` link) and every version a project under the scan
 // folders pins (rust-toolchain or rust-toolchain.toml, .python-version,
 // .nvmrc). Versions are matched as the managers resolve them: rustup's

@@ -104,6 +104,23 @@ TEST_F(ToolchainVersions, TheDefaultAndThePinnedVersionsStay) {
   EXPECT_EQ(names[".sdkman/candidates/java/17.0.8-tem"], "SDKMAN java 17.0.8-tem");
 }
 
+// A folder rustup overrides (rustup override set) keeps its toolchain in
+// use, wherever the folder is; a toolchain no override names is offered.
+TEST_F(ToolchainVersions, RustupOverridesKeepTheirToolchain) {
+  rustup("stable-x86_64-unknown-linux-gnu");
+  rustup("1.75.0-x86_64-unknown-linux-gnu");
+  rustup("1.76.0-x86_64-unknown-linux-gnu");
+  write_file(home + "/.rustup/settings.toml",
+             "version = \"12\"\ndefault_toolchain = \"stable-x86_64-unknown-linux-gnu\"\n\n[overrides]\n"
+             "\"/srv/legacy\" = \"1.75.0-x86_64-unknown-linux-gnu\"\n");
+  const auto found = scan();
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found.at(".rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu"),
+            std::pair(false, std::string("Not offered: this is rustup's toolchain for /srv/legacy.")));
+  EXPECT_TRUE(found.at(".rustup/toolchains/1.76.0-x86_64-unknown-linux-gnu").first);
+  EXPECT_FALSE(found.at(".rustup/toolchains/stable-x86_64-unknown-linux-gnu").first);
+}
+
 // How each manager resolves what a default or a pin names.
 TEST_F(ToolchainVersions, PinsResolveAsTheManagersDo) {
   struct Case {
