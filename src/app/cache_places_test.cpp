@@ -28,7 +28,11 @@ TEST(GetCachePlaces, ListsEachToolCacheFolderOnceWhereTheToolKeepsIt) {
        {},
        {place("js", "/home/ann/.npm/_cacache"), place("python", "/home/ann/.cache/pip"),
         place("rust", "/home/ann/.cargo/registry"), place("go", "/home/ann/go/pkg/mod"),
-        place("jvm", "/home/ann/.m2/repository"), place("ide", "/home/ann/.cache/JetBrains")},
+        place("jvm", "/home/ann/.m2/repository"), place("ide", "/home/ann/.cache/JetBrains"),
+        place("toolchains", "/home/ann/.rustup/toolchains"), place("toolchains", "/home/ann/.nvm/versions/node"),
+        place("models", "/home/ann/.cache/huggingface/hub"), place("build-caches", "/home/ann/.cache/ccache"),
+        // Each tagged folder in it is looked at.
+        place("tagged", "/home/ann/.cache")},
        {}},
       {"moved by the tools' variables",
        {{{"XDG_CACHE_HOME", "/fast/cache"}, {"CARGO_HOME", "/opt/cargo"}, {"GOMODCACHE", "/fast/gomod"}}},

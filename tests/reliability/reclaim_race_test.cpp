@@ -27,6 +27,7 @@
 #include "platform/linux/freedesktop_trash.h"
 #include "reclaim/execute.h"
 #include "reclaim/restore.h"
+#include "scanners/cache_tag.h"
 #include "scanners/source_tree.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
@@ -180,8 +181,9 @@ struct RacedProject {
     make_symlink(outside, link());
     write_file(impostor() + "/marker", "impostor");
     if (shape == Shape::RustTarget) {
-      write_file(node_modules + "/CACHEDIR.TAG", "");
-      write_file(impostor() + "/CACHEDIR.TAG", "");
+      const std::string tag = std::string(scanners::kCacheTagSignature) + "\n";
+      write_file(node_modules + "/CACHEDIR.TAG", tag);
+      write_file(impostor() + "/CACHEDIR.TAG", tag);
     }
     if (shape == Shape::PipCache) {
       make_dirs(node_modules + "/http");
