@@ -2,8 +2,8 @@
 # Every check of the project, in one list, in two sizes:
 #   scripts/check.sh         the quick check for daily work (a few minutes):
 #                            build with warnings as errors, the C++ tests
-#                            but the slow window, packaging and reliability
-#                            ones, the C++ and page format checks, the
+#                            but the slow window, packaging, Docker daemon
+#                            and reliability ones, the C++ and page format checks, the
 #                            page's lint and tests;
 #   scripts/check.sh --full  all of that with every C++ test, then a short
 #                            run of every fuzz target and the C++ suites
@@ -22,7 +22,7 @@ case ${1:-} in
 esac
 
 # The C++ tests left out of the quick check: slow, or needing a package build.
-slow_labels='^(e2e|packaging|reliability)$'
+slow_labels='^(e2e|packaging|reliability|docker)$'
 
 cpp_tests() {
   if $full; then

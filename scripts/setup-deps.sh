@@ -11,7 +11,7 @@ packages=(
   xvfb xauth x11-utils webkit2gtk-driver dbus dbus-x11 imagemagick e2fsprogs
   appstream desktop-file-utils dpkg-dev file lintian
   zsh nodejs npm
-  python3-venv cargo golang-go meson
+  python3-venv cargo golang-go meson docker.io busybox-static
 )
 if (($#)); then
   packages=("$@")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the C++ tests under the sanitizers:
-#   build-asan: every C++ test under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   build-asan: every C++ test but the Docker daemon ones under
+#               AddressSanitizer and UndefinedBehaviorSanitizer;
 #   build-tsan: the core and reliability tests (but the data file crash
 #               tests) under ThreadSanitizer, chosen by ctest label.
 # Any sanitizer report or failing test fails the run; both parts run even
@@ -31,7 +32,9 @@ configure_and_build() {
 run_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole C++ suite"
   configure_and_build asan || return 1
-  "${no_aslr[@]}" ctest --preset asan -j"$jobs"
+  # But the Docker tests: their time goes to a private daemon, not to code
+  # the plain run does not already cover.
+  "${no_aslr[@]}" ctest --preset asan -j"$jobs" -LE '^docker$'
 }
 
 # Every core test, and every reliability test but the data file crash tests

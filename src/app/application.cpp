@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/cache_places.h"
+#include "app/docker_commands.h"
 #include "app/event_relay.h"
 #include "app/reclaim_commands.h"
 #include "app/restore_commands.h"
@@ -137,6 +138,18 @@ struct Application::Impl {
     add({"get_docker_usage", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
            return scanners::docker::to_json(docker_usage_or_failure());
          }});
+    add({"get_docker_items", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
+           return scanners::docker::to_json(list_docker_items(services.process_runner, docker_list));
+         }});
+    add({"remove_docker_items",
+         {{"itemIds", ArgType::StringList}},
+         RunsOn::Worker,
+         [this](const Json& args) -> CommandResult {
+           auto outcome = remove_docker_items(*state, docker_list, services.process_runner,
+                                              args["itemIds"].get<std::vector<std::string>>());
+           if (!outcome) return std::unexpected(outcome.error());
+           return reclaim::to_json(*outcome);
+         }});
   }
 
   std::shared_ptr<AppState> state;
@@ -145,6 +158,7 @@ struct Application::Impl {
   ScanRunner scan_runner;
   ThreadStarter thread_starter;
   reclaim::ReclaimHooks reclaim_hooks;
+  DockerList docker_list;
   std::map<std::string, Command, std::less<>> commands;
   ScanThreads scan_threads;  // joined by the destructor, after the scan is cancelled
   // Last: their threads stop before the rest goes away.

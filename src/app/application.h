@@ -53,11 +53,12 @@ class Application {
   // Runs command `name` with its named arguments (an object, or null for
   // none) and calls `reply` exactly once. Commands that run on the calling
   // thread reply before dispatch returns; "reclaim_items",
-  // "restore_items", "get_trash_presence" and "get_docker_usage" reply
-  // later from a worker thread, and the settings commands ("get_settings",
-  // "add_scan_root", "remove_scan_root", "set_preferences") from a worker
-  // that takes them in order, so the caller's thread is never blocked by
-  // them, nor by the data file's lock. Unknown commands and missing or
+  // "restore_items", "get_trash_presence", "get_docker_usage",
+  // "get_docker_items" and "remove_docker_items" reply later from a worker
+  // thread, and the settings commands ("get_settings", "add_scan_root",
+  // "remove_scan_root", "set_preferences") from a worker that takes them in
+  // order, so the caller's thread is never blocked by them, nor by the data
+  // file's lock. Unknown commands and missing or
   // mistyped arguments are refused before anything runs.
   void dispatch(std::string_view name, const domain::Json& args, Reply reply);
 

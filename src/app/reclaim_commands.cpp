@@ -175,9 +175,13 @@ std::expected<void, std::string> commit_reclaim_outcome(AppState& state, std::ui
     if (scan.scan_id == scan_id)
       scan.drop_items_if([&moved](const domain::ScanItem& item) { return moved.contains(item.id); });
   });
+  return append_history(state, outcome.records);
+}
+
+std::expected<void, std::string> append_history(AppState& state, const std::vector<domain::ReclaimRecord>& records) {
   // Appends only the records not there yet, so applying it again (as a
   // change kept unsaved is) adds nothing twice.
-  const auto append = [records = outcome.records](store::AppData& data) {
+  const auto append = [records](store::AppData& data) {
     std::set<std::pair<std::string, std::uint64_t>> present;
     for (const domain::ReclaimRecord& record : data.reclaim_history) {
       present.emplace(record.item_id, record.timestamp_ms);

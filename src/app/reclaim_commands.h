@@ -40,6 +40,11 @@ inline constexpr std::size_t kMaxReclaimItems = 200;
 [[nodiscard]] std::expected<void, std::string> commit_reclaim_outcome(AppState& state, std::uint64_t scan_id,
                                                                       const reclaim::ReclaimOutcome& outcome);
 
+// Appends the records not yet in the history and saves (see
+// AppState::save_done_change). Returns the save's message on failure.
+[[nodiscard]] std::expected<void, std::string> append_history(AppState& state,
+                                                              const std::vector<domain::ReclaimRecord>& records);
+
 // The history, newest first.
 [[nodiscard]] std::expected<domain::Json, std::string> get_reclaim_history(AppState& state);
 

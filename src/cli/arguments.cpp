@@ -202,24 +202,22 @@ std::expected<Invocation, std::string> parse_pick(const Parsed& parsed) {
   return no_operands(parsed, args);
 }
 
-// A command whose only option is --json and that takes no operands.
-template <typename Args>
-std::expected<Invocation, std::string> parse_json_only(const Parsed& parsed) {
-  Args args;
-  auto applied = apply_all(parsed, args, [](Args& json_only, const Given& given) -> Applied {
-    if (given.name == "--json") return set_flag(json_only.json);
-    return unknown_row(given);
-  });
-  if (!applied) return std::unexpected(applied.error());
-  return no_operands(parsed, args);
-}
-
 std::expected<Invocation, std::string> parse_history(const Parsed& parsed) {
   HistoryArgs args;
   auto applied = apply_all(parsed, args, [](HistoryArgs& history, const Given& given) -> Applied {
     if (given.name == "--json") return set_flag(history.json);
     if (given.name == "--wide" || given.name == "--absolute") return apply_look(history.look, given);
     return apply_shape(history.shape, given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  return no_operands(parsed, args);
+}
+
+std::expected<Invocation, std::string> parse_docker(const Parsed& parsed) {
+  DockerArgs args;
+  auto applied = apply_all(parsed, args, [](DockerArgs& docker, const Given& given) -> Applied {
+    if (given.name == "--json") return set_flag(docker.json);
+    return apply_look(docker.look, given);
   });
   if (!applied) return std::unexpected(applied.error());
   return no_operands(parsed, args);
@@ -273,7 +271,7 @@ constexpr std::array<CommandEntry, 7> kCommands = {{
     {"pick", parse_pick},
     {"history", parse_history},
     {"roots", parse_roots},
-    {"docker", parse_json_only<DockerArgs>},
+    {"docker", parse_docker},
     {"undo", parse_undo},
 }};
 

@@ -66,6 +66,7 @@ struct RootsArgs {
 
 struct DockerArgs {
   bool json = false;
+  TableLook look;
 };
 
 struct UndoArgs {

@@ -20,13 +20,6 @@ struct Tally {
   std::vector<Json> unrecorded;
 };
 
-bool confirmed(Context& context, const std::string& question) {
-  context.err << question << " [y/N] " << std::flush;
-  std::string answer;
-  if (!std::getline(context.in, answer)) return false;
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
-}
-
 void print_record(Context& context, const Json& record, Tally& tally) {
   const bool colours = context.terminal.colours();
   const std::string path = terminal_safe(shorten_home(record.value("path", std::string()), context.home));
@@ -89,11 +82,17 @@ void report_unrecorded(Context& context, std::string_view command, const Tally& 
   }
 }
 
-// The items to move: the named ones (or all) that pass the filter and
-// that the window would let the user select. Named items that cannot be
-// moved are reported and counted in `skipped`.
-std::expected<std::vector<Json>, std::string> choose(const CleanArgs& args, Context& context, const Json& all,
-                                                     std::uint64_t& skipped) {
+}  // namespace
+
+bool confirmed(Context& context, const std::string& question) {
+  context.err << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(context.in, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+std::expected<std::vector<Json>, std::string> choose_items(const CleanArgs& args, Context& context, const Json& all,
+                                                           std::string_view refusal, std::uint64_t& skipped) {
   std::vector<Json> candidates;
   if (args.names.empty()) {
     candidates.assign(all.begin(), all.end());
@@ -109,24 +108,30 @@ std::expected<std::vector<Json>, std::string> choose(const CleanArgs& args, Cont
       chosen.push_back(item);
     } else if (!args.names.empty()) {
       ++skipped;
-      report_error(context, "clean",
-                   shorten_home(item.value("path", std::string()), context.home) +
-                       " cannot be moved: " + item.value("explanation", std::string()));
+      const std::string why = item.value("inUseReason", item.value("explanation", std::string()));
+      report_error(
+          context, "clean",
+          shorten_home(item.value("path", std::string()), context.home) + " " + std::string(refusal) + ": " + why);
     }
   }
   return chosen;
 }
 
-}  // namespace
-
 int run_clean_command(const CleanArgs& args, Context& context) {
+  if (!args.filter.kinds.empty() && std::ranges::all_of(args.filter.kinds, is_docker_kind)) {
+    return run_docker_clean(args, context);
+  }
+  if (std::ranges::any_of(args.filter.kinds, is_docker_kind)) {
+    report_error(context, "clean", "Docker items are cleaned on their own: give only docker kinds to --kind");
+    return kExitUsage;
+  }
   auto results = scan_with_progress(context);
   if (!results) {
     report_error(context, "clean", results.error());
     return kExitFailed;
   }
   std::uint64_t skipped = 0;
-  auto chosen = choose(args, context, (*results)["items"], skipped);
+  auto chosen = choose_items(args, context, (*results)["items"], "cannot be moved", skipped);
   if (!chosen) {
     report_error(context, "clean", chosen.error());
     return kExitUsage;

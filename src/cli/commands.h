@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/application.h"
 #include "cli/arguments.h"
@@ -84,6 +87,20 @@ struct TableStyle {
   bool absolute = false;  // dates where ages are shown
 };
 TableStyle table_style(const Context& context, const TableLook& look);
+
+// `clean` for Docker's items: they are deleted for good, not moved.
+int run_docker_clean(const CleanArgs& args, Context& context);
+
+// Asks `question` on standard error and reads a yes from standard input.
+bool confirmed(Context& context, const std::string& question);
+
+// The items `clean` acts on: the named ones (or all) that pass the filter
+// and that the window would let the user select. Named items that cannot
+// be taken are reported ("<path> <refusal>: <why>") and counted in
+// `skipped`.
+[[nodiscard]] std::expected<std::vector<Json>, std::string> choose_items(const CleanArgs& args, Context& context,
+                                                                         const Json& all, std::string_view refusal,
+                                                                         std::uint64_t& skipped);
 
 // Writes "quillbay-cli <command>: <message>" to standard error.
 void report_error(Context& context, std::string_view command, std::string_view message);

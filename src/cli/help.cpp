@@ -5,7 +5,6 @@
 
 #include "cli/option_table.h"
 #include "cli/selection.h"
-#include "scanners/kinds.h"
 
 namespace quillbay::cli {
 namespace {
@@ -83,11 +82,10 @@ std::string option_term(const OptionRow& row) {
 }
 
 std::string kinds_paragraph() {
-  std::vector<std::string> kinds;
   std::vector<std::string> groups;
-  for (const auto& rule : scanners::kinds::all_rules()) kinds.emplace_back(rule.kind);
+  const std::vector<std::string> kinds = item_kinds();
   for (const std::string& word : kind_words()) {
-    if (scanners::kinds::find_rule(word) == nullptr) groups.push_back(word);
+    if (!is_item_kind(word)) groups.push_back(word);
   }
   std::vector<std::string> categories;
   for (const std::string_view name : category_short_names()) {

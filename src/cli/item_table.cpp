@@ -39,6 +39,16 @@ std::optional<std::uint64_t> last_used(const domain::Json& item) {
   return found->get<std::uint64_t>();
 }
 
+Cell last_used_cell(const domain::Json& item, std::uint64_t now_ms, const TableStyle& style) {
+  return {style.absolute ? format_date(last_used(item)) : format_relative(last_used(item), now_ms)};
+}
+
+Cell safety_cell(const domain::Json& item) {
+  const SafetyWords* safety = safety_of(item);
+  if (safety == nullptr) return {item.value("safety", std::string())};
+  return {safety->label, safety->colour};
+}
+
 }  // namespace
 
 std::uint64_t total_bytes(const std::vector<domain::Json>& items) {
@@ -57,14 +67,37 @@ std::string item_table(const std::vector<domain::Json>& items, const std::string
                {"SAFETY"},
                {"ID", Align::Left, Fit::Drop}});
   for (const auto& item : items) {
-    const SafetyWords* safety = safety_of(item);
     table.add_row({
         {kind_label(item)},
         {item.value("name", std::string())},
         {shorten_home(item.value("path", std::string()), home)},
         {format_bytes(size_of(item))},
-        {style.absolute ? format_date(last_used(item)) : format_relative(last_used(item), now_ms)},
-        {safety ? safety->label : item.value("safety", std::string()), safety ? safety->colour : Colour::None},
+        last_used_cell(item, now_ms, style),
+        safety_cell(item),
+        {item.value("id", std::string()), Colour::Dim},
+    });
+  }
+  return table.render(style.colours, style.width);
+}
+
+std::string docker_item_table(const std::vector<domain::Json>& items, std::uint64_t now_ms, const TableStyle& style) {
+  Table table({{"KIND"},
+               {"NAME", Align::Left, Fit::End},
+               {"SIZE", Align::Right},
+               {"LAST USED"},
+               {"SAFETY"},
+               {"STATUS"},
+               {"ID", Align::Left, Fit::Drop}});
+  for (const auto& item : items) {
+    const bool eligible = item.value("eligible", false);
+    table.add_row({
+        {kind_label(item)},
+        {item.value("name", std::string())},
+        {format_bytes(size_of(item))},
+        last_used_cell(item, now_ms, style),
+        safety_cell(item),
+        {eligible ? "can be deleted" : item.value("inUseReason", std::string("kept")),
+         eligible ? Colour::None : Colour::Dim},
         {item.value("id", std::string()), Colour::Dim},
     });
   }

@@ -20,7 +20,7 @@ safety level. While it runs, a progress line is drawn on standard error
 when that is a terminal.
 )",
      "", Operands::Folders, ""},
-    {"clean", "[ITEM...]", "move chosen items to the Trash", "clean [ITEM...] [OPTIONS]",
+    {"clean", "[ITEM...]", "move chosen items to the Trash, or delete chosen Docker items", "clean [ITEM...] [OPTIONS]",
      R"(Scans the configured scan roots, selects items, shows what would move and
 its total, asks for confirmation, then moves the items to the Trash as the
 window does: each is checked again first, and every outcome is added to
@@ -30,6 +30,12 @@ never selected.
 ITEM is an item's id, its folder or its project folder. Without items, every
 item that passes the options is selected; at least one of ITEM, --safe,
 --older-than or --kind is required.
+
+With only Docker kinds (docker-image, docker-container, docker-volume,
+docker-build-cache, or docker for all four) it cleans Docker's items instead
+of scanning: they are deleted for good, not moved to the Trash, each checked
+with Docker again first (still unused, still stopped). ITEM is then an id
+that "quillbay-cli docker" shows.
 )",
      R"(Exit status: 0 when every selected item moved (or nothing was selected),
 1 when some did not, 2 for a usage error.
@@ -61,9 +67,12 @@ the same history the window shows.
 uses the same list.
 )",
      "", Operands::ActionsFolders, "list add remove"},
-    {"docker", "", "show Docker's disk usage", "docker [--json]",
+    {"docker", "", "show Docker's disk usage and each of its items", "docker [OPTIONS]",
      R"(Shows how much space Docker's images, containers, volumes and build cache
-take, as Docker reports it. Quillbay does not remove any of it.
+take, as Docker reports it, then each of them: its size (what removing it
+would free), when it was last used, how safe it is to remove and, when
+Docker still uses it, why it stays. "quillbay-cli clean --kind docker-image"
+(and the other Docker kinds) deletes them for good.
 )",
      "", Operands::None, ""},
     {"undo", "", "put items back from the Trash", "undo ITEM...\nundo --last",
@@ -86,9 +95,9 @@ constexpr std::array<OptionRow, 18> kOptions = {{
      "print only the items' paths, each followed by a NUL character (for xargs -0)"},
     {"scan history", "--limit", 0, "N", Values::Text, "", false, "show at most N rows, after sorting"},
     {"scan history", "--reverse", 0, "", Values::None, "", false, "reverse the order"},
-    {"scan clean pick history", "--wide", 0, "", Values::None, "", false,
+    {"scan clean pick history docker", "--wide", 0, "", Values::None, "", false,
      "show every column whole, however narrow the terminal"},
-    {"scan clean pick history", "--absolute", 0, "", Values::None, "", false, "show dates instead of ages"},
+    {"scan clean pick history docker", "--absolute", 0, "", Values::None, "", false, "show dates instead of ages"},
     {"scan clean pick", "--older-than", 0, "AGE", Values::Word, "12h 7d 30d 90d 2w", false,
      "only items last used at least AGE ago: a number followed by h, d or w (12h, 30d, 2w)"},
     {"scan clean pick", "--kind", 0, "KIND[,KIND]", Values::KindList, "", true,
@@ -100,7 +109,8 @@ constexpr std::array<OptionRow, 18> kOptions = {{
     {"history", "--json", 0, "", Values::None, "", false,
      "print the history as the get_reclaim_history command answers it"},
     {"roots", "--json", 0, "", Values::None, "", false, "print the list as JSON"},
-    {"docker", "--json", 0, "", Values::None, "", false, "print the report as the get_docker_usage command answers it"},
+    {"docker", "--json", 0, "", Values::None, "", false,
+     "print the items as the get_docker_items command answers them"},
     {"undo", "--last", 0, "", Values::None, "", false, "every item of the newest reclaim that is still in the Trash"},
     {kEveryCommand, "--help", 'h', "", Values::None, "", false, "show this help"},
 }};
@@ -153,7 +163,7 @@ std::vector<std::string> kind_words() {
   const auto add = [&words](std::string_view word) {
     if (std::ranges::find(words, word) == words.end()) words.emplace_back(word);
   };
-  for (const auto& rule : scanners::kinds::all_rules()) add(rule.kind);
+  for (const std::string& kind : item_kinds()) add(kind);
   for (const auto& rule : scanners::kinds::all_rules()) add(rule.group);
   for (const std::string_view name : category_short_names()) add(name);
   return words;

@@ -65,7 +65,7 @@ std::vector<const OptionRow*> options_of(std::string_view command);
 // newlines in its usage), empty ones left out.
 std::vector<std::string> split(std::string_view text, char separator = ' ');
 
-// The words `--kind` accepts: every item kind, then the groups of kinds
+// The words `--kind` accepts: every item kind (item_kinds), then the groups of kinds
 // that are not kinds themselves, then the categories' short names.
 std::vector<std::string> kind_words();
 

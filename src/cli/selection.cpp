@@ -5,6 +5,7 @@
 #include <set>
 
 #include "domain/paths.h"
+#include "scanners/docker_items.h"
 #include "scanners/kinds.h"
 
 namespace quillbay::cli {
@@ -15,13 +16,15 @@ struct CategoryName {
   std::string_view short_name;
 };
 
+constexpr std::string_view kDockerCategory = "docker";
+
 constexpr std::array<CategoryName, 6> kCategoryNames = {{
     {"nodeModules", "node"},
     {"xcodeDerivedData", "xcode-derived"},
     {"xcodeArchives", "xcode-archive"},
     {"buildOutput", "build-output"},
     {"toolCache", "tool-cache"},
-    {"docker", "docker"},
+    {kDockerCategory, kDockerCategory},
 }};
 
 std::string text_member(const Json& item, const char* name) {
@@ -66,6 +69,10 @@ std::vector<std::size_t> named_by(const Json& items, const std::string& name, st
   return found;
 }
 
+bool is_docker_item_kind(std::string_view kind) {
+  return std::ranges::find(scanners::docker::kItemKinds, kind) != scanners::docker::kItemKinds.end();
+}
+
 }  // namespace
 
 std::string category_short_name(std::string_view category) {
@@ -86,8 +93,21 @@ std::vector<std::string_view> category_short_names() {
   return names;
 }
 
+std::vector<std::string> item_kinds() {
+  std::vector<std::string> kinds;
+  for (const auto& rule : scanners::kinds::all_rules()) kinds.emplace_back(rule.kind);
+  kinds.insert(kinds.end(), scanners::docker::kItemKinds.begin(), scanners::docker::kItemKinds.end());
+  return kinds;
+}
+
+bool is_item_kind(std::string_view kind) {
+  return scanners::kinds::find_rule(kind) != nullptr || is_docker_item_kind(kind);
+}
+
+bool is_docker_kind(std::string_view kind) { return kind == kDockerCategory || is_docker_item_kind(kind); }
+
 bool is_known_kind(std::string_view kind) {
-  if (scanners::kinds::find_rule(kind) != nullptr) return true;
+  if (is_item_kind(kind)) return true;
   const auto rules = scanners::kinds::all_rules();
   if (std::ranges::find(rules, kind, &scanners::kinds::KindRule::group) != rules.end()) return true;
   return std::ranges::any_of(

@@ -45,6 +45,14 @@ bool matches_kind(const Json& item, std::string_view kind);
 // Whether `kind` names a kind, a group of kinds or a category.
 bool is_known_kind(std::string_view kind);
 
+// Every item kind: the scanners' (cargo, ...), then Docker's (docker-image,
+// ...); and whether `kind` is one of them.
+std::vector<std::string> item_kinds();
+bool is_item_kind(std::string_view kind);
+
+// Whether `kind` names Docker's items: one of Docker's kinds, or "docker".
+bool is_docker_kind(std::string_view kind);
+
 // The categories' short names ("node", "xcode-derived", ...).
 std::vector<std::string_view> category_short_names();
 

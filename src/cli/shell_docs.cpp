@@ -5,7 +5,6 @@
 
 #include "cli/option_table.h"
 #include "cli/selection.h"
-#include "scanners/kinds.h"
 
 namespace quillbay::cli {
 namespace {
@@ -193,12 +192,11 @@ std::string man_options() {
 }
 
 std::string man_kinds() {
-  std::vector<std::string> kinds;
-  for (const auto& rule : scanners::kinds::all_rules()) kinds.emplace_back(rule.kind);
+  const std::vector<std::string> kinds = item_kinds();
   std::vector<std::string> groups;
   for (const std::string& word : kind_words()) {
     const auto categories = category_short_names();
-    if (scanners::kinds::find_rule(word) == nullptr && std::ranges::find(categories, word) == categories.end()) {
+    if (!is_item_kind(word) && std::ranges::find(categories, word) == categories.end()) {
       groups.push_back(word);
     }
   }

@@ -130,6 +130,7 @@ std::expected<Json, std::string> to_json(const ScanItem& item) {
   put_optional(json, "kind", item.kind);
   put_optional(json, "pathBirthTimeNs", item.path_birth_time_ns);
   put_optional(json, "pathGeneration", item.path_generation);
+  put_optional(json, "inUseReason", item.in_use_reason);
   return json;
 }
 
@@ -201,6 +202,7 @@ std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
     put_optional(json, "pathGeneration", record.identity->generation);
   }
   put_optional(json, "kind", record.kind);
+  put_optional(json, "freedBytes", record.freed_bytes);
   return json;
 }
 
@@ -260,6 +262,11 @@ std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) 
     auto text = read_string(*kind, "kind");
     if (!text) return std::unexpected(text.error());
     record.kind = std::move(*text);
+  }
+  if (const auto freed = json.find("freedBytes"); freed != json.end() && !freed->is_null()) {
+    auto bytes = read_u64(*freed, "freedBytes");
+    if (!bytes) return std::unexpected(bytes.error());
+    record.freed_bytes = *bytes;
   }
   return record;
 }

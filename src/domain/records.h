@@ -57,6 +57,9 @@ struct ScanItem {
   // The stamp of the folder's identity (see DirIdentity), when it had one.
   std::optional<std::uint64_t> path_birth_time_ns;
   std::optional<std::uint64_t> path_generation;
+  // Why an item that is not eligible may not be removed ("In use by 1
+  // container."), where the reason is not a failure to read it.
+  std::optional<std::string> in_use_reason;
 
   bool operator==(const ScanItem&) const = default;
 };
@@ -131,6 +134,9 @@ struct ReclaimRecord {
   // the scan named; absent in records of older releases and of items
   // without a kind.
   std::optional<std::string> kind;
+  // What the removal gave back by the owning tool's own account (Docker's
+  // usage before and after), where that differs from the item's size.
+  std::optional<std::uint64_t> freed_bytes;
 
   bool operator==(const ReclaimRecord&) const = default;
 };

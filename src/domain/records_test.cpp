@@ -42,13 +42,16 @@ TEST(ScanItemJson, EveryMemberInItsPlace) {
   item.access_error = "1 entry could not be read, so the size shown is a lower bound.";
   item.path_dev = 18446744073709551615ULL;  // a sign-extended device number
   item.path_ino = 42;
+  item.kind = "docker-image";
+  item.in_use_reason = "In use by 1 container.";
   EXPECT_EQ(to_json(item)->dump(),
             R"({"id":"0123456789abcdef","name":"web","category":"nodeModules",)"
             R"("path":"/p/web/node_modules","projectPath":"/p/web","sizeBytes":4096,)"
             R"("lastModifiedMs":1700000000123,"safety":"safeToRegenerate","explanation":"why",)"
             R"("regenerateHint":"npm install","cleanupSupported":true,"eligible":true,)"
             R"("hasLockfile":false,"accessError":"1 entry could not be read, so the size shown is a lower bound.",)"
-            R"("pathDev":18446744073709551615,"pathIno":42})");
+            R"("pathDev":18446744073709551615,"pathIno":42,"kind":"docker-image",)"
+            R"("inUseReason":"In use by 1 container."})");
 }
 
 TEST(ScanItemJson, InvalidUtf8InAnyPathFailsTheWholeRecord) {
@@ -109,6 +112,18 @@ TEST(ReclaimRecordJson, WritesTheTrashPlaceAndRestoreTimeLastAndOnlyWhenPresent)
 
   record.trash_path = "/t/files/\xff";
   EXPECT_EQ(to_json(record).error(), "path contains invalid UTF-8 characters");
+}
+
+TEST(ReclaimRecordJson, ADockerRemovalKeepsWhatItFreedLastAndReadsBack) {
+  ReclaimRecord record{"abc", 99, "docker:volume/db", ScanCategory::Docker, 512, true, {}, {}, {}, {}, {}};
+  record.freed_bytes = 300;
+  EXPECT_EQ(to_json(record)->dump(),
+            R"({"itemId":"abc","timestampMs":99,"path":"docker:volume/db","category":"docker",)"
+            R"("sizeBytes":512,"success":true,"freedBytes":300})");
+  EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+  Json bad = *to_json(record);
+  bad["freedBytes"] = "300";
+  EXPECT_FALSE(read_reclaim_record(bad).has_value());
 }
 
 Json record_json(const char* text) { return *parse_json_strict(text); }

@@ -94,21 +94,6 @@ std::uint64_t saturate(double value) {
   return static_cast<std::uint64_t>(value);
 }
 
-// Docker writes counts as strings of digits ("6"), Podman as numbers.
-std::optional<std::uint64_t> read_count(const Json& row, const char* name) {
-  const auto member = row.find(name);
-  if (member == row.end()) return std::nullopt;
-  if (member->is_number_unsigned()) return member->get<std::uint64_t>();
-  if (!member->is_string()) return std::nullopt;
-  const std::string& digits = member->get_ref<const std::string&>();
-  if (digits.empty() || !std::ranges::all_of(digits, is_ascii_digit)) return std::nullopt;
-  std::uint64_t count = 0;
-  const char* end = digits.data() + digits.size();
-  const auto [stop, error] = std::from_chars(digits.data(), end, count);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return count;
-}
-
 const std::string* read_text(const Json& row, const char* name) {
   const auto member = row.find(name);
   if (member == row.end() || !member->is_string()) return nullptr;
@@ -128,8 +113,8 @@ std::optional<DockerCategoryUsage> read_row(const Json& row) {
   const std::string* type = read_text(row, "Type");
   const std::string* size = read_text(row, "Size");
   const std::string* reclaimable = read_text(row, "Reclaimable");
-  const auto total = read_count(row, "TotalCount");
-  const auto active = read_count(row, "Active");
+  const auto total = read_docker_count(row, "TotalCount");
+  const auto active = read_docker_count(row, "Active");
   if (type == nullptr || size == nullptr || reclaimable == nullptr || !total || !active) {
     return std::nullopt;
   }
@@ -165,20 +150,6 @@ std::vector<DockerCategoryUsage> read_lines(std::string_view text) {
   return rows;
 }
 
-std::optional<std::string> find_tool(platform::ProcessRunner& runner, std::chrono::milliseconds timeout) {
-  for (const char* candidate : kCandidates) {
-    const auto probe = runner.run({candidate, "--version"}, timeout);
-    if (probe && probe->exited && probe->exit_status == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
-// The daemon being down is no error for the user: `running` false says it.
-bool says_daemon_down(std::string_view message) {
-  return message.find("Cannot connect") != std::string_view::npos ||
-         message.find("Is the docker daemon running") != std::string_view::npos;
-}
-
 DockerUsage read_answer(const platform::ProcessResult& answer) {
   DockerUsage usage;
   usage.installed = true;
@@ -199,6 +170,33 @@ DockerUsage read_answer(const platform::ProcessResult& answer) {
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> read_docker_count(const Json& row, const char* name) {
+  const auto member = row.find(name);
+  if (member == row.end()) return std::nullopt;
+  if (member->is_number_unsigned()) return member->get<std::uint64_t>();
+  if (!member->is_string()) return std::nullopt;
+  const std::string& digits = member->get_ref<const std::string&>();
+  if (digits.empty() || !std::ranges::all_of(digits, is_ascii_digit)) return std::nullopt;
+  std::uint64_t count = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, count);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return count;
+}
+
+std::optional<std::string> find_docker_tool(platform::ProcessRunner& runner, std::chrono::milliseconds timeout) {
+  for (const char* candidate : kCandidates) {
+    const auto probe = runner.run({candidate, "--version"}, timeout);
+    if (probe && probe->exited && probe->exit_status == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+bool says_daemon_down(std::string_view message) {
+  return message.find("Cannot connect") != std::string_view::npos ||
+         message.find("Is the docker daemon running") != std::string_view::npos;
+}
 
 Json to_json(const DockerCategoryUsage& category) {
   return Json{{"label", category.label},
@@ -235,7 +233,7 @@ std::vector<DockerCategoryUsage> read_df_rows(std::string_view trimmed_stdout) {
 }
 
 DockerUsage docker_usage(platform::ProcessRunner& runner, DockerTimeouts timeouts) {
-  const auto tool = find_tool(runner, timeouts.probe);
+  const auto tool = find_docker_tool(runner, timeouts.probe);
   if (!tool) return {};
   const auto answer = runner.run({*tool, "system", "df", "--format", "json"}, timeouts.query);
   if (!answer) {

@@ -69,6 +69,18 @@ std::vector<DockerCategoryUsage> read_df_rows(std::string_view trimmed_stdout);
 // problem ends in the returned record. Touches no shared state.
 DockerUsage docker_usage(platform::ProcessRunner& runner, DockerTimeouts timeouts = {});
 
+// A count member of Docker's JSON: Docker writes counts as strings of
+// digits ("6"), Podman as numbers. Nothing when absent or of another form.
+std::optional<std::uint64_t> read_docker_count(const domain::Json& object, const char* name);
+
+// The first `docker` tool that answers "--version" (the search path first,
+// then its usual install places), or nothing.
+std::optional<std::string> find_docker_tool(platform::ProcessRunner& runner, std::chrono::milliseconds timeout);
+
+// Whether the tool's error says the daemon is not running: no error for
+// the user, who is told only that Docker is not running.
+bool says_daemon_down(std::string_view message);
+
 // The answer when the query's worker ended abnormally: not installed, not
 // running, no categories, kDockerUnexpectedFailure.
 DockerUsage docker_failure_usage();

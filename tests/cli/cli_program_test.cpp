@@ -89,14 +89,20 @@ class CliProgram : public ::testing::Test {
     return run_to_end(words, environment(), input);
   }
 
-  // The program with the fake docker client of `fixture` first on the path.
-  Finished cli_with_docker(const std::string& fixture, std::vector<std::string> words) const {
-    words.insert(words.begin(), QUILLBAY_CLI_BINARY);
+  // The environment with the fake docker client of `fixture` first on the
+  // path; it remembers removals in `docker_state`.
+  std::vector<std::string> docker_environment(const std::string& fixture) const {
     auto env = environment();
     for (auto& entry : env) {
       if (entry.starts_with("PATH=")) entry = "PATH=" + std::string(QUILLBAY_DOCKER_FIXTURES) + "/" + fixture;
     }
-    return run_to_end(words, env);
+    env.push_back("QUILLBAY_FAKE_DOCKER_STATE=" + docker_state);
+    return env;
+  }
+
+  Finished cli_with_docker(const std::string& fixture, std::vector<std::string> words) const {
+    words.insert(words.begin(), QUILLBAY_CLI_BINARY);
+    return run_to_end(words, docker_environment(fixture));
   }
 
   void add_projects_root() const {
@@ -140,6 +146,7 @@ class CliProgram : public ::testing::Test {
   const std::string home = dir / "home";
   const std::string data_home = dir / "data";
   const std::string tmp = dir / "tmp";
+  const std::string docker_state = dir / "docker-state";
   const std::string trash = data_home + "/Trash";
   std::string alpha, beta, gamma, delta;
 };
@@ -326,16 +333,67 @@ TEST_F(CliProgram, RootsAreTheWindowsRoots) {
 }
 
 TEST_F(CliProgram, DockerReportsWhatDockerSays) {
-  const auto running = cli_with_docker("daemon-running", {"docker"});
+  const auto running = cli_with_docker("daemon-running", {"docker", "--absolute"});
   EXPECT_EQ(running.status, 0) << running.err;
   expect_golden("docker.txt", running.out);
   const Json json = Json::parse(cli_with_docker("daemon-running", {"docker", "--json"}).out);
-  EXPECT_EQ(json["categories"].size(), 4u);
-  EXPECT_EQ(json["categories"][0]["label"], "Images");
+  EXPECT_EQ(json["running"], true);
+  ASSERT_EQ(json["items"].size(), 8u);
+  EXPECT_EQ(json["items"][0]["name"], "qb/tools:2.1");  // largest first
+  EXPECT_EQ(json["items"][0]["kind"], "docker-image");
 
   const auto down = cli_with_docker("daemon-down", {"docker"});
   EXPECT_EQ(down.status, 1);
-  EXPECT_NE(down.err.find("quillbay-cli docker: "), std::string::npos) << down.err;
+  EXPECT_EQ(down.err,
+            "quillbay-cli docker: Docker is installed but not running — start the Docker service to see its "
+            "storage.\n");
+}
+
+TEST_F(CliProgram, CleanDeletesDockerItemsForGoodAfterSayingSo) {
+  make_dirs(docker_state);
+  const auto dry = cli_with_docker("daemon-running", {"clean", "--kind", "docker-image", "--dry-run", "--absolute"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  expect_golden("clean-docker-dry-run.txt", dry.out);
+
+  const auto unconfirmed = cli_with_docker("daemon-running", {"clean", "--kind", "docker-image"});
+  EXPECT_EQ(unconfirmed.status, 2);
+  EXPECT_NE(unconfirmed.err.find("nothing was deleted: confirm with --yes"), std::string::npos) << unconfirmed.err;
+
+  const auto mixed = cli_with_docker("daemon-running", {"clean", "--kind", "docker-image,node"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.err.find("Docker items are cleaned on their own"), std::string::npos) << mixed.err;
+
+  // A container Docker still runs, named by its id, is refused with Docker's reason.
+  std::string web;
+  const Json listed = Json::parse(cli_with_docker("daemon-running", {"docker", "--json"}).out);
+  for (const Json& item : listed["items"]) {
+    if (item["name"] == "web") web = item["id"].get<std::string>();
+  }
+  const auto running = cli_with_docker("daemon-running", {"clean", "--kind", "docker-container", "-y", web});
+  EXPECT_EQ(running.status, 1) << running.out;
+  EXPECT_EQ(running.out, "Nothing to delete.\n");
+  EXPECT_NE(running.err.find("docker:container/aaaa cannot be deleted: Running. Stop it before removing it."),
+            std::string::npos)
+      << running.err;
+
+  // One image goes; Docker refuses the other, and says why.
+  const auto cleaned = cli_with_docker("daemon-running", {"clean", "--kind", "docker-image", "--yes", "--absolute"});
+  EXPECT_EQ(cleaned.status, 1) << cleaned.err;
+  expect_golden("clean-docker.txt", cleaned.out);
+  const Json history = host_history();
+  ASSERT_EQ(history.size(), 2u);
+  for (const Json& record : history) {
+    EXPECT_EQ(record["category"], "docker");
+    EXPECT_FALSE(record.contains("trashPath"));
+  }
+
+  const std::vector<std::string> ask = {QUILLBAY_CLI_BINARY, "clean", "--kind", "docker-volume"};
+  const auto declined = run_on_terminal(ask, docker_environment("daemon-running"), "[y/N] ", "n\n");
+  EXPECT_EQ(declined.status, 1) << declined.out;
+  EXPECT_NE(declined.out.find("Delete 1 item (4.1 MB) for good? Docker items do not go to the Trash. [y/N] "),
+            std::string::npos)
+      << declined.out;
+  EXPECT_NE(declined.out.find("Nothing was deleted."), std::string::npos) << declined.out;
 }
 
 TEST_F(CliProgram, OnATerminalItAsksAndColours) {

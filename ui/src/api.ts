@@ -2,6 +2,7 @@
 
 import type {
   CachePlace,
+  DockerItems,
   DockerUsage,
   Preferences,
   ReclaimOutcome,
@@ -33,6 +34,8 @@ export interface Api {
   getScanResults(): Promise<ScanResults>;
   getDockerUsage(): Promise<DockerUsage>;
   getCachePlaces(): Promise<CachePlace[]>;
+  getDockerItems(): Promise<DockerItems>;
+  removeDockerItems(itemIds: string[]): Promise<ReclaimOutcome>;
   reclaimItems(itemIds: string[]): Promise<ReclaimOutcome>;
   getReclaimHistory(): Promise<ReclaimRecord[]>;
   restoreItems(records: RecordKey[]): Promise<RestoreOutcome>;
@@ -58,6 +61,8 @@ export function createApi(bridge: Bridge): Api {
     getScanResults: () => bridge.invoke<ScanResults>('get_scan_results'),
     getDockerUsage: () => bridge.invoke<DockerUsage>('get_docker_usage'),
     getCachePlaces: () => bridge.invoke<CachePlace[]>('get_cache_places'),
+    getDockerItems: () => bridge.invoke<DockerItems>('get_docker_items'),
+    removeDockerItems: (itemIds) => bridge.invoke<ReclaimOutcome>('remove_docker_items', { itemIds }),
     reclaimItems: (itemIds) => bridge.invoke<ReclaimOutcome>('reclaim_items', { itemIds }),
     getReclaimHistory: () => bridge.invoke<ReclaimRecord[]>('get_reclaim_history'),
     restoreItems: (records) =>

@@ -25,6 +25,8 @@ export interface ScanItem {
   pathIno?: number | null;
   /** The rule that found a build output or tool cache, for example "cargo". */
   kind?: string | null;
+  /** Why an item Docker still uses may not be removed. */
+  inUseReason?: string | null;
 }
 
 export interface ScanSummary {
@@ -76,6 +78,8 @@ export interface ReclaimRecord {
   trashPath?: string | null;
   /** When the item was put back from the Trash. */
   restoredAtMs?: number | null;
+  /** What a Docker removal gave back, by Docker's usage before and after. */
+  freedBytes?: number | null;
 }
 
 /** Names one history record: the item and the time of the reclaim that moved it. */
@@ -151,5 +155,13 @@ export interface DockerUsage {
   installed: boolean;
   running: boolean;
   categories: DockerCategoryUsage[];
+  error?: string | null;
+}
+
+/** Docker's objects as items; removing them deletes them for good. */
+export interface DockerItems {
+  installed: boolean;
+  running: boolean;
+  items: ScanItem[];
   error?: string | null;
 }

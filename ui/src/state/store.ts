@@ -5,6 +5,7 @@
 import type { Api } from '../api';
 import type {
   CachePlace,
+  DockerItems,
   DockerUsage,
   Preferences,
   ReclaimOutcome,
@@ -28,6 +29,8 @@ export interface PageState {
   docker?: DockerUsage;
   /** The tool cache folders scans look at; absent until asked for, or when the application cannot tell. */
   cachePlaces?: readonly CachePlace[];
+  /** Docker's objects as items, asked for together with the Docker report. */
+  dockerItems?: DockerItems;
   selection: ReadonlySet<string>;
   lastReclaim?: ReclaimOutcome;
   /** Whether the Trash still holds each record's item, by recordKey; absent until checked. */
@@ -121,6 +124,15 @@ export interface PageStore {
 
 function isRunning(results: ScanResults): boolean {
   return results.status === 'running';
+}
+
+/** Two outcomes as one, the records of `first` first. */
+function joinOutcomes(first: ReclaimOutcome | undefined, second: ReclaimOutcome | undefined): ReclaimOutcome {
+  return {
+    records: [...(first?.records ?? []), ...(second?.records ?? [])],
+    reclaimedBytes: (first?.reclaimedBytes ?? 0) + (second?.reclaimedBytes ?? 0),
+    failedCount: (first?.failedCount ?? 0) + (second?.failedCount ?? 0),
+  };
 }
 
 function namesOf(items: readonly ScanItem[], ids: readonly string[]): Map<string, string> {
@@ -276,6 +288,12 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     if (results) patch.results = results;
     if (history) patch.history = history;
     set(patch);
+  }
+
+  async function refreshDockerQuietly(): Promise<void> {
+    const [usage, items] = await Promise.all([settle(() => api.getDockerUsage()), settle(() => api.getDockerItems())]);
+    if (usage) set({ docker: usage });
+    if (items) set({ dockerItems: items });
   }
 
   async function addScanRoot(path: string): Promise<void> {
@@ -449,11 +467,16 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     },
 
     async refreshDocker() {
-      try {
-        set({ docker: await api.getDockerUsage() });
-      } catch (failure) {
-        fail(failure);
+      const [usage, items] = await Promise.allSettled([api.getDockerUsage(), api.getDockerItems()]);
+      if (usage.status === 'fulfilled') set({ docker: usage.value });
+      if (items.status === 'fulfilled') {
+        const present = new Set(items.value.items.map((item) => item.id));
+        const gone = (state.dockerItems?.items ?? []).filter((item) => !present.has(item.id));
+        set({ dockerItems: items.value });
+        if (gone.length > 0) updateSelection((next) => gone.forEach((item) => next.delete(item.id)));
       }
+      if (usage.status === 'rejected') fail(usage.reason);
+      else if (items.status === 'rejected') fail(items.reason);
     },
 
     toggleSelected(id) {
@@ -475,12 +498,18 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
 
     async reclaim(ids) {
       set({ error: undefined });
+      // Docker's objects are deleted by Docker, everything else goes to the Trash.
+      const dockerIds = new Set((state.dockerItems?.items ?? []).map((item) => item.id));
+      const trashIds = ids.filter((id) => !dockerIds.has(id));
+      const deleteIds = ids.filter((id) => dockerIds.has(id));
       try {
-        const names = namesOf(state.results?.items ?? [], ids);
-        const outcome = await api.reclaimItems([...ids]);
-        // Moved items are gone. Those that failed stay selected, and are not
-        // remembered as a choice of the user's, so that they can be tried
-        // again at once or after the next scan.
+        const names = namesOf([...(state.results?.items ?? []), ...(state.dockerItems?.items ?? [])], ids);
+        const trashed = trashIds.length > 0 ? await api.reclaimItems(trashIds) : undefined;
+        const deleted = deleteIds.length > 0 ? await api.removeDockerItems(deleteIds) : undefined;
+        const outcome = joinOutcomes(trashed, deleted);
+        // Moved and deleted items are gone. Those that failed stay selected,
+        // and are not remembered as a choice of the user's, so that they can
+        // be tried again at once or after the next scan.
         const selection = new Set(state.selection);
         for (const { itemId, success } of outcome.records) {
           if (success) selection.delete(itemId);
@@ -489,11 +518,14 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
         const [results, history] = await Promise.all([api.getScanResults(), api.getReclaimHistory()]);
         // A failed item that is gone from the results (it vanished) is no longer selectable.
         const present = new Set(results.items.map((item) => item.id));
+        if (deleted) await refreshDockerQuietly();
+        for (const item of state.dockerItems?.items ?? []) present.add(item.id);
         set({ results, history, selection: new Set([...state.selection].filter((id) => present.has(id))) });
         return outcome;
       } catch (failure) {
         fail(failure);
         await refreshAfterReclaim();
+        if (deleteIds.length > 0) await refreshDockerQuietly();
         return undefined;
       }
     },
@@ -510,7 +542,8 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     restore,
 
     async undoLastReclaim() {
-      const moved = state.lastReclaim?.records.filter((record) => record.success) ?? [];
+      // Docker's objects were deleted for good: nothing of them can come back.
+      const moved = state.lastReclaim?.records.filter((record) => record.success && record.category !== 'docker') ?? [];
       if (moved.length === 0) return;
       const outcome = await restore(moved);
       if (outcome) set({ lastReclaim: undefined });

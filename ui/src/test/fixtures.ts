@@ -1,6 +1,7 @@
 // Small builders for the records the page reads.
 
 import type {
+  DockerItems,
   DockerUsage,
   ReclaimOutcome,
   ReclaimRecord,
@@ -109,4 +110,22 @@ export function dockerRunning(sizes: number[]): DockerUsage {
       reclaimableBytes: Math.floor(sizeBytes / 2),
     })),
   };
+}
+
+/** A Docker object as get_docker_items lists it: an unused image unless told otherwise. */
+export function dockerItem(overrides: Partial<ScanItem> = {}): ScanItem {
+  return item({
+    category: 'docker',
+    kind: 'docker-image',
+    path: `docker:image/sha256:${overrides.id ?? 'd1'}`,
+    name: 'qb/app:latest',
+    safety: 'reviewRecommended',
+    explanation: 'A Docker image.',
+    eligible: true,
+    ...overrides,
+  });
+}
+
+export function dockerListing(items: ScanItem[]): DockerItems {
+  return { installed: true, running: true, items };
 }

@@ -7,9 +7,11 @@ import { createStore, type PageState } from '../state/store';
 import { AppContext } from '../views/context';
 import { FakeBridge } from './fakeBridge';
 
-/** A bridge whose Docker query answers "running, nothing to report", so no Docker card shows by default. */
+/** A bridge whose Docker queries answer "running, nothing to report", so no Docker card shows by default. */
 export function quietBridge(): FakeBridge {
-  return new FakeBridge().on('get_docker_usage', () => ({ installed: true, running: true, categories: [] }));
+  return new FakeBridge()
+    .on('get_docker_usage', () => ({ installed: true, running: true, categories: [] }))
+    .on('get_docker_items', () => ({ installed: true, running: true, items: [] }));
 }
 
 export interface PageOptions {

@@ -21,7 +21,7 @@ interface CategoryCardProps {
   now: number;
 }
 
-function CardCheckbox({ title, eligible }: { title: string; eligible: readonly ScanItem[] }) {
+export function CardCheckbox({ title, eligible }: { title: string; eligible: readonly ScanItem[] }) {
   const store = useStore();
   const { selection } = usePageState();
   const selectedCount = eligible.filter((item) => selection.has(item.id)).length;
@@ -122,6 +122,8 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
   const place = shorten(item.projectPath ?? item.path);
   const context = item.category === 'buildOutput' ? `${place} · ${folderName(item.path)}` : place;
   const lockfile = lockfileSentence(item);
+  // Docker's objects live inside Docker: there is no folder to show.
+  const revealable = item.category !== 'docker';
   const age = formatRelative(item.lastModifiedMs, now);
   const size = formatBytes(item.sizeBytes);
 
@@ -156,7 +158,7 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
           onClick={() => setOpen(!open)}
           onContextMenu={(event) => {
             event.preventDefault();
-            void store.reveal(item.id);
+            if (revealable) void store.reveal(item.id);
           }}
         >
           <span class="item__name">{item.name}</span>
@@ -166,6 +168,7 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
           {isRecentlyUsed(item, now) && (
             <span class="chip chip--recent">{`Used ${formatRelativeInSentence(item.lastModifiedMs, now)}`}</span>
           )}
+          {item.inUseReason != null && <span class="chip chip--in-use">{item.inUseReason}</span>}
           <span class="item__age">{age}</span>
           <span class="item__bytes">{size}</span>
           <span class="item__chevron" aria-hidden="true">
@@ -187,9 +190,11 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
             <code class="item__path" title={item.path}>
               {item.path}
             </code>
-            <button type="button" class="link" onClick={() => void store.reveal(item.id)}>
-              {words.revealInFileManager}
-            </button>
+            {revealable && (
+              <button type="button" class="link" onClick={() => void store.reveal(item.id)}>
+                {words.revealInFileManager}
+              </button>
+            )}
           </div>
         </div>
       )}

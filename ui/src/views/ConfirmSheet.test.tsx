@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { deferred, settled } from '../test/fakeBridge';
-import { completed, item, outcome, record, settings } from '../test/fixtures';
+import { completed, dockerItem, dockerListing, item, outcome, record, settings } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
 import type { ReclaimOutcome, ScanItem } from '../types';
 import { ConfirmSheet } from './ConfirmSheet';
@@ -208,5 +208,80 @@ describe('keyboard focus in the sheet', () => {
     unmount();
     expect(document.activeElement).toBe(opener);
     opener.remove();
+  });
+});
+
+describe('Docker items in the sheet', () => {
+  const image = (id: string, sizeBytes = 2000) =>
+    dockerItem({ id, name: `image-${id}`, sizeBytes, safety: 'safeToRegenerate' });
+
+  function renderWithDocker(trash: ScanItem[], docker: ScanItem[], bridge = quietBridge()) {
+    const onClose = vi.fn();
+    const all = [...trash, ...docker];
+    bridge.on('get_docker_items', () => dockerListing(docker));
+    const page = renderPage(<ConfirmSheet items={all} onClose={onClose} />, {
+      bridge,
+      initial: {
+        results: completed(trash),
+        dockerItems: dockerListing(docker),
+        selection: new Set(all.map((i) => i.id)),
+        settings: settings(),
+      },
+    });
+    return { ...page, onClose, dialog: screen.getByRole('dialog') };
+  }
+
+  it.each<[string, ScanItem[], ScanItem[], string, string[], string]>([
+    [
+      'only Docker items',
+      [],
+      [image('x'), image('y')],
+      'Delete 2 Docker items (up to 4.0 KB) for good?',
+      ['Docker deletes these for good — they do not go to Trash and cannot be put back.'],
+      'Delete for Good',
+    ],
+    [
+      'Docker items beside folders',
+      [node('a')],
+      [image('x')],
+      'Move 1 item to Trash and delete 1 Docker item for good (up to 3.0 KB)?',
+      [
+        'Docker deletes 1 Docker item for good — they do not go to Trash and cannot be put back.',
+        'Everything else goes to Trash — restore any item from there at any time.',
+        'All the folders going to Trash are recreated automatically the next time you build or install.',
+        'Make sure no package install is running in the affected projects.',
+      ],
+      'Move to Trash and Delete',
+    ],
+  ])('%s', (_case, trash, docker, heading, lines, button) => {
+    const { dialog } = renderWithDocker(trash, docker);
+    expect(within(dialog).getByRole('heading', { level: 2 }).textContent).toBe(heading);
+    expect(facts(dialog)).toEqual(lines);
+    expect(within(dialog).getByRole('heading', { level: 3 }).textContent).toBe('Docker — deleted for good');
+    const apart = within(dialog).getByRole('list', { name: 'Docker items deleted for good' });
+    expect([...apart.querySelectorAll('.sheet__item-name')].map((n) => n.textContent)).toEqual(
+      docker.map((i) => i.name),
+    );
+    expect(within(dialog).getByRole('button', { name: button })).toBeTruthy();
+  });
+
+  it('moves the folders to the Trash and has Docker delete its items, one outcome for both', async () => {
+    const bridge = quietBridge()
+      .on('reclaim_items', () => outcome([record({ itemId: 'a', sizeBytes: 1000 })]))
+      .on('remove_docker_items', () =>
+        outcome([record({ itemId: 'x', category: 'docker', sizeBytes: 2000, trashPath: null })], 1500),
+      )
+      .on('get_scan_results', () => completed([]))
+      .on('get_reclaim_history', () => []);
+    const { store, onClose } = renderWithDocker([node('a')], [image('x')], bridge);
+    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash and Delete' }));
+    await act(settled);
+    expect(bridge.callsOf('reclaim_items')).toEqual([{ itemIds: ['a'] }]);
+    expect(bridge.callsOf('remove_docker_items')).toEqual([{ itemIds: ['x'] }]);
+    expect(store.getState().lastReclaim).toMatchObject({ reclaimedBytes: 2500, failedCount: 0 });
+    expect(store.getState().lastReclaim?.records.map((r) => r.itemId)).toEqual(['a', 'x']);
+    expect(onClose).toHaveBeenCalled();
+    // The Docker list is asked for again after the removal.
+    expect(bridge.callsOf('get_docker_items').length).toBeGreaterThan(0);
   });
 });

@@ -34,13 +34,25 @@ export function trapTab(event: KeyboardEvent, container: HTMLElement): void {
   }
 }
 
-function facts(items: readonly ScanItem[], now: number): string[] {
+function facts(items: readonly ScanItem[], deleted: readonly ScanItem[], now: number): string[] {
   const safeCount = items.filter((item) => item.safety === 'safeToRegenerate').length;
-  const lines = ['Everything goes to Trash — restore any item from there at any time.'];
+  const lines: string[] = [];
+  if (deleted.length === 0) {
+    lines.push('Everything goes to Trash — restore any item from there at any time.');
+  } else if (items.length === 0) {
+    lines.push('Docker deletes these for good — they do not go to Trash and cannot be put back.');
+  } else {
+    lines.push(
+      `Docker deletes ${countOf(deleted.length, 'Docker item', 'Docker items')} for good — they do not go to Trash and cannot be put back.`,
+      'Everything else goes to Trash — restore any item from there at any time.',
+    );
+  }
   if (safeCount > 0) {
     lines.push(
       safeCount === items.length
-        ? 'All selected items are recreated automatically the next time you build or install.'
+        ? deleted.length === 0
+          ? 'All selected items are recreated automatically the next time you build or install.'
+          : 'All the folders going to Trash are recreated automatically the next time you build or install.'
         : `${formatCount(safeCount)} of these items are recreated automatically the next time you build or install.`,
     );
   }
@@ -50,9 +62,41 @@ function facts(items: readonly ScanItem[], now: number): string[] {
   if (items.some((item) => item.category === 'nodeModules')) {
     lines.push('Make sure no package install is running in the affected projects.');
   }
-  const recent = items.filter((item) => isRecentlyUsed(item, now)).length;
+  const recent = [...items, ...deleted].filter((item) => isRecentlyUsed(item, now)).length;
   if (recent > 0) lines.push(`${formatCount(recent)} of these ${plural(recent, 'was', 'were')} used in the last week.`);
   return lines;
+}
+
+function heading(items: readonly ScanItem[], deleted: readonly ScanItem[]): string {
+  const bytes = formatBytes(sumSizes([...items, ...deleted]));
+  if (deleted.length === 0) return `Move ${countOf(items.length, 'item', 'items')} (up to ${bytes}) to Trash?`;
+  const forGood = countOf(deleted.length, 'Docker item', 'Docker items');
+  if (items.length === 0) return `Delete ${forGood} (up to ${bytes}) for good?`;
+  return `Move ${countOf(items.length, 'item', 'items')} to Trash and delete ${forGood} for good (up to ${bytes})?`;
+}
+
+function buttonText(items: readonly ScanItem[], deleted: readonly ScanItem[], busy: boolean): string {
+  if (deleted.length === 0) return busy ? 'Moving to Trash…' : 'Move to Trash';
+  if (items.length === 0) return busy ? 'Deleting…' : 'Delete for Good';
+  return busy ? 'Working…' : 'Move to Trash and Delete';
+}
+
+function SheetItems({ items, shorten }: { items: readonly ScanItem[]; shorten: (path: string) => string }) {
+  return (
+    <>
+      {items.map((item) => (
+        <li key={item.id} class="sheet__item">
+          <div class="sheet__item-text">
+            <div class="sheet__item-name">{item.name}</div>
+            <code class="sheet__item-path" title={item.path}>
+              {truncateMiddle(shorten(item.path))}
+            </code>
+          </div>
+          <span class="sheet__item-bytes">{formatBytes(item.sizeBytes)}</span>
+        </li>
+      ))}
+    </>
+  );
 }
 
 /** The last word before anything is moved to the Trash. */
@@ -68,6 +112,9 @@ export function ConfirmSheet({
   const store = useStore();
   const shorten = useShortenHome();
   const [busy, setBusy] = useState(false);
+  // Docker's objects are deleted, not moved: they are listed apart.
+  const trashed = items.filter((item) => item.category !== 'docker');
+  const deleted = items.filter((item) => item.category === 'docker');
   const dialog = useRef<HTMLDivElement>(null);
   const mounted = useRef(true);
 
@@ -117,10 +164,10 @@ export function ConfirmSheet({
         onKeyDown={(event) => trapTab(event, event.currentTarget)}
       >
         <h2 class="sheet__heading" id={HEADING_ID}>
-          {`Move ${countOf(items.length, 'item', 'items')} (up to ${formatBytes(sumSizes(items))}) to Trash?`}
+          {heading(trashed, deleted)}
         </h2>
         <ul class="sheet__facts">
-          {facts(items, now).map((line) => (
+          {facts(trashed, deleted, now).map((line) => (
             <li key={line}>
               <span class="sheet__tick" aria-hidden="true">
                 ✓
@@ -130,18 +177,16 @@ export function ConfirmSheet({
           ))}
         </ul>
         <ul class="sheet__items">
-          {items.map((item) => (
-            <li key={item.id} class="sheet__item">
-              <div class="sheet__item-text">
-                <div class="sheet__item-name">{item.name}</div>
-                <code class="sheet__item-path" title={item.path}>
-                  {truncateMiddle(shorten(item.path))}
-                </code>
-              </div>
-              <span class="sheet__item-bytes">{formatBytes(item.sizeBytes)}</span>
-            </li>
-          ))}
+          <SheetItems items={trashed} shorten={shorten} />
         </ul>
+        {deleted.length > 0 && (
+          <>
+            <h3 class="sheet__subheading">Docker — deleted for good</h3>
+            <ul class="sheet__items" aria-label="Docker items deleted for good">
+              <SheetItems items={deleted} shorten={(path) => path} />
+            </ul>
+          </>
+        )}
         <footer class="sheet__footer">
           <span class="sheet__note">
             Measured size may overcount shared files; exclusive space is reported after cleanup
@@ -151,7 +196,7 @@ export function ConfirmSheet({
               Cancel
             </button>
             <button type="button" class="button button--primary" disabled={busy} onClick={() => void moveToTrash()}>
-              {busy ? 'Moving to Trash…' : 'Move to Trash'}
+              {buttonText(trashed, deleted, busy)}
             </button>
           </div>
         </footer>

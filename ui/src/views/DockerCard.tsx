@@ -1,13 +1,25 @@
 import type { ComponentChildren } from 'preact';
-import { formatBytes, formatCount } from '../format';
-import type { DockerUsage } from '../types';
+import { countOf, formatBytes, formatCount } from '../format';
+import type { DockerItems, DockerUsage } from '../types';
+import { CardCheckbox, ItemRow } from './CategoryCard';
 import { useWords } from './context';
 import { sumSizes } from './selectors';
 
-function DockerHeader({ subtitle, children }: { subtitle: string; children?: ComponentChildren }) {
+/** Removing Docker items deletes them: the words every offer to remove them carries. */
+export const DOCKER_DELETE_NOTE = 'Removed Docker items are deleted for good — they do not go to Trash';
+
+function DockerHeader({
+  subtitle,
+  checkbox,
+  children,
+}: {
+  subtitle: string;
+  checkbox?: ComponentChildren;
+  children?: ComponentChildren;
+}) {
   return (
     <header class="card__header">
-      <span class="checkbox-space" aria-hidden="true" />
+      {checkbox ?? <span class="checkbox-space" aria-hidden="true" />}
       <div class="card__heading">
         <div class="card__title">Docker</div>
         <div class="card__subtitle">{subtitle}</div>
@@ -29,19 +41,35 @@ function DimmedCard({ subtitle, badge }: { subtitle: string; badge: boolean }) {
   );
 }
 
-/** Docker's own report of its storage; nothing here can be selected. */
-export function DockerCard({ docker }: { docker: DockerUsage }) {
+/**
+ * Docker's own report of its storage as the card's header, and below it
+ * Docker's objects, chosen one by one like any item. Nothing is offered
+ * when Docker is missing, stopped or refuses this user.
+ */
+export function DockerCard({ docker, items, now }: { docker: DockerUsage; items?: DockerItems; now: number }) {
   const words = useWords();
   if (!docker.installed) return <DimmedCard subtitle={words.dockerNotInstalled} badge={false} />;
   if (!docker.running) {
-    const subtitle = docker.error != null && docker.error !== '' ? docker.error : words.dockerNotRunning;
+    // The list's own message is the clearer one (it tells a refused socket apart).
+    const message = items?.error ?? docker.error;
+    const subtitle = message != null && message !== '' ? message : words.dockerNotRunning;
     return <DimmedCard subtitle={subtitle} badge />;
   }
-  if (docker.categories.length === 0) return null;
+  const listed = items?.running === true ? items.items : [];
+  if (docker.categories.length === 0 && listed.length === 0) return null;
+  // Volumes hold data nothing can make again: the card's box never takes them.
+  const eligible = listed.filter((item) => item.eligible && item.safety !== 'highRisk');
+  const subtitle =
+    listed.length > 0
+      ? `As reported by Docker itself · ${countOf(listed.length, 'item', 'items')}`
+      : 'As reported by Docker itself';
   return (
     <section class="card" aria-label="Docker">
-      <DockerHeader subtitle="As reported by Docker itself — cleanup is coming in a later release">
-        <Badge />
+      <DockerHeader
+        subtitle={subtitle}
+        checkbox={eligible.length > 0 ? <CardCheckbox title="Docker" eligible={eligible} /> : undefined}
+      >
+        {listed.length === 0 && <Badge />}
         <div class="card__bytes">{formatBytes(sumSizes(docker.categories))}</div>
       </DockerHeader>
       <ul class="card__rows">
@@ -57,6 +85,16 @@ export function DockerCard({ docker }: { docker: DockerUsage }) {
           </li>
         ))}
       </ul>
+      {listed.length > 0 && (
+        <>
+          <p class="card__note">{DOCKER_DELETE_NOTE}</p>
+          <ul class="card__rows" aria-label="Docker items">
+            {listed.map((item) => (
+              <ItemRow key={item.id} item={item} now={now} />
+            ))}
+          </ul>
+        </>
+      )}
     </section>
   );
 }

@@ -121,7 +121,10 @@ export function Frame() {
     shell.setWindowTheme(theme === 'light' || theme === 'dark' ? theme : 'system');
   }, [theme, shell]);
 
-  const chosen = useMemo(() => selectedEligible(state.results, state.selection), [state.results, state.selection]);
+  const chosen = useMemo(
+    () => selectedEligible(state.results, state.selection, state.dockerItems),
+    [state.results, state.selection, state.dockerItems],
+  );
   const sheetShown = sheetOpen && chosen.length > 0 && !state.scanning;
   useEffect(() => {
     if (sheetOpen && !sheetShown) setSheetOpen(false);

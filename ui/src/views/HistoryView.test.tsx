@@ -63,7 +63,12 @@ describe('History view', () => {
       'Archive · 2 hours ago · The item changed since the scan.',
       'Failed',
     ],
-    [{ category: 'docker', timestampMs: NOW }, 'Docker · Just now', 'Succeeded'],
+    [{ category: 'docker', timestampMs: NOW }, 'Docker · Just now · deleted for good', 'Succeeded'],
+    [
+      { category: 'docker', timestampMs: NOW, success: false, error: 'In use by 1 container.' },
+      'Docker · Just now · In use by 1 container.',
+      'Failed',
+    ],
     [{ category: 'buildOutput', timestampMs: NOW }, 'Build output · Just now', 'Succeeded'],
     [{ category: 'toolCache', timestampMs: NOW }, 'Tool cache · Just now', 'Succeeded'],
     [{ category: 'somethingNew', timestampMs: NOW }, 'somethingNew · Just now', 'Succeeded'],

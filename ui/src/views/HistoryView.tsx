@@ -21,6 +21,7 @@ export function historyCategoryName(category: string): string {
 function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
   const shorten = useShortenHome();
   const meta = [historyCategoryName(record.category), formatRelative(record.timestampMs, now)];
+  if (record.category === 'docker' && record.success) meta.push('deleted for good');
   if (record.error != null) meta.push(record.error);
   if (record.restoredAtMs != null) meta.push(putBackWhen(record.restoredAtMs, now));
   return (

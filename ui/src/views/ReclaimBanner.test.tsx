@@ -45,6 +45,23 @@ describe('reclaim banner', () => {
       listed: [],
       failedLook: false,
     },
+    {
+      case: 'only Docker items, deleted',
+      records: [
+        record({ itemId: 'a', sizeBytes: 2000, category: 'docker' }),
+        record({ itemId: 'd', sizeBytes: 0, category: 'docker' }),
+      ],
+      text: 'Reclaimed 2.0 KB (2 items) — Docker deleted them for good.',
+      listed: [],
+      failedLook: false,
+    },
+    {
+      case: 'Docker items that freed nothing Docker could measure',
+      records: [record({ itemId: 'a', sizeBytes: 0, category: 'docker' })],
+      text: 'Deleted (1 item) — Docker deleted them for good.',
+      listed: [],
+      failedLook: false,
+    },
   ])('$case', ({ records, text, listed, failedLook }) => {
     const names = new Map([
       ['b', 'web-client'],

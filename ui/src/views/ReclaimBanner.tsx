@@ -22,8 +22,14 @@ export function reclaimBannerText(outcome: ReclaimOutcome): { lead: string; rest
     return { lead: `Couldn’t move ${countOf(failed, 'item', 'items')} to Trash`, rest: '. Nothing was removed.' };
   }
   const count = countOf(succeeded, 'item', 'items');
-  const lead = bytes > 0 ? `Reclaimed ${formatBytes(bytes)} (${count})` : `Moved to Trash (${count})`;
+  // Docker's objects were deleted, not moved: nothing of them is in the Trash.
+  const deletedOnly = outcome.records.every((record) => !record.success || record.category === 'docker');
+  const lead =
+    bytes > 0
+      ? `Reclaimed ${formatBytes(bytes)} (${count})`
+      : `${deletedOnly ? 'Deleted' : 'Moved to Trash'} (${count})`;
   if (failed > 0) return { lead, rest: ` — ${countOf(failed, 'item', 'items')} failed.` };
+  if (deletedOnly) return { lead, rest: ' — Docker deleted them for good.' };
   if (bytes > 0) return { lead, rest: ' — items are in the Trash; space frees up when you empty it.' };
   return { lead, rest: ' — little or no exclusive space was freed (shared or empty files).' };
 }

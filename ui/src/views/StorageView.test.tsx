@@ -1,10 +1,20 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { settled } from '../test/fakeBridge';
-import { completed, dockerRunning, item, outcome, progress, record, settings } from '../test/fixtures';
+import {
+  completed,
+  dockerItem,
+  dockerListing,
+  dockerRunning,
+  item,
+  outcome,
+  progress,
+  record,
+  settings,
+} from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
 import type { PageState } from '../state/store';
-import type { DockerUsage, ScanItem, ScanSummary } from '../types';
+import type { DockerItems, DockerUsage, ScanItem, ScanSummary } from '../types';
 import { StorageView } from './StorageView';
 
 afterEach(cleanup);
@@ -337,8 +347,9 @@ describe('item rows', () => {
 });
 
 describe('Docker card', () => {
-  async function renderWithDocker(docker: DockerUsage) {
+  async function renderWithDocker(docker: DockerUsage, items?: DockerItems) {
     const bridge = quietBridge().on('get_docker_usage', () => docker);
+    if (items) bridge.on('get_docker_items', () => items);
     const page = renderStorage({ results: completed([item()]) }, bridge);
     await act(settled);
     return page;
@@ -347,9 +358,7 @@ describe('Docker card', () => {
   it('lists the categories of a running Docker', async () => {
     const { container } = await renderWithDocker(dockerRunning([2_073_000_000, 1000]));
     const docker = card('Docker');
-    expect(text(docker.querySelector('.card__subtitle'))).toBe(
-      'As reported by Docker itself — cleanup is coming in a later release',
-    );
+    expect(text(docker.querySelector('.card__subtitle'))).toBe('As reported by Docker itself');
     expect(within(docker).getByText('Informational')).toBeTruthy();
     expect(text(docker.querySelector('.card__bytes'))).toBe('2.1 GB');
     expect(within(docker).queryByRole('checkbox')).toBeNull();
@@ -391,6 +400,52 @@ describe('Docker card', () => {
     expect(text(region!.querySelector('.card__subtitle'))).toBe(subtitle);
     expect(within(region!).queryByText('Informational') !== null).toBe(badge);
     expect(container.textContent).not.toContain('Docker query failed unexpectedly.');
+  });
+
+  it('lists Docker items under the report, with boxes only for what may go', async () => {
+    const items = [
+      dockerItem({ id: 'dangling', name: 'Untagged image 66b00b02dd66', safety: 'safeToRegenerate', sizeBytes: 3000 }),
+      dockerItem({ id: 'used', name: 'qb/base:latest', eligible: false, inUseReason: 'In use by 1 container.' }),
+      dockerItem({ id: 'orphan', kind: 'docker-volume', name: 'qb-orphan', safety: 'highRisk', sizeBytes: 2000 }),
+      dockerItem({ id: 'stopped', kind: 'docker-container', name: 'qb-stopped', sizeBytes: 1000 }),
+    ];
+    const { store } = await renderWithDocker(dockerRunning([2_000_000]), dockerListing(items));
+    const docker = card('Docker');
+    expect(text(docker.querySelector('.card__subtitle'))).toBe('As reported by Docker itself · 4 items');
+    expect(within(docker).queryByText('Informational')).toBeNull();
+    expect(docker.querySelectorAll('.docker-row')).toHaveLength(1); // the report stays as the header
+    expect(within(docker).getByText(/deleted for good/).textContent).toBe(
+      'Removed Docker items are deleted for good — they do not go to Trash',
+    );
+    expect(rowNames(docker)).toEqual(['Untagged image 66b00b02dd66', 'qb/base:latest', 'qb-orphan', 'qb-stopped']);
+    const used = within(docker).getByRole('checkbox', { name: 'qb/base:latest cannot be selected' });
+    expect((used as HTMLInputElement).disabled).toBe(true);
+    expect(within(docker).getByText('In use by 1 container.')).toBeTruthy();
+
+    // The card's box takes every eligible item but the volume.
+    fireEvent.click(within(docker).getByRole('checkbox', { name: 'Docker' }));
+    expect([...store.getState().selection].sort()).toEqual(['dangling', 'stopped']);
+    fireEvent.click(within(docker).getByRole('checkbox', { name: 'Select qb-orphan' }));
+    expect(store.getState().selection.has('orphan')).toBe(true);
+    // The headline's button counts them and says they are deleted for good.
+    expect(screen.getByRole('button', { name: /^Reclaim up to/ }).textContent).toBe('Reclaim up to 6.0 KB (3 items)…');
+    expect(text(document.querySelector('.headline__hint'))).toBe(
+      'Docker items are deleted for good — everything else moves to Trash',
+    );
+    // Nothing of Docker can be shown in the file manager.
+    fireEvent.click(within(docker).getByRole('button', { name: /^qb-stopped,/ }));
+    expect(within(docker).queryByRole('button', { name: 'Show in Files' })).toBeNull();
+  });
+
+  it('offers nothing to select when Docker refuses this user', async () => {
+    const refused = 'Quillbay may not use Docker: permission to reach the Docker service was denied.';
+    await renderWithDocker(
+      { installed: true, running: false, categories: [], error: 'Docker error: permission denied' },
+      { installed: true, running: false, items: [], error: refused },
+    );
+    const region = card('Docker');
+    expect(text(region.querySelector('.card__subtitle'))).toBe(refused);
+    expect(within(region).queryByRole('checkbox')).toBeNull();
   });
 
   it('asks for the report once per shown scan and again when the view is shown anew', async () => {

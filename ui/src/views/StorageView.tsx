@@ -145,7 +145,7 @@ function Inventory({
   openConfirmation: () => void;
 }) {
   const store = useStore();
-  const { results, selection, settings, docker, lastReclaim, lastReclaimNames } = usePageState();
+  const { results, selection, settings, docker, dockerItems, lastReclaim, lastReclaimNames } = usePageState();
   const shorten = useShortenHome();
   const words = useWords();
   const heading = useRef<HTMLHeadingElement>(null);
@@ -164,7 +164,8 @@ function Inventory({
   const safe = summary.safeBytes;
   const review = summary.reviewBytes + summary.highRiskBytes;
   const total = summary.totalBytes;
-  const chosen = selectedEligible(results, selection);
+  const chosen = selectedEligible(results, selection, dockerItems);
+  const deletesForGood = chosen.some((item) => item.category === 'docker');
   const chosenBytes = sumSizes(chosen);
   const dockerBytes = docker?.running ? sumSizes(docker.categories) : undefined;
   const firstRoot = settings?.scanRoots[0];
@@ -201,7 +202,11 @@ function Inventory({
               ? 'Nothing selected'
               : `Reclaim up to ${formatBytes(chosenBytes)} (${countOf(chosen.length, 'item', 'items')})…`}
           </button>
-          <div class="headline__hint">Moves to Trash — nothing is permanently deleted</div>
+          <div class="headline__hint">
+            {deletesForGood
+              ? 'Docker items are deleted for good — everything else moves to Trash'
+              : 'Moves to Trash — nothing is permanently deleted'}
+          </div>
         </div>
       </section>
       {lastReclaim && (
@@ -221,7 +226,7 @@ function Inventory({
         ) : null;
       })}
       <KindCards items={items ?? []} total={total} now={now} />
-      {docker && <DockerCard docker={docker} />}
+      {docker && <DockerCard docker={docker} items={dockerItems} now={now} />}
       {settings?.lastScanMs != null && (
         <p class="footnote">
           Last scan {formatRelativeInSentence(settings.lastScanMs, now)}

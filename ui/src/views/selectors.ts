@@ -1,9 +1,14 @@
-import type { ReclaimOutcome, ScanCategory, ScanItem, ScanResults } from '../types';
+import type { DockerItems, ReclaimOutcome, ScanCategory, ScanItem, ScanResults } from '../types';
 
-/** Selected items that may be reclaimed, in the order of the results. */
-export function selectedEligible(results: ScanResults | undefined, selection: ReadonlySet<string>): ScanItem[] {
-  if (!results || selection.size === 0) return [];
-  return results.items.filter((item) => item.eligible && selection.has(item.id));
+/** Selected items that may be reclaimed, in the order of the results, then Docker's in the order of its list. */
+export function selectedEligible(
+  results: ScanResults | undefined,
+  selection: ReadonlySet<string>,
+  dockerItems?: DockerItems,
+): ScanItem[] {
+  if (selection.size === 0) return [];
+  const listed = [...(results?.items ?? []), ...(dockerItems?.running === true ? dockerItems.items : [])];
+  return listed.filter((item) => item.eligible && selection.has(item.id));
 }
 
 export function sumSizes(items: readonly { sizeBytes: number }[]): number {
