@@ -279,7 +279,7 @@ TEST_F(ReclaimTest, HistoryKeepsTheNewest500AndTheWholeNewestReclaim) {
     store::AppData data = store::load(h->data_file);
     for (int i = 0; i < 499; ++i) {
       data.reclaim_history.push_back(
-          {"old" + std::to_string(i), 1, "/x", domain::ScanCategory::NodeModules, 1, true, {}, {}, {}, {}, {}});
+          {"old" + std::to_string(i), 1, "/x", domain::ScanCategory::NodeModules, 1, true, {}, {}, {}, {}, {}, {}});
     }
     ASSERT_TRUE(store::save(h->data_file, data).has_value());
   }

@@ -91,7 +91,7 @@ TEST(ScanSummaryJson, MembersInOrder) {
 }
 
 TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
-  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}, {}, {}, {}, {}};
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::XcodeDerivedData, 512, true, {}, {}, {}, {}, {}, {}};
   EXPECT_EQ(to_json(record)->dump(),
             R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"xcodeDerivedData",)"
             R"("sizeBytes":512,"success":true})");
@@ -101,7 +101,7 @@ TEST(ReclaimRecordJson, WritesErrorOnlyWhenPresent) {
 }
 
 TEST(ReclaimRecordJson, WritesTheTrashPlaceAndRestoreTimeLastAndOnlyWhenPresent) {
-  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, {}, {}, {}, {}};
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, {}, {}, {}, {}, {}};
   record.trash_path = "/home/me/.local/share/Trash/files/node_modules.2";
   EXPECT_EQ(to_json(record)->dump(),
             R"({"itemId":"abc","timestampMs":99,"path":"/p/node_modules","category":"nodeModules",)"
@@ -115,7 +115,7 @@ TEST(ReclaimRecordJson, WritesTheTrashPlaceAndRestoreTimeLastAndOnlyWhenPresent)
 }
 
 TEST(ReclaimRecordJson, ADockerRemovalKeepsWhatItFreedLastAndReadsBack) {
-  ReclaimRecord record{"abc", 99, "docker:volume/db", ScanCategory::Docker, 512, true, {}, {}, {}, {}, {}};
+  ReclaimRecord record{"abc", 99, "docker:volume/db", ScanCategory::Docker, 512, true, {}, {}, {}, {}, {}, {}};
   record.freed_bytes = 300;
   EXPECT_EQ(to_json(record)->dump(),
             R"({"itemId":"abc","timestampMs":99,"path":"docker:volume/db","category":"docker",)"
@@ -133,7 +133,7 @@ TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
       record_json(R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
                   R"("timestampMs":5,"itemId":"id","error":null,"trashPath":null,"restoredAtMs":null})"));
   ASSERT_TRUE(record.has_value()) << record.error();
-  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}, {}, {}}));
+  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}, {}, {}, {}}));
   EXPECT_FALSE(to_json(*record)->contains("error"));
 }
 
@@ -246,7 +246,7 @@ TEST(ScanItemWriting, WritesTheIdentityStampLastAndOnlyWhenPresent) {
 
 TEST(ReclaimRecordJson, WritesTheFoldersIdentityLastAndReadsItBack) {
   ReclaimRecord record{
-      "abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/node_modules", 100, {}, {}};
+      "abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/node_modules", 100, {}, {}, {}};
   const std::string before = to_json(record)->dump();
   record.identity = identity(18446744073709551615ULL, 5, 1'000'000'007ULL);
   EXPECT_EQ(to_json(record)->dump(),
@@ -259,7 +259,8 @@ TEST(ReclaimRecordJson, WritesTheFoldersIdentityLastAndReadsItBack) {
 }
 
 TEST(ReclaimRecordJson, WritesTheKindLastOnlyWhenPresentAndReadsItBack) {
-  ReclaimRecord record{"abc", 99, "/p/target", ScanCategory::BuildOutput, 512, true, {}, "/t/files/target", {}, {}, {}};
+  ReclaimRecord record{"abc", 99, "/p/target", ScanCategory::BuildOutput, 512, true, {}, "/t/files/target", {},
+                       {},    {}, {}};
   record.identity = identity(7, 5);
   EXPECT_FALSE(to_json(record)->contains("kind"));
   record.kind = "cargo";

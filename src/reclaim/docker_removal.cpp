@@ -83,6 +83,7 @@ ReclaimOutcome remove_docker_objects(const DockerRemovalRun& run) {
     record.path = item.path;
     record.category = item.category;
     record.size_bytes = item.size_bytes;
+    record.kind = item.kind;
     record.error = recheck(run, item);
     if (!record.error) record.error = remove(run, item);
     record.success = !record.error;

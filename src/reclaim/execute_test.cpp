@@ -88,6 +88,7 @@ TEST(ProgressSlot, AnUnusableSlotReadsAsEmptyAndIsNotWritten) {
                              {},
                              {},
                              {},
+                             {},
                              {}});
   outcome.reclaimed_bytes = 5;
   slot.publish(outcome);

@@ -51,6 +51,7 @@ domain::ReclaimRecord record(std::uint64_t n) {
           {},
           {},
           {},
+          {},
           {}};
 }
 
@@ -284,7 +285,7 @@ TEST(Load, AFileWrittenBeforeTheNewMembersLoadsAndSavesBackUnchanged) {
 }
 
 domain::ReclaimRecord reclaimed(std::string id, std::uint64_t when, domain::ScanCategory category) {
-  return {id, when, "/p/" + id, category, when * 100, true, {}, "/t/files/" + id, {}, {}, {}};
+  return {id, when, "/p/" + id, category, when * 100, true, {}, "/t/files/" + id, {}, {}, {}, {}};
 }
 
 TEST(Save, AFileWithNewerCategoriesStaysReadableByTheFirstRelease) {

@@ -42,7 +42,8 @@ AppData sample(const std::string& tag, std::size_t records) {
          i % 3 != 0, i % 3 == 0 ? std::optional<std::string>("Could not move to Trash: " + tag) : std::nullopt,
          i % 3 != 0 ? std::optional<std::string>("/home/me/.local/share/Trash/files/node_modules." + std::to_string(i))
                     : std::nullopt,
-         i % 3 == 1 ? std::optional<std::uint64_t>(1'700'000'100'000 + i) : std::nullopt, std::nullopt, std::nullopt});
+         i % 3 == 1 ? std::optional<std::uint64_t>(1'700'000'100'000 + i) : std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt});
   }
   data.preferences.theme = tag == "a" ? "dark" : "light";
   return data;
