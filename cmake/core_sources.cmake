@@ -1,7 +1,7 @@
 # The core's modules and application id, shared by the main build and the
 # fuzz project so both compile the same files.
 set(QUILLBAY_APP_ID "io.quillbay.Quillbay")
-set(QUILLBAY_CORE_MODULES domain store walk scanners scan reclaim app)
+set(QUILLBAY_CORE_MODULES domain posix store walk scanners scan reclaim app)
 
 # Sets `out_var` to every non-test source of the core under `root`/src.
 function(quillbay_core_sources out_var root)

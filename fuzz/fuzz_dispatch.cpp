@@ -48,6 +48,10 @@ class RefusingTrash final : public platform::Trash {
                                                         const std::optional<domain::DirIdentity>&) override {
     return std::unexpected(platform::RestoreFailure{platform::RestoreFailure::Reason::Other, "it moves nothing"});
   }
+  std::expected<void, platform::EraseFailure> erase(const std::string&, const std::string&,
+                                                    const domain::DirIdentity&) override {
+    return std::unexpected(platform::EraseFailure{platform::EraseFailure::Reason::Other, "it deletes nothing"});
+  }
 };
 
 class NoReveal final : public platform::Reveal {

@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/cache_places.h"
@@ -12,6 +14,7 @@
 #include "app/seams.h"
 #include "app/settings_commands.h"
 #include "app/thread_pool.h"
+#include "app/trash_commands.h"
 #include "scanners/docker.h"
 #include "store/store.h"
 
@@ -117,17 +120,32 @@ struct Application::Impl {
            auto outcome = reclaim_items(*state, args["itemIds"].get<std::vector<std::string>>(), services.trash,
                                         reclaim_hooks, operation_ms);
            if (!outcome) return std::unexpected(outcome.error());
+           delete_expired_from_trash();
            return reclaim::to_json(*outcome);
          }});
     add({"get_reclaim_history", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
            return get_reclaim_history(*state);
          }});
     add({"restore_items", {{"records", ArgType::List}}, RunsOn::Worker, [this](const Json& args) -> CommandResult {
-           const auto keys = read_record_keys(args["records"]);
+           const auto keys = read_record_keys(args["records"], "restore_items");
            if (!keys) return std::unexpected(keys.error());
            auto results = restore_items(*state, *keys, services.trash);
            if (!results) return std::unexpected(results.error());
            return to_json(*results);
+         }});
+    add({"delete_from_trash", {{"records", ArgType::List}}, RunsOn::Worker, [this](const Json& args) -> CommandResult {
+           const auto keys = read_record_keys(args["records"], "delete_from_trash");
+           if (!keys) return std::unexpected(keys.error());
+           auto outcome = delete_from_trash(*state, *keys, services.trash);
+           if (!outcome) return std::unexpected(outcome.error());
+           return to_json(*outcome);
+         }});
+    add({"get_free_space", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
+           return get_free_space(*state);
+         }});
+    add({"take_trash_notice", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
+           const std::lock_guard lock(notice_mutex);
+           return std::exchange(trash_notice, Json(nullptr));
          }});
     add({"get_trash_presence", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
            return get_trash_presence(*state, services.trash);
@@ -152,6 +170,24 @@ struct Application::Impl {
          }});
   }
 
+  // Deletes for good what the preferences say is old enough, keeps what it
+  // did until the page takes it, and tells the page there is news.
+  // Never throws: what stays is tried again after the next reclaim.
+  void delete_expired_from_trash() noexcept {
+    std::optional<DeleteOutcome> outcome;
+    try {
+      outcome = delete_expired(*state, services.trash, domain::now_ms());
+    } catch (...) {
+      return;
+    }
+    if (!outcome) return;
+    {
+      const std::lock_guard lock(notice_mutex);
+      trash_notice = to_json(*outcome);
+    }
+    events->emit("trash://deleted", nullptr);
+  }
+
   std::shared_ptr<AppState> state;
   std::shared_ptr<EventRelay> events;
   PlatformServices services;
@@ -161,6 +197,8 @@ struct Application::Impl {
   DockerList docker_list;
   std::map<std::string, Command, std::less<>> commands;
   ScanThreads scan_threads;  // joined by the destructor, after the scan is cancelled
+  std::mutex notice_mutex;
+  Json trash_notice;  // what the last automatic deletion did, until taken; guarded by notice_mutex
   // Last: their threads stop before the rest goes away.
   ThreadPool settings_queue{1};
   ThreadPool pool;
@@ -170,7 +208,9 @@ Application::Application(StartupPaths paths, PlatformServices services, domain::
     : Application(std::move(paths), services, events, Seams{}) {}
 
 Application::Application(StartupPaths paths, PlatformServices services, domain::EventSink& events, Seams seams)
-    : impl_(std::make_unique<Impl>(std::move(paths), services, events, std::move(seams))) {}
+    : impl_(std::make_unique<Impl>(std::move(paths), services, events, std::move(seams))) {
+  impl_->pool.post([impl = impl_.get()] { impl->delete_expired_from_trash(); });
+}
 
 Application::~Application() {
   wait_for_pending_commands();

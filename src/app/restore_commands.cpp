@@ -12,12 +12,15 @@ namespace {
 using domain::ReclaimRecord;
 using reclaim::RecordKey;
 
-constexpr const char* kKeysForm =
-    "The command \"restore_items\" needs \"records\" as a list of objects with \"itemId\" (a text) and "
-    "\"timestampMs\" (a whole number).";
 constexpr const char* kTooMany = "Too many items in one operation.";
 
-// The record with this key; a successful one if the key were ever shared.
+std::string keys_form(std::string_view command) {
+  return "The command \"" + std::string(command) +
+         "\" needs \"records\" as a list of objects with \"itemId\" (a text) and \"timestampMs\" (a whole number).";
+}
+
+}  // namespace
+
 ReclaimRecord* find_record(std::vector<ReclaimRecord>& history, const RecordKey& key) {
   ReclaimRecord* found = nullptr;
   for (ReclaimRecord& record : history) {
@@ -35,41 +38,41 @@ std::optional<ReclaimRecord> copy_record(AppState& state, const RecordKey& key) 
   });
 }
 
-// Marks the record put back and saves; the folder is back whatever the save
-// does, so the mark is kept in memory when the save fails.
-void commit_restored(AppState& state, const RecordKey& key) {
-  const std::uint64_t restored_at = domain::now_ms();
-  const auto mark = [&key, restored_at](store::AppData& data) {
-    if (ReclaimRecord* record = find_record(data.reclaim_history, key)) record->restored_at_ms = restored_at;
-  };
-  (void)state.save_done_change(mark);
+void change_record(AppState& state, const RecordKey& key, const std::function<void(ReclaimRecord&)>& change) {
+  (void)state.save_done_change([&key, &change](store::AppData& data) {
+    if (ReclaimRecord* record = find_record(data.reclaim_history, key)) change(*record);
+  });
 }
+
+namespace {
 
 RestoreResult restore_one(AppState& state, const RecordKey& key, platform::Trash& trash) {
   const std::optional<ReclaimRecord> record = copy_record(state, key);
   if (!record) return {key, std::nullopt, "It is not in the history."};
   auto restored = reclaim::restore_record(*record, trash);
   if (!restored) return {key, record->path, restored.error()};
-  commit_restored(state, key);
+  const std::uint64_t restored_at = domain::now_ms();
+  change_record(state, key, [restored_at](ReclaimRecord& changed) { changed.restored_at_ms = restored_at; });
   return {key, record->path, std::nullopt};
 }
 
 }  // namespace
 
-std::expected<std::vector<RecordKey>, std::string> read_record_keys(const domain::Json& list) {
-  if (!list.is_array()) return std::unexpected(kKeysForm);
+std::expected<std::vector<RecordKey>, std::string> read_record_keys(const domain::Json& list,
+                                                                    std::string_view command) {
+  if (!list.is_array()) return std::unexpected(keys_form(command));
   // Counted before anything else, so a huge request costs no more than a
   // look at its length.
   if (list.size() > kMaxReclaimItems) return std::unexpected(kTooMany);
   std::vector<RecordKey> keys;
   std::set<std::pair<std::string, std::uint64_t>> seen;
   for (const domain::Json& element : list) {
-    if (!element.is_object()) return std::unexpected(kKeysForm);
+    if (!element.is_object()) return std::unexpected(keys_form(command));
     const auto item_id = element.find("itemId");
     const auto timestamp = element.find("timestampMs");
     if (item_id == element.end() || !item_id->is_string() || timestamp == element.end() ||
         !timestamp->is_number_unsigned()) {
-      return std::unexpected(kKeysForm);
+      return std::unexpected(keys_form(command));
     }
     RecordKey key{item_id->get<std::string>(), timestamp->get<std::uint64_t>()};
     if (seen.emplace(key.item_id, key.timestamp_ms).second) keys.push_back(std::move(key));
@@ -115,7 +118,7 @@ domain::Json get_trash_presence(AppState& state, platform::Trash& trash) {
       state.with_data([](const StoredData& stored) { return stored.data.reclaim_history; });
   domain::Json presence = domain::Json::array();
   for (auto record = history.rbegin(); record != history.rend(); ++record) {
-    if (!record->success || !record->trash_path || record->restored_at_ms) continue;
+    if (!record->success || !record->trash_path || record->restored_at_ms || record->deleted_at_ms) continue;
     domain::Json json = domain::Json::object();
     json["itemId"] = record->item_id;
     json["timestampMs"] = record->timestamp_ms;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_state.h"
@@ -22,10 +24,24 @@ struct RestoreResult {
   std::optional<std::string> error;
 };
 
+// The record with this key in `history`; a successful one if a key were
+// ever shared; nothing when none has it.
+domain::ReclaimRecord* find_record(std::vector<domain::ReclaimRecord>& history, const reclaim::RecordKey& key);
+
+// A copy of the record with this key, taken under the data lock.
+[[nodiscard]] std::optional<domain::ReclaimRecord> copy_record(AppState& state, const reclaim::RecordKey& key);
+
+// Changes the record with this key and saves it as a change already done on
+// the disk: the save is retried, and the change stands in memory whatever
+// the save does.
+void change_record(AppState& state, const reclaim::RecordKey& key,
+                   const std::function<void(domain::ReclaimRecord&)>& change);
+
 // The keys of a request: a list of {"itemId": text, "timestampMs": unsigned}
 // with repeats dropped, or the refusal naming the expected form; a list
 // longer than one operation may hold is refused before it is read.
-[[nodiscard]] std::expected<std::vector<reclaim::RecordKey>, std::string> read_record_keys(const domain::Json& list);
+[[nodiscard]] std::expected<std::vector<reclaim::RecordKey>, std::string> read_record_keys(const domain::Json& list,
+                                                                                           std::string_view command);
 
 // Takes the reclaim hold (refused during a scan or a reclaim, as
 // reclaim_items is), then puts back each record in turn. A record put back

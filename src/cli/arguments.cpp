@@ -175,6 +175,7 @@ std::expected<Invocation, std::string> parse_clean(const Parsed& parsed) {
   CleanArgs args;
   auto applied = apply_all(parsed, args, [](CleanArgs& clean, const Given& given) -> Applied {
     if (given.name == "--safe") return set_flag(clean.filter.safe_only);
+    if (given.name == "--delete") return set_flag(clean.delete_for_good);
     if (given.name == "--dry-run") return set_flag(clean.dry_run);
     if (given.name == "--yes") return set_flag(clean.yes);
     if (given.name == "--wide" || given.name == "--absolute") return apply_look(clean.look, given);
@@ -246,6 +247,18 @@ std::expected<Invocation, std::string> parse_roots(const Parsed& parsed) {
   return args;
 }
 
+std::expected<Invocation, std::string> parse_empty(const Parsed& parsed) {
+  EmptyArgs args;
+  auto applied = apply_all(parsed, args, [](EmptyArgs& empty, const Given& given) -> Applied {
+    if (given.name == "--older-than") return set_age(empty.older_than_ms, given.value);
+    if (given.name == "--dry-run") return set_flag(empty.dry_run);
+    if (given.name == "--yes") return set_flag(empty.yes);
+    return unknown_row(given);
+  });
+  if (!applied) return std::unexpected(applied.error());
+  return no_operands(parsed, args);
+}
+
 std::expected<Invocation, std::string> parse_undo(const Parsed& parsed) {
   UndoArgs args;
   auto applied = apply_all(parsed, args, [](UndoArgs& undo, const Given& given) -> Applied {
@@ -265,10 +278,11 @@ struct CommandEntry {
   std::expected<Invocation, std::string> (*parse)(const Parsed&);
 };
 
-constexpr std::array<CommandEntry, 7> kCommands = {{
+constexpr std::array<CommandEntry, 8> kCommands = {{
     {"scan", parse_scan},
     {"clean", parse_clean},
     {"pick", parse_pick},
+    {"empty", parse_empty},
     {"history", parse_history},
     {"roots", parse_roots},
     {"docker", parse_docker},

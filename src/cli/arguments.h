@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -49,6 +50,14 @@ struct CleanArgs {
   bool dry_run = false;
   bool yes = false;
   TableLook look;
+  bool delete_for_good = false;  // delete at once instead of keeping in the Trash
+};
+
+// Deleting for good what Quillbay moved to the Trash.
+struct EmptyArgs {
+  std::optional<std::uint64_t> older_than_ms;  // only what moved to the Trash at least this long ago
+  bool dry_run = false;
+  bool yes = false;
 };
 
 struct HistoryArgs {
@@ -82,7 +91,7 @@ struct PickArgs {
 };
 
 using Invocation =
-    std::variant<HelpRequest, ScanArgs, CleanArgs, HistoryArgs, RootsArgs, DockerArgs, UndoArgs, PickArgs>;
+    std::variant<HelpRequest, ScanArgs, CleanArgs, HistoryArgs, RootsArgs, DockerArgs, UndoArgs, PickArgs, EmptyArgs>;
 
 // A usage error: the message and the command it concerns (empty when no
 // command could be read), for pointing at its help.

@@ -3,9 +3,11 @@
 
 #include "app/reclaim_commands.h"
 #include "cli/commands.h"
+#include "cli/deletion.h"
 #include "cli/format.h"
 #include "cli/item_table.h"
 #include "cli/table.h"
+#include "cli/undo_selection.h"
 
 namespace quillbay::cli {
 namespace {
@@ -18,15 +20,20 @@ struct Tally {
   // records it lacks (a later save that succeeds writes them all).
   std::optional<std::string> history_not_saved;
   std::vector<Json> unrecorded;
+  std::vector<Json> moved_keys;  // {"itemId", "timestampMs"} of each record that moved
 };
 
-void print_record(Context& context, const Json& record, Tally& tally) {
+// Prints a record's outcome; a move on the way to deletion is told by the
+// deletion instead.
+void print_record(Context& context, const Json& record, bool for_good, Tally& tally) {
   const bool colours = context.terminal.colours();
   const std::string path = terminal_safe(shorten_home(record.value("path", std::string()), context.home));
   const auto bytes = record.value("sizeBytes", std::uint64_t{0});
   if (record.value("success", false)) {
     ++tally.moved;
     tally.bytes += bytes;
+    tally.moved_keys.push_back(record_key(record));
+    if (for_good) return;
     context.out << paint("Moved", Colour::Green, colours) << "   " << path << " (" << format_bytes(bytes) << ")\n";
   } else {
     ++tally.failed;
@@ -39,7 +46,7 @@ void print_record(Context& context, const Json& record, Tally& tally) {
 // Every batch carries the time of the first, so the clean is one reclaim
 // to the history and to `undo --last`. Stops when the history cannot be
 // saved: nothing more is moved that could not be found again.
-Tally reclaim(Context& context, std::string_view command, const std::vector<Json>& items) {
+Tally reclaim(Context& context, std::string_view command, const std::vector<Json>& items, bool for_good) {
   Tally tally;
   std::optional<std::uint64_t> operation_ms;
   for (std::size_t start = 0; start < items.size(); start += app::kMaxReclaimItems) {
@@ -55,7 +62,7 @@ Tally reclaim(Context& context, std::string_view command, const std::vector<Json
       continue;
     }
     const Json& records = (*outcome)["records"];
-    for (const Json& record : records) print_record(context, record, tally);
+    for (const Json& record : records) print_record(context, record, for_good, tally);
     if (!operation_ms && !records.empty()) operation_ms = records[0].value("timestampMs", std::uint64_t{0});
     if (!outcome->contains("historyNotSaved")) {
       tally.history_not_saved.reset();
@@ -136,8 +143,8 @@ int run_clean_command(const CleanArgs& args, Context& context) {
     report_error(context, "clean", chosen.error());
     return kExitUsage;
   }
-  return review_and_move(*chosen, {"clean", args.dry_run, args.yes, args.look}, skipped > 0 ? kExitFailed : kExitOk,
-                         context);
+  return review_and_move(*chosen, {"clean", args.dry_run, args.yes, args.look, args.delete_for_good},
+                         skipped > 0 ? kExitFailed : kExitOk, context);
 }
 
 int review_and_move(const std::vector<Json>& chosen, const MoveRequest& request, int settled, Context& context) {
@@ -145,32 +152,52 @@ int review_and_move(const std::vector<Json>& chosen, const MoveRequest& request,
     context.out << "Nothing to move.\n";
     return settled;
   }
+  const bool for_good = request.delete_for_good;
   const std::string what = count_of(chosen.size(), "item", "items") + " (" + format_bytes(total_bytes(chosen)) + ")";
-  context.out << (request.dry_run ? "Would move " + what + " to the Trash:\n" : "To move to the Trash: " + what + "\n")
-              << item_table(chosen, context.home, context.now_ms, table_style(context, request.look)) << '\n';
   if (request.dry_run) {
-    context.out << "Dry run: nothing was moved.\n";
+    context.out << (for_good ? "Would delete for good " : "Would move ") << what
+                << (for_good ? ":\n" : " to the Trash:\n");
+  } else {
+    context.out << (for_good ? "To delete for good: " : "To move to the Trash: ") << what << '\n';
+  }
+  context.out << item_table(chosen, context.home, context.now_ms, table_style(context, request.look)) << '\n';
+  const std::string_view done = for_good ? "deleted" : "moved";
+  if (request.dry_run) {
+    context.out << "Dry run: nothing was " << done << ".\n";
     return settled;
   }
   if (!request.yes) {
     if (!context.terminal.stdin_is_terminal) {
-      report_error(context, request.command, "nothing was moved: confirm with --yes when not on a terminal");
+      report_error(context, request.command,
+                   "nothing was " + std::string(done) + ": confirm with --yes when not on a terminal");
       return kExitUsage;
     }
-    if (!confirmed(context, "Move " + what + " to the Trash?")) {
-      context.out << "Nothing was moved.\n";
+    const std::string question =
+        for_good ? "Delete " + what + " for good? This cannot be undone." : "Move " + what + " to the Trash?";
+    if (!confirmed(context, question)) {
+      context.out << "Nothing was " << done << ".\n";
       return kExitFailed;
     }
   }
   if (context.hold_interrupts) context.hold_interrupts();
-  const Tally tally = reclaim(context, request.command, chosen);
-  context.out << "\nMoved " << tally.moved << " of " << count_of(chosen.size(), "item", "items") << " to the Trash, "
-              << format_bytes(tally.bytes) << " reclaimed.\n";
+  const Tally tally = reclaim(context, request.command, chosen, for_good);
   if (tally.history_not_saved) {
-    context.out << std::flush;
+    // Nothing is deleted that the history could not mark: it stays in the
+    // Trash, where the message below finds it.
+    context.out << "\nMoved " << tally.moved << " of " << count_of(chosen.size(), "item", "items") << " to the Trash, "
+                << format_bytes(tally.bytes) << " reclaimed.\n"
+                << std::flush;
     report_unrecorded(context, request.command, tally);
     return kExitFailed;
   }
+  if (for_good) {
+    const DeletionTally deleted = delete_for_good(context, request.command, tally.moved_keys);
+    context.out << "\nDeleted " << deleted.deleted << " of " << count_of(chosen.size(), "item", "items") << ". "
+                << freed_line(deleted) << '\n';
+    return tally.failed > 0 || deleted.deleted < chosen.size() ? kExitFailed : settled;
+  }
+  context.out << "\nMoved " << tally.moved << " of " << count_of(chosen.size(), "item", "items") << " to the Trash, "
+              << format_bytes(tally.bytes) << " reclaimed.\n";
   return tally.failed > 0 || tally.moved < chosen.size() ? kExitFailed : settled;
 }
 

@@ -56,6 +56,7 @@ struct Context {
 // file, so the user's own roots stay as they were.
 int run_scan_command(const ScanArgs& args, Context& context);
 int run_clean_command(const CleanArgs& args, Context& context);
+int run_empty_command(const EmptyArgs& args, Context& context);
 int run_history_command(const HistoryArgs& args, Context& context);
 int run_roots_command(const RootsArgs& args, Context& context);
 int run_docker_command(const DockerArgs& args, Context& context);
@@ -70,6 +71,7 @@ struct MoveRequest {
   bool dry_run = false;
   bool yes = false;  // no confirmation asked
   TableLook look;
+  bool delete_for_good = false;  // on through the Trash to deletion, at once
 };
 
 // Shows the items that would move with their total, asks for confirmation

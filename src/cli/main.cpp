@@ -94,6 +94,7 @@ struct CommandRunner {
   int operator()(const cli::HelpRequest&) const { return cli::kExitUsage; }
   int operator()(const cli::ScanArgs& args) const { return cli::run_scan_command(args, context); }
   int operator()(const cli::CleanArgs& args) const { return cli::run_clean_command(args, context); }
+  int operator()(const cli::EmptyArgs& args) const { return cli::run_empty_command(args, context); }
   int operator()(const cli::HistoryArgs& args) const { return cli::run_history_command(args, context); }
   int operator()(const cli::RootsArgs& args) const { return cli::run_roots_command(args, context); }
   int operator()(const cli::DockerArgs& args) const { return cli::run_docker_command(args, context); }

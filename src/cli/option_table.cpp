@@ -9,9 +9,9 @@
 namespace quillbay::cli {
 namespace {
 
-constexpr std::string_view kEveryCommand = "scan clean pick history roots docker undo";
+constexpr std::string_view kEveryCommand = "scan clean pick empty history roots docker undo";
 
-constexpr std::array<CommandRow, 7> kCommands = {{
+constexpr std::array<CommandRow, 8> kCommands = {{
     {"scan", "[ROOT...]", "list what a scan finds, with totals per safety level", "scan [ROOT...] [OPTIONS]",
      R"(Scans the configured scan roots (or the given folders, which are not saved
 as scan roots) and the standard Xcode folders, then lists the items found:
@@ -36,6 +36,10 @@ docker-build-cache, or docker for all four) it cleans Docker's items instead
 of scanning: they are deleted for good, not moved to the Trash, each checked
 with Docker again first (still unused, still stopped). ITEM is then an id
 that "quillbay-cli docker" shows.
+With --delete the items are deleted for good at once, for machines where
+nobody empties the Trash: each still goes through the Trash on its way, so
+an interrupted run leaves the rest there, recorded in the history, and
+never half of a folder in a project. What was deleted cannot be put back.
 )",
      R"(Exit status: 0 when every selected item moved (or nothing was selected),
 1 when some did not, 2 for a usage error.
@@ -54,6 +58,17 @@ output must be a terminal; no mouse is needed, so it works over ssh.
 )",
      R"(Exit status: 0 when every selected item moved, 1 when some did not or
 nothing was moved, 2 for a usage error or off a terminal.
+)",
+     Operands::None, ""},
+    {"empty", "", "delete for good what Quillbay moved to the Trash", "empty [OPTIONS]",
+     R"(Deletes for good the folders Quillbay moved to the Trash that are still
+there, and their entries in the Trash, then tells how much space that gave
+back and how much is free now. Nothing else in the Trash is touched, and
+nothing that was put back or deleted already. Each folder is checked first
+to be the one that was moved. What is deleted cannot be put back.
+)",
+     R"(Exit status: 0 when everything chosen was deleted (or nothing was
+chosen), 1 when something was not, 2 for a usage error.
 )",
      Operands::None, ""},
     {"history", "", "show what was moved to the Trash, newest first", "history [--json]",
@@ -84,7 +99,7 @@ the newest reclaim. Nothing is put back over a folder that is there again.
      "", Operands::Folders, ""},
 }};
 
-constexpr std::array<OptionRow, 18> kOptions = {{
+constexpr std::array<OptionRow, 20> kOptions = {{
     {"scan", "--json", 0, "", Values::None, "", false,
      "print the results as the get_scan_results command answers them (items narrowed and ordered by the options "
      "below)"},
@@ -103,8 +118,12 @@ constexpr std::array<OptionRow, 18> kOptions = {{
     {"scan clean pick", "--kind", 0, "KIND[,KIND]", Values::KindList, "", true,
      "only items of these kinds or groups of kinds; may be repeated"},
     {"clean pick", "--safe", 0, "", Values::None, "", false, "only items that are safe to regenerate"},
-    {"clean pick", "--dry-run", 'n', "", Values::None, "", false, "show what would move and move nothing"},
-    {"clean", "--yes", 'y', "", Values::None, "", false,
+    {"clean", "--delete", 0, "", Values::None, "", false,
+     "delete the items for good instead of keeping them in the Trash"},
+    {"empty", "--older-than", 0, "AGE", Values::Word, "12h 7d 30d 90d 2w", false,
+     "only what was moved to the Trash at least AGE ago: a number followed by h, d or w (12h, 30d, 2w)"},
+    {"clean pick empty", "--dry-run", 'n', "", Values::None, "", false, "show what would be done and change nothing"},
+    {"clean empty", "--yes", 'y', "", Values::None, "", false,
      "do not ask for confirmation (required when standard input is not a terminal)"},
     {"history", "--json", 0, "", Values::None, "", false,
      "print the history as the get_reclaim_history command answers it"},

@@ -9,7 +9,7 @@ TEST(ShellDocs, FillsTokensAndLeavesOtherAtSignsAlone) {
   const auto filled =
       fill_template("quillbay-cli.bash", "a@x.org @COMMANDS@ v@PROJECT_VERSION@ @", {{"PROJECT_VERSION", "1.2"}});
   ASSERT_TRUE(filled.has_value()) << filled.error();
-  EXPECT_EQ(*filled, "a@x.org scan clean pick history roots docker undo v1.2 @");
+  EXPECT_EQ(*filled, "a@x.org scan clean pick empty history roots docker undo v1.2 @");
 }
 
 TEST(ShellDocs, AnUnknownTokenFails) {

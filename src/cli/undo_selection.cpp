@@ -20,7 +20,8 @@ bool names_record(const Json& record, const std::string& name, std::string_view 
 }  // namespace
 
 bool can_put_back(const Json& record) {
-  return record.value("success", false) && record.contains("trashPath") && !record.contains("restoredAtMs");
+  return record.value("success", false) && record.contains("trashPath") && !record.contains("restoredAtMs") &&
+         !record.contains("deletedAtMs");
 }
 
 std::vector<Json> last_reclaim(const Json& history) {

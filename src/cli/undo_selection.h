@@ -12,7 +12,7 @@
 namespace quillbay::cli {
 
 // Whether the record moved an item to the Trash, knows where it went and
-// was not put back yet.
+// was neither put back nor deleted for good yet.
 bool can_put_back(const domain::Json& record);
 
 // Every record of the newest reclaim that can still be put back (one

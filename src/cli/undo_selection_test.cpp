@@ -35,6 +35,9 @@ const Json kHistory = Json::array({
 TEST(CliUndoSelection, WhatCanBePutBack) {
   const std::vector<std::pair<std::size_t, bool>> cases = {{0, false}, {1, true}, {3, false}, {4, true}, {5, false}};
   for (const auto& [index, expected] : cases) EXPECT_EQ(can_put_back(kHistory[index]), expected) << index;
+  Json deleted = record("e", 400, true, true);
+  deleted["deletedAtMs"] = 401;
+  EXPECT_FALSE(can_put_back(deleted)) << "deleted for good";
 }
 
 TEST(CliUndoSelection, LastTakesTheNewestReclaimStillInTheTrash) {

@@ -203,6 +203,7 @@ std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
   }
   put_optional(json, "kind", record.kind);
   put_optional(json, "freedBytes", record.freed_bytes);
+  put_optional(json, "deletedAtMs", record.deleted_at_ms);
   return json;
 }
 
@@ -211,6 +212,7 @@ Json to_json(const Preferences& preferences) {
   json["theme"] = preferences.theme;
   put_optional(json, "preselectUnusedForDays", preferences.preselect_unused_for_days);
   if (!preferences.disabled_kind_groups.empty()) json["disabledKindGroups"] = preferences.disabled_kind_groups;
+  put_optional(json, "deleteTrashedAfterDays", preferences.delete_trashed_after_days);
   return json;
 }
 
@@ -250,10 +252,17 @@ std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) 
     if (!text) return std::unexpected(text.error());
     record.trash_path = std::move(*text);
   }
-  if (const auto restored = json.find("restoredAtMs"); restored != json.end() && !restored->is_null()) {
-    auto when = read_u64(*restored, "restoredAtMs");
-    if (!when) return std::unexpected(when.error());
-    record.restored_at_ms = *when;
+  const std::pair<const char*, std::optional<std::uint64_t>*> numbers[] = {
+      {"restoredAtMs", &record.restored_at_ms},
+      {"deletedAtMs", &record.deleted_at_ms},
+      {"freedBytes", &record.freed_bytes},
+  };
+  for (const auto& [name, member] : numbers) {
+    const auto found = json.find(name);
+    if (found == json.end() || found->is_null()) continue;
+    auto value = read_u64(*found, name);
+    if (!value) return std::unexpected(value.error());
+    *member = *value;
   }
   auto identity = read_identity(json);
   if (!identity) return std::unexpected(identity.error());
@@ -263,13 +272,24 @@ std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) 
     if (!text) return std::unexpected(text.error());
     record.kind = std::move(*text);
   }
-  if (const auto freed = json.find("freedBytes"); freed != json.end() && !freed->is_null()) {
-    auto bytes = read_u64(*freed, "freedBytes");
-    if (!bytes) return std::unexpected(bytes.error());
-    record.freed_bytes = *bytes;
-  }
   return record;
 }
+
+namespace {
+
+// The member `name` when it holds one of `ages`; nothing otherwise.
+template <std::size_t N>
+std::optional<std::uint32_t> read_age(const Json& json, const char* name, const std::uint32_t (&ages)[N]) {
+  const auto days = json.find(name);
+  if (days == json.end() || !days->is_number_integer()) return std::nullopt;
+  const auto value = days->get<std::int64_t>();
+  for (const std::uint32_t age : ages) {
+    if (value == static_cast<std::int64_t>(age)) return age;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::expected<Preferences, std::string> read_preferences(const Json& json) {
   if (!json.is_object()) return std::unexpected("preferences must be an object");
@@ -280,12 +300,9 @@ std::expected<Preferences, std::string> read_preferences(const Json& json) {
     preferences.theme = std::move(*text);
   }
   // Any other age, or a value of another type, reads as "any age".
-  if (const auto days = json.find("preselectUnusedForDays"); days != json.end() && days->is_number_integer()) {
-    const auto value = days->get<std::int64_t>();
-    for (const std::uint32_t age : kPreselectAges) {
-      if (value == static_cast<std::int64_t>(age)) preferences.preselect_unused_for_days = age;
-    }
-  }
+  preferences.preselect_unused_for_days = read_age(json, "preselectUnusedForDays", kPreselectAges);
+  // Likewise as "never".
+  preferences.delete_trashed_after_days = read_age(json, "deleteTrashedAfterDays", kTrashKeepAges);
   // Written by this program only; anything but a list of texts reads as the
   // default rather than making the whole data file unreadable.
   if (const auto groups = json.find("disabledKindGroups"); groups != json.end() && groups->is_array()) {

@@ -134,15 +134,22 @@ struct ReclaimRecord {
   // the scan named; absent in records of older releases and of items
   // without a kind.
   std::optional<std::string> kind;
-  // What the removal gave back by the owning tool's own account (Docker's
-  // usage before and after), where that differs from the item's size.
+  // What the removal gave back: by the owning tool's own account for Docker
+  // (its usage before and after), the folder's size for a Trash entry
+  // deleted for good.
   std::optional<std::uint64_t> freed_bytes;
+  // When the Trash entry was deleted for good.
+  std::optional<std::uint64_t> deleted_at_ms = std::nullopt;
 
   bool operator==(const ReclaimRecord&) const = default;
 };
 
 // The ages by which the automatic selection may leave out recently used items.
 inline constexpr std::uint32_t kPreselectAges[] = {7, 30, 90};
+
+// The ages after which what Quillbay moved to the Trash may be deleted for
+// good by itself.
+inline constexpr std::uint32_t kTrashKeepAges[] = {1, 7, 30};
 
 struct Preferences {
   std::string theme = "system";
@@ -152,6 +159,9 @@ struct Preferences {
   // The kind groups (see scanners/kinds.h) the user turned off under "What
   // to look for"; empty by default, so groups added later start on.
   std::vector<std::string> disabled_kind_groups;
+  // What Quillbay moved to the Trash is deleted for good once this many days
+  // old; absent means never. Holds one of kTrashKeepAges when present.
+  std::optional<std::uint32_t> delete_trashed_after_days = std::nullopt;
 
   bool operator==(const Preferences&) const = default;
 };

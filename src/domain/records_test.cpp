@@ -124,6 +124,16 @@ TEST(ReclaimRecordJson, ADockerRemovalKeepsWhatItFreedLastAndReadsBack) {
   Json bad = *to_json(record);
   bad["freedBytes"] = "300";
   EXPECT_FALSE(read_reclaim_record(bad).has_value());
+TEST(ReclaimRecordJson, WritesTheDeletionAfterTheIdentityAndReadsItBack) {
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/n", {}, {}, {}, {}};
+  record.identity = identity(2049, 77);
+  EXPECT_FALSE(to_json(record)->contains("deletedAtMs"));
+  EXPECT_FALSE(to_json(record)->contains("freedBytes"));
+  record.deleted_at_ms = 1700000000000;
+  record.freed_bytes = 4096;
+  const std::string written = to_json(record)->dump();
+  EXPECT_TRUE(written.ends_with(R"("pathIno":77,"freedBytes":4096,"deletedAtMs":1700000000000})")) << written;
+  EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
 }
 
 Json record_json(const char* text) { return *parse_json_strict(text); }
@@ -152,6 +162,12 @@ TEST(ReclaimRecordReading, RefusesBadRecords) {
       R"("restoredAtMs":-3})",
       R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
       R"("restoredAtMs":"1"})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("freedBytes":-1})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("deletedAtMs":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("freedBytes":"9"})",
       R"([])",
   };
   for (const char* text : bad) {
@@ -194,6 +210,26 @@ TEST(PreferencesReading, KeepsOnlyTheOfferedPreselectionAges) {
     const auto preferences = read_preferences(record_json(c.json));
     ASSERT_TRUE(preferences.has_value()) << c.json;
     EXPECT_EQ(preferences->preselect_unused_for_days, c.days) << c.json;
+    EXPECT_EQ(to_json(*preferences).dump(), c.written) << c.json;
+  }
+}
+
+TEST(PreferencesReading, KeepsOnlyTheOfferedTrashKeepAges) {
+  const struct {
+    const char* json;
+    std::optional<std::uint32_t> days;
+    const char* written;
+  } cases[] = {
+      {R"({"deleteTrashedAfterDays":1})", 1, R"({"theme":"system","deleteTrashedAfterDays":1})"},
+      {R"({"deleteTrashedAfterDays":30,"theme":"dark"})", 30, R"({"theme":"dark","deleteTrashedAfterDays":30})"},
+      {R"({"deleteTrashedAfterDays":0})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"deleteTrashedAfterDays":90})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"deleteTrashedAfterDays":"7"})", std::nullopt, R"({"theme":"system"})"},
+  };
+  for (const auto& c : cases) {
+    const auto preferences = read_preferences(record_json(c.json));
+    ASSERT_TRUE(preferences.has_value()) << c.json;
+    EXPECT_EQ(preferences->delete_trashed_after_days, c.days) << c.json;
     EXPECT_EQ(to_json(*preferences).dump(), c.written) << c.json;
   }
 }

@@ -44,6 +44,19 @@ struct RestoreFailure {
   std::string message;
 };
 
+// Why a Trash entry was not deleted for good, or not entirely.
+struct EraseFailure {
+  enum class Reason {
+    NotInTrash,   // the entry is gone, or its record names another path
+    Replaced,     // the entry is not the folder that was moved there
+    MountInside,  // a volume is mounted inside it; nothing was deleted
+    Partial,      // some of it stays (`message` says why); so does its record
+    Other,        // `message` describes the system's refusal; nothing was deleted
+  };
+  Reason reason = Reason::Other;
+  std::string message;
+};
+
 // Moves folders to the user's Trash, where the desktop can restore them to
 // their original paths, and puts them back.
 class Trash {
@@ -69,6 +82,14 @@ class Trash {
   [[nodiscard]] virtual std::expected<void, RestoreFailure> restore(
       const std::string& entry, const std::string& original_path,
       const std::optional<domain::DirIdentity>& expected) = 0;
+
+  // Deletes `entry` for good, then the Trash's record of it, when it is
+  // still the folder `expected` and its record names `original_path`.
+  // Never follows a link and never enters another file system. When some of
+  // it stays, the record stays too, so the rest still shows in the Trash.
+  [[nodiscard]] virtual std::expected<void, EraseFailure> erase(const std::string& entry,
+                                                                const std::string& original_path,
+                                                                const domain::DirIdentity& expected) = 0;
 };
 
 // Shows the folder that contains `path` in the file manager, with the entry

@@ -23,6 +23,7 @@ std::string occupied_message(const std::string& path) {
 std::optional<std::string> record_refusal(const domain::ReclaimRecord& record) {
   if (!record.success) return "It was never moved to the Trash.";
   if (record.restored_at_ms) return "It was put back already.";
+  if (record.deleted_at_ms) return "It was deleted for good; it cannot be put back.";
   if (!record.trash_path) return "Its place in the Trash was not recorded; restore it from the Trash itself.";
   return std::nullopt;
 }
@@ -42,18 +43,17 @@ std::vector<std::string> recorded_paths(const std::string& path) {
   return paths;
 }
 
-// Where the Trash says the record's folder came from, when it still holds
-// that very folder.
+}  // namespace
+
+RecordKey key_of(const domain::ReclaimRecord& record) { return {record.item_id, record.timestamp_ms}; }
+
 std::optional<std::string> held_original(const domain::ReclaimRecord& record, platform::Trash& trash) {
+  if (!record.trash_path) return std::nullopt;
   for (std::string& path : recorded_paths(record.path)) {
     if (trash.holds(*record.trash_path, path, record.identity)) return std::move(path);
   }
   return std::nullopt;
 }
-
-}  // namespace
-
-RecordKey key_of(const domain::ReclaimRecord& record) { return {record.item_id, record.timestamp_ms}; }
 
 bool can_restore(const domain::ReclaimRecord& record, platform::Trash& trash) {
   return !record_refusal(record) && held_original(record, trash).has_value();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "domain/records.h"
@@ -23,6 +24,12 @@ struct RecordKey {
 RecordKey key_of(const domain::ReclaimRecord& record);
 
 inline constexpr const char* kNotInTrashMessage = "It is no longer in the Trash.";
+
+// Where the Trash says the folder of `record` came from, when the Trash
+// still holds that very folder: the record's path, or it with the parent
+// resolved as when the folder moved (the reclaim moves the canonical path).
+// Nothing when the record knows no place in the Trash.
+[[nodiscard]] std::optional<std::string> held_original(const domain::ReclaimRecord& record, platform::Trash& trash);
 
 // Whether the record could be put back now: it moved an item to the Trash,
 // knows where it went, was not put back yet, and the Trash still holds it.

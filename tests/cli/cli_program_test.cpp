@@ -495,6 +495,89 @@ TEST_F(CliProgram, UndoPutsBackTheLastReclaimOrNamedItems) {
   EXPECT_NE(cli({"history"}).out.find("put back"), std::string::npos);
 }
 
+// The free space differs from run to run: its figures become names.
+std::string without_free_space(std::string text) {
+  const std::string from = "Freed ";
+  const auto at = text.find(from);
+  if (at == std::string::npos) return text;
+  const auto end = text.find(" free now.", at);
+  if (end == std::string::npos) return text;
+  return text.replace(at, end - at, "Freed $FREED \u2014 $FREE");
+}
+
+TEST_F(CliProgram, EmptyDeletesForGoodOnlyWhatQuillbayMovedToTheTrash) {
+  add_projects_root();
+  ASSERT_EQ(cli({"clean", alpha, "--yes"}).status, 0);
+  ASSERT_EQ(cli({"clean", gamma, "--yes"}).status, 0);
+  ASSERT_EQ(cli({"undo", gamma}).status, 0);
+  // Something of the user's own in the same Trash.
+  make_dirs(trash + "/files/mine");
+  write_file(trash + "/info/mine.trashinfo",
+             "[Trash Info]\nPath=" + home + "/mine\nDeletionDate=2020-01-01T00:00:00\n");
+
+  const auto too_young = cli({"empty", "--older-than", "1d", "--yes"});
+  EXPECT_EQ(too_young.status, 0) << too_young.err;
+  EXPECT_EQ(too_young.out, "Nothing to delete: Quillbay has nothing in the Trash that old.\n");
+
+  const auto dry = cli({"empty", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  expect_golden("empty-dry-run.txt", fixed(dry.out));
+
+  const auto unconfirmed = cli({"empty"});
+  EXPECT_EQ(unconfirmed.status, 2);
+  EXPECT_NE(unconfirmed.err.find("nothing was deleted: confirm with --yes"), std::string::npos) << unconfirmed.err;
+  EXPECT_EQ(trash_entries(trash).size(), 2u);
+
+  const auto emptied = cli({"empty", "--yes"});
+  EXPECT_EQ(emptied.status, 0) << emptied.err;
+  expect_golden("empty.txt", without_free_space(fixed(emptied.out)));
+  EXPECT_EQ(trash_entries(trash), std::vector<std::string>{"mine"});
+  EXPECT_FALSE(exists(trash + "/info/node_modules.trashinfo"));
+  EXPECT_TRUE(exists(trash + "/info/mine.trashinfo"));
+  EXPECT_TRUE(exists(gamma)) << "what was put back stays";
+
+  const Json history = host_history();
+  ASSERT_EQ(history.size(), 2u);
+  for (const Json& record : history) {
+    const bool is_alpha = record["path"] == alpha;
+    EXPECT_EQ(record.contains("deletedAtMs"), is_alpha) << record.dump();
+    if (is_alpha) {
+      EXPECT_EQ(record["freedBytes"], record["sizeBytes"]);
+    }
+  }
+  EXPECT_NE(cli({"history"}).out.find("deleted"), std::string::npos);
+  EXPECT_EQ(cli({"undo", alpha}).status, 2) << "deleted for good cannot be put back";
+  const auto again = cli({"empty", "--yes"});
+  EXPECT_EQ(again.out, "Nothing to delete: Quillbay has nothing in the Trash.\n");
+}
+
+TEST_F(CliProgram, CleanDeleteFreesAtOnceAfterAConfirmationThatSaysSo) {
+  add_projects_root();
+  const auto dry = cli({"clean", beta, "--delete", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("Would delete for good 1 item (8.2 KB):"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("Dry run: nothing was deleted."), std::string::npos) << dry.out;
+
+  const auto unconfirmed = cli({"clean", beta, "--delete"});
+  EXPECT_EQ(unconfirmed.status, 2);
+  EXPECT_TRUE(exists(beta));
+  const auto declined =
+      run_on_terminal({QUILLBAY_CLI_BINARY, "clean", beta, "--delete"}, environment(), "[y/N] ", "n\n");
+  EXPECT_EQ(declined.status, 1) << declined.out;
+  EXPECT_NE(declined.out.find("Delete 1 item (8.2 KB) for good? This cannot be undone. [y/N] "), std::string::npos)
+      << declined.out;
+  EXPECT_NE(declined.out.find("Nothing was deleted."), std::string::npos);
+  EXPECT_TRUE(exists(beta));
+
+  const auto deleted = cli({"clean", beta, alpha, "--delete", "--yes", "--absolute"});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  expect_golden("clean-delete.txt", without_free_space(fixed(deleted.out)));
+  EXPECT_FALSE(exists(beta));
+  EXPECT_FALSE(exists(alpha));
+  EXPECT_TRUE(trash_entries(trash).empty()) << "nothing stays in the Trash";
+  for (const Json& record : host_history()) EXPECT_TRUE(record.contains("deletedAtMs")) << record.dump();
+}
+
 // The history names the kind a record carries ("cargo"), and the category
 // for records written before records carried one.
 TEST_F(CliProgram, HistoryTableMatchesTheGolden) {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/unique_fd.h"
+#include "platform/erase_failure.h"
+#include "posix/remove_tree.h"
+
 namespace quillbay::testing {
 
 std::expected<platform::TrashedEntry, platform::TrashFailure> FolderTrash::move_to_trash(
@@ -52,6 +56,19 @@ std::expected<void, platform::RestoreFailure> FolderTrash::restore(const std::st
   if (error == EEXIST) return std::unexpected(platform::RestoreFailure{Reason::Occupied, {}});
   if (error == ENOENT) return std::unexpected(platform::RestoreFailure{Reason::ParentMissing, {}});
   return std::unexpected(platform::RestoreFailure{Reason::Other, domain::error_text(error)});
+}
+
+std::expected<void, platform::EraseFailure> FolderTrash::erase(const std::string& entry,
+                                                               const std::string& original_path,
+                                                               const domain::DirIdentity& expected) {
+  using Reason = platform::EraseFailure::Reason;
+  if (!holds(entry, original_path, std::nullopt))
+    return std::unexpected(platform::EraseFailure{Reason::NotInTrash, {}});
+  const domain::UniqueFd folder(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const auto removed =
+      posix::remove_tree_at(folder.get(), std::filesystem::path(entry).filename().string(), expected, 2);
+  if (removed) return {};
+  return std::unexpected(platform::erase_failure_of(removed.error()));
 }
 
 std::string FolderTrash::entry(std::size_t n) const {

@@ -32,6 +32,9 @@ class FolderTrash final : public platform::Trash {
              const std::optional<domain::DirIdentity>& expected) override;
   std::expected<void, platform::RestoreFailure> restore(const std::string& entry, const std::string& original_path,
                                                         const std::optional<domain::DirIdentity>& expected) override;
+  // Deletes the entry with the real race-safe removal.
+  std::expected<void, platform::EraseFailure> erase(const std::string& entry, const std::string& original_path,
+                                                    const domain::DirIdentity& expected) override;
   // Where the n-th moved folder is now.
   std::string entry(std::size_t n) const;
   std::vector<std::string> moved;  // original paths, in order

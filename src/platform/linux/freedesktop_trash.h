@@ -29,6 +29,8 @@ class FreedesktopTrash final : public Trash {
   [[nodiscard]] std::expected<void, RestoreFailure> restore(
       const std::string& entry, const std::string& original_path,
       const std::optional<domain::DirIdentity>& expected) override;
+  [[nodiscard]] std::expected<void, EraseFailure> erase(const std::string& entry, const std::string& original_path,
+                                                        const domain::DirIdentity& expected) override;
 
  private:
   std::string home_;

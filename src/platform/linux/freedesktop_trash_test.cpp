@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/mounts.h"
 #include "support/temp_dir.h"
 
 namespace quillbay::platform {
@@ -153,21 +154,6 @@ TEST_F(FreedesktopTrashTest, FailuresCarryTheSystemsMessage) {
   EXPECT_TRUE(support::exists(folder));
 }
 
-// Mounts on `target` for the life of the value.
-class Mount {
- public:
-  Mount(const std::string& source, const std::string& target, const char* type, unsigned long flags)
-      : target_(target), mounted_(::mount(source.c_str(), target.c_str(), type, flags, nullptr) == 0) {}
-  ~Mount() {
-    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string target_;
-  bool mounted_;
-};
-
 TEST_F(FreedesktopTrashTest, AMountedItemIsRefusedBeforeAnythingIsWritten) {
   const std::string item = dir_ / "projects/app/node_modules";
   support::make_dirs(item);
@@ -183,7 +169,7 @@ TEST_F(FreedesktopTrashTest, AMountedItemIsRefusedBeforeAnythingIsWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Mount mount(c.source, item, c.type, c.flags);
+    const support::Mount mount(c.source, item, c.type, c.flags);
     ASSERT_TRUE(mount.mounted()) << "mounting needs root: " << domain::error_text(errno);
     const std::vector<std::string> inside = names_in(item);
     const auto moved = trash_.move_to_trash(item, identity_of(item));
