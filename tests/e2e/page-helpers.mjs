@@ -91,6 +91,7 @@ const FIND_BY_ROLE = `
   const [role, name, pattern, scope] = arguments;
   const selectors = {
     alert: '[role="alert"]',
+    alertdialog: '[role="alertdialog"]',
     button: 'button, [role="button"]',
     checkbox: 'input[type="checkbox"], [role="checkbox"]',
     dialog: '[role="dialog"]',

@@ -28,6 +28,14 @@ describe('command client', () => {
       { records: [{ itemId: 'a', timestampMs: 5 }] },
     ],
     ['getTrashPresence', (api) => api.getTrashPresence(), 'get_trash_presence', {}],
+    [
+      'deleteFromTrash',
+      (api) => api.deleteFromTrash([{ itemId: 'a', timestampMs: 5, path: '/p' } as never]),
+      'delete_from_trash',
+      { records: [{ itemId: 'a', timestampMs: 5 }] },
+    ],
+    ['getFreeSpace', (api) => api.getFreeSpace(), 'get_free_space', {}],
+    ['takeTrashNotice', (api) => api.takeTrashNotice(), 'take_trash_notice', {}],
   ];
 
   it.each(cases)('%s calls %s with its arguments', async (_name, call, command, args) => {

@@ -2,6 +2,7 @@
 
 import type {
   CachePlace,
+  DeleteOutcome,
   DockerItems,
   DockerUsage,
   Preferences,
@@ -23,6 +24,8 @@ export interface Bridge {
 
 export const PROGRESS_EVENT = 'scan://progress';
 export const COMPLETE_EVENT = 'scan://complete';
+/** Quillbay deleted old Trash entries by itself; takeTrashNotice says what. */
+export const TRASH_DELETED_EVENT = 'trash://deleted';
 
 export interface Api {
   getSettings(): Promise<Settings>;
@@ -40,6 +43,11 @@ export interface Api {
   getReclaimHistory(): Promise<ReclaimRecord[]>;
   restoreItems(records: RecordKey[]): Promise<RestoreOutcome>;
   getTrashPresence(): Promise<TrashPresence[]>;
+  deleteFromTrash(records: RecordKey[]): Promise<DeleteOutcome>;
+  getFreeSpace(): Promise<{ freeBytes: number }>;
+  /** What the last automatic deletion did, once; null when there is nothing new. */
+  takeTrashNotice(): Promise<DeleteOutcome | null>;
+  onTrashDeleted(handler: () => void): Promise<() => void>;
   revealItem(itemId: string): Promise<void>;
   onProgress(handler: (progress: ScanProgress) => void): Promise<() => void>;
   onComplete(handler: (results: ScanResults) => void): Promise<() => void>;
@@ -70,6 +78,13 @@ export function createApi(bridge: Bridge): Api {
         records: records.map(({ itemId, timestampMs }) => ({ itemId, timestampMs })),
       }),
     getTrashPresence: () => bridge.invoke<TrashPresence[]>('get_trash_presence'),
+    deleteFromTrash: (records) =>
+      bridge.invoke<DeleteOutcome>('delete_from_trash', {
+        records: records.map(({ itemId, timestampMs }) => ({ itemId, timestampMs })),
+      }),
+    getFreeSpace: () => bridge.invoke<{ freeBytes: number }>('get_free_space'),
+    takeTrashNotice: () => bridge.invoke<DeleteOutcome | null>('take_trash_notice'),
+    onTrashDeleted: (handler) => bridge.listen(TRASH_DELETED_EVENT, () => handler()),
     revealItem: async (itemId) => {
       await bridge.invoke<null>('reveal_item', { itemId });
     },

@@ -78,8 +78,27 @@ export interface ReclaimRecord {
   trashPath?: string | null;
   /** When the item was put back from the Trash. */
   restoredAtMs?: number | null;
-  /** What a Docker removal gave back, by Docker's usage before and after. */
+  /** What the removal gave back: Docker's usage before and after, or a deleted Trash entry's size. */
   freedBytes?: number | null;
+  /** When its Trash entry was deleted for good. */
+  deletedAtMs?: number | null;
+}
+
+/** What deleting Trash entries for good did; the free space measured before and after. */
+export interface DeleteOutcome {
+  records: {
+    itemId: string;
+    timestampMs: number;
+    path?: string;
+    success: boolean;
+    freedBytes?: number;
+    error?: string;
+  }[];
+  deletedCount: number;
+  failedCount: number;
+  freedBytes: number;
+  freeBytesBefore?: number;
+  freeBytesAfter?: number;
 }
 
 /** Names one history record: the item and the time of the reclaim that moved it. */
@@ -124,6 +143,8 @@ export interface Preferences {
   preselectUnusedForDays?: number | null;
   /** The "What to look for" groups turned off; absent when all are on. */
   disabledKindGroups?: string[];
+  /** What Quillbay moved to the Trash is deleted for good after this many days; absent for never. */
+  deleteTrashedAfterDays?: number | null;
 }
 
 export interface Settings {

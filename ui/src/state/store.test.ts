@@ -726,3 +726,46 @@ describe('other operations', () => {
 afterEach(() => {
   vi.useRealTimers();
 });
+
+describe('free space and what Quillbay deleted by itself', () => {
+  it.each([
+    ['every folder of the last reclaim deleted', ['a', 'b'], false],
+    ['one of its folders still in the Trash', ['a'], true],
+  ])('deleting for good with %s: the reclaim banner stays only while it has folders left', async (_, gone, stays) => {
+    const reclaimed = outcome([record({ itemId: 'a' }), record({ itemId: 'b' })]);
+    const { store, bridge } = setup(new FakeBridge(), { lastReclaim: reclaimed });
+    bridge
+      .on('delete_from_trash', () => ({
+        records: gone.map((itemId) => ({ itemId, timestampMs: reclaimed.records[0].timestampMs, success: true })),
+        deletedCount: gone.length,
+        failedCount: 0,
+        freedBytes: 10,
+        freeBytesBefore: 100,
+        freeBytesAfter: 110,
+      }))
+      .on('get_reclaim_history', () => reclaimed.records);
+    await store.deleteForGood(gone.map((itemId) => ({ itemId, timestampMs: reclaimed.records[0].timestampMs })));
+    expect(store.getState().lastReclaim !== undefined).toBe(stays);
+    expect(store.getState().freeBytes).toBe(110);
+    expect(store.getState().lastDelete?.deletedCount).toBe(gone.length);
+  });
+
+  it('reads the free space and takes the deletion notice at start and again when the core says there is news', async () => {
+    const notice = { records: [], deletedCount: 2, failedCount: 0, freedBytes: 5000 };
+    const bridge = new FakeBridge()
+      .on('get_free_space', () => ({ freeBytes: 123 }))
+      .sequence('take_trash_notice', { ok: notice }, { ok: null }, { ok: { ...notice, deletedCount: 1 } });
+    const { store } = await started(bridge);
+    expect(store.getState().freeBytes).toBe(123);
+    expect(store.getState().trashNotice?.deletedCount).toBe(2);
+    store.dismissTrashNotice();
+
+    bridge.emit('trash://deleted', null);
+    await settled();
+    expect(store.getState().trashNotice).toBeUndefined();
+    bridge.emit('trash://deleted', null);
+    await settled();
+    expect(store.getState().trashNotice?.deletedCount).toBe(1);
+    expect(bridge.callsOf('get_reclaim_history').length).toBeGreaterThan(0);
+  });
+});

@@ -5,6 +5,7 @@
 import type { Api } from '../api';
 import type {
   CachePlace,
+  DeleteOutcome,
   DockerItems,
   DockerUsage,
   Preferences,
@@ -40,6 +41,14 @@ export interface PageState {
   lastRestore?: RestoreOutcome;
   /** The names of the items of the last reclaim, by id, as they were before it. */
   lastReclaimNames?: ReadonlyMap<string, string>;
+  /** Free bytes of the file system holding the home folder; absent until asked. */
+  freeBytes?: number;
+  /** True while Trash entries are deleted for good. */
+  deleting?: boolean;
+  /** What the last "Free … now" or "Delete for good" did. */
+  lastDelete?: DeleteOutcome;
+  /** What Quillbay deleted by itself (the Settings' age), until dismissed. */
+  trashNotice?: DeleteOutcome;
   error?: string;
 }
 
@@ -116,10 +125,20 @@ export interface PageStore {
   restore(records: readonly RecordKey[]): Promise<RestoreOutcome | undefined>;
   /** Puts back every item the last reclaim moved; the reclaim banner gives way to the restore's. */
   undoLastReclaim(): Promise<void>;
+  /** Asks the core for the free space of the file system holding the home folder. */
+  refreshFreeSpace(): Promise<void>;
+  /** Deletes the records' Trash entries for good, then re-reads the history, the Trash and the free space. */
+  deleteForGood(records: readonly RecordKey[]): Promise<DeleteOutcome | undefined>;
+  /** Deletes for good what the last reclaim moved to the Trash. */
+  freeLastReclaim(): Promise<void>;
+  /** What Quillbay moved to the Trash is deleted for good after this many days; null for never. */
+  setTrashKeepAge(days: number | null): Promise<void>;
   // Properties rather than methods: views hand them to onClick unbound.
   dismissError: () => void;
   dismissLastReclaim: () => void;
   dismissLastRestore: () => void;
+  dismissLastDelete: () => void;
+  dismissTrashNotice: () => void;
 }
 
 function isRunning(results: ScanResults): boolean {
@@ -326,6 +345,45 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     return outcome;
   }
 
+  async function refreshFreeSpace(): Promise<void> {
+    const space = await settle(() => api.getFreeSpace());
+    if (space) set({ freeBytes: space.freeBytes });
+  }
+
+  async function deleteForGood(records: readonly RecordKey[]): Promise<DeleteOutcome | undefined> {
+    if (state.deleting || records.length === 0) return undefined;
+    set({ error: undefined, deleting: true });
+    let outcome: DeleteOutcome | undefined;
+    try {
+      outcome = await api.deleteFromTrash([...records]);
+      const patch: Partial<PageState> = { lastDelete: outcome };
+      if (outcome.freeBytesAfter !== undefined) patch.freeBytes = outcome.freeBytesAfter;
+      // The reclaim banner offers Undo and Free for its folders: once every
+      // one of them is deleted, it has nothing left to offer.
+      const deleted = new Set(outcome.records.filter((record) => record.success).map(recordKey));
+      const moved = state.lastReclaim?.records.filter((record) => record.success) ?? [];
+      if (moved.length > 0 && moved.every((record) => deleted.has(recordKey(record)))) patch.lastReclaim = undefined;
+      set(patch);
+    } catch (failure) {
+      fail(failure);
+    }
+    const history = await settle(() => api.getReclaimHistory());
+    if (history) set({ history });
+    await checkTrash();
+    set({ deleting: false });
+    return outcome;
+  }
+
+  // Told once: the core hands a notice over a single time.
+  async function takeTrashNotice(): Promise<void> {
+    const notice = await settle(() => api.takeTrashNotice());
+    if (!notice) return;
+    set({ trashNotice: notice });
+    const history = await settle(() => api.getReclaimHistory());
+    if (history) set({ history });
+    await refreshFreeSpace();
+  }
+
   function updateSelection(change: (next: Set<string>) => void): void {
     const next = new Set(state.selection);
     change(next);
@@ -359,7 +417,11 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     },
 
     async start() {
-      const subscriptions = await Promise.allSettled([api.onProgress(onProgress), api.onComplete(onComplete)]);
+      const subscriptions = await Promise.allSettled([
+        api.onProgress(onProgress),
+        api.onComplete(onComplete),
+        api.onTrashDeleted(() => void takeTrashNotice()),
+      ]);
       const stand = subscriptions.flatMap((s) => (s.status === 'fulfilled' ? [s.value] : []));
       if (!live) {
         for (const unsubscribe of stand) unsubscribe();
@@ -370,6 +432,8 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
         settle(() => api.getSettings()).then((settings) => settings && set({ settings })),
         settle(() => api.getScanResults()).then((results) => results && onStartupResults(results)),
         settle(() => api.getReclaimHistory()).then((history) => history && set({ history })),
+        refreshFreeSpace(),
+        takeTrashNotice(),
       ]);
     },
 
@@ -466,6 +530,11 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       if (cachePlaces) set({ cachePlaces });
     },
 
+    async setTrashKeepAge(days) {
+      // null clears the stored age: a member left out would keep it.
+      await savePreferences({ ...(state.settings?.preferences ?? { theme: 'system' }), deleteTrashedAfterDays: days });
+    },
+
     async refreshDocker() {
       const [usage, items] = await Promise.allSettled([api.getDockerUsage(), api.getDockerItems()]);
       if (usage.status === 'fulfilled') set({ docker: usage.value });
@@ -514,7 +583,13 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
         for (const { itemId, success } of outcome.records) {
           if (success) selection.delete(itemId);
         }
-        set({ lastReclaim: outcome, lastReclaimNames: names, lastRestore: undefined, selection });
+        set({
+          lastReclaim: outcome,
+          lastReclaimNames: names,
+          lastRestore: undefined,
+          lastDelete: undefined,
+          selection,
+        });
         const [results, history] = await Promise.all([api.getScanResults(), api.getReclaimHistory()]);
         // A failed item that is gone from the results (it vanished) is no longer selectable.
         const present = new Set(results.items.map((item) => item.id));
@@ -549,8 +624,19 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       if (outcome) set({ lastReclaim: undefined });
     },
 
+    refreshFreeSpace,
+    deleteForGood,
+
+    async freeLastReclaim() {
+      const moved = state.lastReclaim?.records.filter((record) => record.success && record.trashPath != null) ?? [];
+      const outcome = await deleteForGood(moved);
+      if (outcome) set({ lastReclaim: undefined });
+    },
+
     dismissError: () => set({ error: undefined }),
     dismissLastReclaim: () => set({ lastReclaim: undefined, lastReclaimNames: undefined }),
     dismissLastRestore: () => set({ lastRestore: undefined }),
+    dismissLastDelete: () => set({ lastDelete: undefined }),
+    dismissTrashNotice: () => set({ trashNotice: undefined }),
   };
 }

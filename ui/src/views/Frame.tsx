@@ -7,6 +7,7 @@ import { ConfirmSheet } from './ConfirmSheet';
 import { DataFileNotice } from './DataFileNotice';
 import { usePageState, useServices, type ViewName } from './context';
 import { HistoryView } from './HistoryView';
+import { DeleteBanners, FreeNowButton } from './FreeSpace';
 import { MainMenu } from './MainMenu';
 import { RestoreBanner, UndoButton } from './PutBack';
 import { selectedEligible, succeededCount } from './selectors';
@@ -245,12 +246,14 @@ export function Frame() {
           >
             <span class="banner__text">{reclaimSummaryText(state.lastReclaim)}</span>
             <UndoButton outcome={state.lastReclaim} />
+            <FreeNowButton outcome={state.lastReclaim} />
             <button type="button" class="link" onClick={store.dismissLastReclaim}>
               Dismiss
             </button>
           </div>
         )}
         <RestoreBanner />
+        <DeleteBanners />
         <div class="view-scroll">
           <div class="view">
             {view === 'storage' && (

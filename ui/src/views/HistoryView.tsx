@@ -2,6 +2,7 @@ import { useEffect } from 'preact/hooks';
 import { countOf, formatBytes, formatRelative, truncateMiddle } from '../format';
 import type { ReclaimRecord } from '../types';
 import { usePageState, useShortenHome, useStore } from './context';
+import { DeleteForGoodButton, deletedWhen, FreeAllButton } from './FreeSpace';
 import { PutBackButton, putBackWhen } from './PutBack';
 import { sumSizes } from './selectors';
 
@@ -24,6 +25,7 @@ function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
   if (record.category === 'docker' && record.success) meta.push('deleted for good');
   if (record.error != null) meta.push(record.error);
   if (record.restoredAtMs != null) meta.push(putBackWhen(record.restoredAtMs, now));
+  if (record.deletedAtMs != null) meta.push(deletedWhen(record.deletedAtMs, now));
   return (
     <li class="history-row">
       {record.success ? (
@@ -42,6 +44,7 @@ function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
         <div class="history-row__meta">{meta.join(' · ')}</div>
       </div>
       <span class="history-row__bytes">{formatBytes(record.sizeBytes)}</span>
+      <DeleteForGoodButton record={record} />
       <PutBackButton record={record} />
     </li>
   );
@@ -76,6 +79,9 @@ export function HistoryView({ now }: { now: number }) {
           <div class="headline__hint headline__hint--history">
             Items stay in Trash until you empty it, so recent entries can still be recovered manually.
           </div>
+        </div>
+        <div class="headline__action">
+          <FreeAllButton />
         </div>
       </section>
       <ul class="panel history-list">

@@ -9,6 +9,7 @@ import { usePageState, useStore } from './context';
 export const NOT_RECORDED_REASON = 'Its place in the Trash was not recorded; restore it from the Trash itself.';
 export const RESTORED_REASON = 'It was put back already.';
 export const GONE_REASON = 'It is no longer in the Trash.';
+export const DELETED_REASON = 'It was deleted for good; it cannot be put back.';
 
 /** Whether a History row's "Put back" is offered, and why not; nothing for a failed record. */
 export type PutBackState = { kind: 'none' } | { kind: 'offered' } | { kind: 'disabled'; reason: string };
@@ -16,6 +17,7 @@ export type PutBackState = { kind: 'none' } | { kind: 'offered' } | { kind: 'dis
 export function putBackState(record: ReclaimRecord, presence: ReadonlyMap<string, boolean> | undefined): PutBackState {
   if (!record.success) return { kind: 'none' };
   if (record.restoredAtMs != null) return { kind: 'disabled', reason: RESTORED_REASON };
+  if (record.deletedAtMs != null) return { kind: 'disabled', reason: DELETED_REASON };
   if (record.trashPath == null) return { kind: 'disabled', reason: NOT_RECORDED_REASON };
   if (presence?.get(recordKey(record)) === false) return { kind: 'disabled', reason: GONE_REASON };
   return { kind: 'offered' };

@@ -152,7 +152,7 @@ describe('appearance', () => {
     renderSettings({});
     expect(
       screen.getByText(
-        'Quillbay works entirely on this computer. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash — never permanent deletion.',
+        'Quillbay works entirely on this computer. No accounts, no analytics, nothing uploaded. Cleanups move items to the Trash; nothing is deleted for good unless you ask for it.',
       ),
     ).toBeTruthy();
   });

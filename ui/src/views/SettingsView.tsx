@@ -77,6 +77,34 @@ function PreselectAgeControl({ days }: { days: number | null | undefined }) {
   );
 }
 
+/** The ages offered for deleting what Quillbay moved to the Trash (the core's kTrashKeepAges). */
+export const TRASH_KEEP_AGES = [1, 7, 30] as const;
+
+function TrashKeepAgeControl({ days }: { days: number | null | undefined }) {
+  const store = useStore();
+  const shown = TRASH_KEEP_AGES.find((age) => age === days);
+  return (
+    <label class="select-row">
+      <span>Delete what Quillbay moved to the Trash after:</span>
+      <select
+        class="select"
+        value={shown === undefined ? 'never' : String(shown)}
+        onChange={(event) => {
+          const value = event.currentTarget.value;
+          void store.setTrashKeepAge(value === 'never' ? null : Number(value));
+        }}
+      >
+        <option value="never">Never</option>
+        {TRASH_KEEP_AGES.map((age) => (
+          <option key={age} value={String(age)}>
+            {age === 1 ? '1 day' : `${age} days`}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 const PROBLEM_TEXTS: Record<string, string> = { notFound: 'Not found', cannotRead: 'Cannot be read' };
 
 /** What the last scan found wrong with each root it could not scan, by the root as stored. */
@@ -163,12 +191,16 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
         <PreselectAgeControl days={settings?.preferences.preselectUnusedForDays} />
       </section>
       <section class="panel settings-panel">
+        <h2 class="panel__heading">Trash</h2>
+        <TrashKeepAgeControl days={settings?.preferences.deleteTrashedAfterDays} />
+      </section>
+      <section class="panel settings-panel">
         <h2 class="panel__heading">Appearance</h2>
         <ThemeControl theme={settings?.preferences.theme} />
       </section>
       <KindGroupsSettings />
       <p class="footnote">
-        {`Quillbay works entirely on ${words.thisMachine}. No accounts, no analytics, nothing uploaded. Cleanups move items to Trash — never permanent deletion.`}
+        {`Quillbay works entirely on ${words.thisMachine}. No accounts, no analytics, nothing uploaded. Cleanups move items to the Trash; nothing is deleted for good unless you ask for it.`}
       </p>
     </>
   );

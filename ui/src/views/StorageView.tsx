@@ -7,6 +7,7 @@ import { CategoryCard } from './CategoryCard';
 import { usePageState, useShortenHome, useStore, useWords, type Navigate } from './context';
 import { DockerCard } from './DockerCard';
 import { KindCards } from './KindCards';
+import { FreeNowButton } from './FreeSpace';
 import { UndoButton } from './PutBack';
 import { ReclaimBanner } from './ReclaimBanner';
 import { CATEGORY_CARDS, percentOf, selectedEligible, sumSizes } from './selectors';
@@ -145,7 +146,8 @@ function Inventory({
   openConfirmation: () => void;
 }) {
   const store = useStore();
-  const { results, selection, settings, docker, dockerItems, lastReclaim, lastReclaimNames } = usePageState();
+  const { results, selection, settings, docker, dockerItems, lastReclaim, lastReclaimNames, freeBytes } =
+    usePageState();
   const shorten = useShortenHome();
   const words = useWords();
   const heading = useRef<HTMLHeadingElement>(null);
@@ -185,6 +187,9 @@ function Inventory({
             </strong>
             {cancelled && ' — run Scan again for a complete inventory'}
           </div>
+          {freeBytes !== undefined && (
+            <div class="headline__free">{`${formatBytes(freeBytes)} free on ${words.thisMachine}`}</div>
+          )}
           {summary.inaccessibleCount > 0 && (
             <div class="headline__unreadable">
               {`${countOf(summary.inaccessibleCount, 'place', 'places')} could not be read — sizes may be lower than on disk`}
@@ -215,7 +220,12 @@ function Inventory({
           names={lastReclaimNames}
           onShowHistory={() => navigate('history')}
           onDismiss={store.dismissLastReclaim}
-          actions={<UndoButton outcome={lastReclaim} />}
+          actions={
+            <>
+              <UndoButton outcome={lastReclaim} />
+              <FreeNowButton outcome={lastReclaim} />
+            </>
+          }
         />
       )}
       {(safe > 0 || review > 0) && <ShareBar safe={safe} review={review} total={total} dockerBytes={dockerBytes} />}
