@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,30 @@ TEST(SettingsCommands, AHeldDataFileLockNeitherBlocksTheCallerNorHangsTheChange)
 
   h.ok("set_preferences", {{"preferences", {{"theme", "light"}}}});
   EXPECT_EQ(h.ok("get_settings")["preferences"]["theme"], "light");
+}
+
+// A change waiting for another process's lock holds no lock of this
+// process's data: everything that only reads it answers meanwhile.
+TEST(SettingsCommands, AChangeWaitingForTheFileLockLeavesReadersFree) {
+  AppHarness h;
+  h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
+  const int held = ::open(store::lock_file_name(h.data_file).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto answer = std::make_shared<std::promise<CommandResult>>();
+  auto replied = answer->get_future();
+  h.application->dispatch("set_preferences", {{"preferences", {{"theme", "light"}}}},
+                          [answer](CommandResult result) { answer->set_value(std::move(result)); });
+  // Well inside the lock's bound, the change is waiting for the lock.
+  std::this_thread::sleep_for(store::kLockWait / 3);
+  const Json settings = h.ok("get_settings");
+  const Json history = h.ok("get_reclaim_history");
+  const bool change_still_waiting = replied.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  ::close(held);
+  EXPECT_TRUE(change_still_waiting) << "reading the settings waited for the change's lock";
+  EXPECT_EQ(settings["preferences"]["theme"], "dark");
+  EXPECT_TRUE(history.is_array());
+  replied.wait();
 }
 
 TEST(SettingsCommands, AFailedSaveKeepsThePreviousValues) {

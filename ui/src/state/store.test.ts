@@ -733,10 +733,11 @@ describe('free space and what Quillbay deleted by itself', () => {
     ['one of its folders still in the Trash', ['a'], true],
   ])('deleting for good with %s: the reclaim banner stays only while it has folders left', async (_, gone, stays) => {
     const reclaimed = outcome([record({ itemId: 'a' }), record({ itemId: 'b' })]);
+    const timestampMs = reclaimed.records.map((each) => each.timestampMs).find(Boolean) ?? 0;
     const { store, bridge } = setup(new FakeBridge(), { lastReclaim: reclaimed });
     bridge
       .on('delete_from_trash', () => ({
-        records: gone.map((itemId) => ({ itemId, timestampMs: reclaimed.records[0].timestampMs, success: true })),
+        records: gone.map((itemId) => ({ itemId, timestampMs, success: true })),
         deletedCount: gone.length,
         failedCount: 0,
         freedBytes: 10,
@@ -744,7 +745,7 @@ describe('free space and what Quillbay deleted by itself', () => {
         freeBytesAfter: 110,
       }))
       .on('get_reclaim_history', () => reclaimed.records);
-    await store.deleteForGood(gone.map((itemId) => ({ itemId, timestampMs: reclaimed.records[0].timestampMs })));
+    await store.deleteForGood(gone.map((itemId) => ({ itemId, timestampMs })));
     expect(store.getState().lastReclaim !== undefined).toBe(stays);
     expect(store.getState().freeBytes).toBe(110);
     expect(store.getState().lastDelete?.deletedCount).toBe(gone.length);
