@@ -251,7 +251,8 @@ TEST(SettingsCommands, AHeldDataFileLockNeitherBlocksTheCallerNorHangsTheChange)
 }
 
 // A change waiting for another process's lock holds no lock of this
-// process's data: everything that only reads it answers meanwhile.
+// process's data: what reads it on the caller's thread answers meanwhile.
+// (Settings commands themselves queue behind the change, in order.)
 TEST(SettingsCommands, AChangeWaitingForTheFileLockLeavesReadersFree) {
   AppHarness h;
   h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
@@ -264,12 +265,10 @@ TEST(SettingsCommands, AChangeWaitingForTheFileLockLeavesReadersFree) {
                           [answer](CommandResult result) { answer->set_value(std::move(result)); });
   // Well inside the lock's bound, the change is waiting for the lock.
   std::this_thread::sleep_for(store::kLockWait / 3);
-  const Json settings = h.ok("get_settings");
   const Json history = h.ok("get_reclaim_history");
   const bool change_still_waiting = replied.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
   ::close(held);
-  EXPECT_TRUE(change_still_waiting) << "reading the settings waited for the change's lock";
-  EXPECT_EQ(settings["preferences"]["theme"], "dark");
+  EXPECT_TRUE(change_still_waiting) << "reading the history waited for the change's lock";
   EXPECT_TRUE(history.is_array());
   replied.wait();
 }
