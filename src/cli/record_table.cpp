@@ -7,9 +7,11 @@
 namespace quillbay::cli {
 namespace {
 
-// What became of the record's item, newest news first.
+// What became of the record's item, newest news first. Docker's objects
+// never go to the Trash: removing one deleted it.
 Cell result_cell(const Json& record) {
-  if (record.contains("deletedAtMs")) return {"deleted", Colour::Green};
+  const bool docker_removed = record.value("success", false) && record.value("category", std::string()) == "docker";
+  if (record.contains("deletedAtMs") || docker_removed) return {"deleted", Colour::Green};
   if (record.contains("restoredAtMs")) return {"put back", Colour::Green};
   if (record.value("success", false)) return {"moved", Colour::Green};
   return {"failed", Colour::Red};

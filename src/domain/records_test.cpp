@@ -124,283 +124,284 @@ TEST(ReclaimRecordJson, ADockerRemovalKeepsWhatItFreedLastAndReadsBack) {
   Json bad = *to_json(record);
   bad["freedBytes"] = "300";
   EXPECT_FALSE(read_reclaim_record(bad).has_value());
-  TEST(ReclaimRecordJson, WritesTheDeletionAfterTheIdentityAndReadsItBack) {
-    ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/n", {}, {},
-                         {},    {}};
-    record.identity = identity(2049, 77);
-    EXPECT_FALSE(to_json(record)->contains("deletedAtMs"));
-    EXPECT_FALSE(to_json(record)->contains("freedBytes"));
-    record.deleted_at_ms = 1700000000000;
-    record.freed_bytes = 4096;
-    const std::string written = to_json(record)->dump();
-    EXPECT_TRUE(written.ends_with(R"("pathIno":77,"freedBytes":4096,"deletedAtMs":1700000000000})")) << written;
-    EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+}
+
+TEST(ReclaimRecordJson, WritesTheDeletionAfterTheIdentityAndReadsItBack) {
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/n", {}, {},
+                       {},    {}};
+  record.identity = identity(2049, 77);
+  EXPECT_FALSE(to_json(record)->contains("deletedAtMs"));
+  EXPECT_FALSE(to_json(record)->contains("freedBytes"));
+  record.deleted_at_ms = 1700000000000;
+  record.freed_bytes = 4096;
+  const std::string written = to_json(record)->dump();
+  EXPECT_TRUE(written.ends_with(R"("pathIno":77,"freedBytes":4096,"deletedAtMs":1700000000000})")) << written;
+  EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+}
+
+Json record_json(const char* text) { return *parse_json_strict(text); }
+
+TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
+  const auto record = read_reclaim_record(
+      record_json(R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
+                  R"("timestampMs":5,"itemId":"id","error":null,"trashPath":null,"restoredAtMs":null})"));
+  ASSERT_TRUE(record.has_value()) << record.error();
+  EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}, {}, {}, {}}));
+  EXPECT_FALSE(to_json(*record)->contains("error"));
+}
+
+TEST(ReclaimRecordReading, RefusesBadRecords) {
+  const char* bad[] = {
+      R"({"timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true})",  // no itemId
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1})",    // no success
+      R"({"itemId":"i","timestampMs":"5","path":"/x","category":"docker","sizeBytes":1,"success":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":-1,"success":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1.5,"success":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"Docker","sizeBytes":1,"success":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":1})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,"error":3})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,"trashPath":1})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("restoredAtMs":-3})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("restoredAtMs":"1"})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("freedBytes":-1})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("deletedAtMs":true})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("freedBytes":"9"})",
+      R"([])",
+  };
+  for (const char* text : bad) {
+    EXPECT_FALSE(read_reclaim_record(record_json(text)).has_value()) << text;
   }
+}
 
-  Json record_json(const char* text) { return *parse_json_strict(text); }
+TEST(StrictParsing, RefusesRepeatedMembersAtAnyDepthAndTrailingText) {
+  EXPECT_FALSE(parse_json_strict(R"({"itemId":"a","itemId":"b"})").has_value());
+  EXPECT_FALSE(parse_json_strict(R"({"h":[{"a":1,"a":1}]})").has_value());
+  EXPECT_FALSE(parse_json_strict(R"({} x)").has_value());
+  EXPECT_TRUE(parse_json_strict(R"({"a":{"a":1},"b":{"a":2}} )").has_value());
+}
 
-  TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
-    const auto record = read_reclaim_record(
-        record_json(R"({"success":false,"extra":[1],"sizeBytes":7,"category":"xcodeArchives","path":"/x",)"
-                    R"("timestampMs":5,"itemId":"id","error":null,"trashPath":null,"restoredAtMs":null})"));
-    ASSERT_TRUE(record.has_value()) << record.error();
-    EXPECT_EQ(*record, (ReclaimRecord{"id", 5, "/x", ScanCategory::XcodeArchives, 7, false, {}, {}, {}, {}, {}, {}}));
-    EXPECT_FALSE(to_json(*record)->contains("error"));
+TEST(PreferencesReading, DefaultsAndKeepsUnknownThemes) {
+  EXPECT_EQ(read_preferences(Json::object())->theme, "system");
+  EXPECT_EQ(read_preferences(record_json(R"({"theme":"purple","x":1})"))->theme, "purple");
+  EXPECT_FALSE(read_preferences(record_json(R"({"theme":1})")).has_value());
+  Preferences dark;
+  dark.theme = "dark";
+  EXPECT_EQ(to_json(dark).dump(), R"({"theme":"dark"})");
+}
+
+TEST(PreferencesReading, KeepsOnlyTheOfferedPreselectionAges) {
+  struct Case {
+    const char* json;
+    std::optional<std::uint32_t> days;
+    const char* written;
+  };
+  const Case cases[] = {
+      {R"({"theme":"dark"})", std::nullopt, R"({"theme":"dark"})"},
+      {R"({"theme":"dark","preselectUnusedForDays":7})", 7, R"({"theme":"dark","preselectUnusedForDays":7})"},
+      {R"({"preselectUnusedForDays":90})", 90, R"({"theme":"system","preselectUnusedForDays":90})"},
+      {R"({"preselectUnusedForDays":8})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"preselectUnusedForDays":-7})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"preselectUnusedForDays":"30"})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"preselectUnusedForDays":null})", std::nullopt, R"({"theme":"system"})"},
+  };
+  for (const Case& c : cases) {
+    const auto preferences = read_preferences(record_json(c.json));
+    ASSERT_TRUE(preferences.has_value()) << c.json;
+    EXPECT_EQ(preferences->preselect_unused_for_days, c.days) << c.json;
+    EXPECT_EQ(to_json(*preferences).dump(), c.written) << c.json;
   }
+}
 
-  TEST(ReclaimRecordReading, RefusesBadRecords) {
-    const char* bad[] = {
-        R"({"timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true})",  // no itemId
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1})",    // no success
-        R"({"itemId":"i","timestampMs":"5","path":"/x","category":"docker","sizeBytes":1,"success":true})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":-1,"success":true})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1.5,"success":true})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"Docker","sizeBytes":1,"success":true})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":1})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,"error":3})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,"trashPath":1})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
-        R"("restoredAtMs":-3})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
-        R"("restoredAtMs":"1"})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
-        R"("freedBytes":-1})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
-        R"("deletedAtMs":true})",
-        R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
-        R"("freedBytes":"9"})",
-        R"([])",
-    };
-    for (const char* text : bad) {
-      EXPECT_FALSE(read_reclaim_record(record_json(text)).has_value()) << text;
+TEST(PreferencesReading, KeepsOnlyTheOfferedTrashKeepAges) {
+  const struct {
+    const char* json;
+    std::optional<std::uint32_t> days;
+    const char* written;
+  } cases[] = {
+      {R"({"deleteTrashedAfterDays":1})", 1, R"({"theme":"system","deleteTrashedAfterDays":1})"},
+      {R"({"deleteTrashedAfterDays":30,"theme":"dark"})", 30, R"({"theme":"dark","deleteTrashedAfterDays":30})"},
+      {R"({"deleteTrashedAfterDays":0})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"deleteTrashedAfterDays":90})", std::nullopt, R"({"theme":"system"})"},
+      {R"({"deleteTrashedAfterDays":"7"})", std::nullopt, R"({"theme":"system"})"},
+  };
+  for (const auto& c : cases) {
+    const auto preferences = read_preferences(record_json(c.json));
+    ASSERT_TRUE(preferences.has_value()) << c.json;
+    EXPECT_EQ(preferences->delete_trashed_after_days, c.days) << c.json;
+    EXPECT_EQ(to_json(*preferences).dump(), c.written) << c.json;
+  }
+}
+
+TEST(PreferencesReading, KeepsTurnedOffKindGroupsAndOmitsNone) {
+  const auto read = read_preferences(record_json(R"({"theme":"light","disabledKindGroups":["rust",3,"go"]})"));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->disabled_kind_groups, (std::vector<std::string>{"rust", "go"}));
+  EXPECT_EQ(to_json(*read).dump(), R"({"theme":"light","disabledKindGroups":["rust","go"]})");
+  // A malformed member reads as the default rather than failing the data file.
+  const auto malformed = read_preferences(record_json(R"({"disabledKindGroups":"rust"})"));
+  ASSERT_TRUE(malformed.has_value());
+  EXPECT_TRUE(malformed->disabled_kind_groups.empty());
+}
+
+TEST(ScanItemWriting, WritesTheKindLastAndOnlyWhenPresent) {
+  ScanItem item;
+  item.id = "x";
+  item.path = "/p/target";
+  item.category = ScanCategory::BuildOutput;
+  EXPECT_FALSE(to_json(item)->contains("kind"));
+  item.kind = "cargo";
+  item.path_ino = 5;
+  const Json json = *to_json(item);
+  EXPECT_EQ(json["category"], "buildOutput");
+  EXPECT_EQ(std::prev(json.end()).key(), "kind");
+  EXPECT_EQ(json["kind"], "cargo");
+}
+
+TEST(ScanItemWriting, WritesTheIdentityStampLastAndOnlyWhenPresent) {
+  ScanItem item = minimal_item();
+  item.kind = "cargo";
+  record_identity(item, identity(2049, 77, 1'700'000'000'123'456'789ULL));
+  Json json = *to_json(item);
+  EXPECT_EQ(json["pathDev"], 2049u);
+  EXPECT_EQ(json["pathIno"], 77u);
+  EXPECT_EQ(std::prev(json.end()).key(), "pathBirthTimeNs");
+  EXPECT_EQ(json["pathBirthTimeNs"], 1'700'000'000'123'456'789ULL);
+  EXPECT_FALSE(json.contains("pathGeneration"));
+
+  record_identity(item, identity(2049, 77, std::nullopt, 4242));
+  json = *to_json(item);
+  EXPECT_FALSE(json.contains("pathBirthTimeNs"));
+  EXPECT_EQ(std::prev(json.end()).key(), "pathGeneration");
+  EXPECT_EQ(recorded_identity(item), (identity(2049, 77, std::nullopt, 4242)));
+
+  item.path_ino.reset();
+  EXPECT_EQ(recorded_identity(item), std::nullopt);
+}
+
+TEST(ReclaimRecordJson, WritesTheFoldersIdentityLastAndReadsItBack) {
+  ReclaimRecord record{
+      "abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/node_modules", 100, {}, {}, {}};
+  const std::string before = to_json(record)->dump();
+  record.identity = identity(18446744073709551615ULL, 5, 1'000'000'007ULL);
+  EXPECT_EQ(to_json(record)->dump(),
+            before.substr(0, before.size() - 1) +
+                R"(,"pathDev":18446744073709551615,"pathIno":5,"pathBirthTimeNs":1000000007})");
+  EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+  record.identity = identity(1, 5, std::nullopt, 0);
+  EXPECT_EQ(std::prev(to_json(record)->end()).key(), "pathGeneration");
+  EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
+}
+
+TEST(ReclaimRecordJson, WritesTheKindLastOnlyWhenPresentAndReadsItBack) {
+  ReclaimRecord record{"abc", 99, "/p/target", ScanCategory::BuildOutput, 512, true, {}, "/t/files/target", {},
+                       {},    {}, {}};
+  record.identity = identity(7, 5);
+  EXPECT_FALSE(to_json(record)->contains("kind"));
+  record.kind = "cargo";
+  const Json json = *to_json(record);
+  EXPECT_EQ(std::prev(json.end()).key(), "kind");
+  EXPECT_EQ(json.at("kind"), "cargo");
+  EXPECT_EQ(read_reclaim_record(json), record);
+
+  const std::string base = R"({"itemId":"i","timestampMs":5,"path":"/x","category":"buildOutput","sizeBytes":1,)"
+                           R"("success":true)";
+  EXPECT_EQ(read_reclaim_record(record_json((base + R"(,"kind":null})").c_str()))->kind, std::nullopt);
+  EXPECT_EQ(read_reclaim_record(record_json((base + "}").c_str()))->kind, std::nullopt);
+  EXPECT_FALSE(read_reclaim_record(record_json((base + R"(,"kind":7})").c_str())).has_value());
+}
+
+TEST(ReclaimRecordReading, IdentityNeedsDeviceAndInodeAndRefusesBadTypes) {
+  const std::string base = R"({"itemId":"i","timestampMs":5,"path":"/x","category":"nodeModules","sizeBytes":1,)"
+                           R"("success":true)";
+  struct Case {
+    const char* members;
+    std::optional<DirIdentity> identity;  // nothing: read, without an identity
+    bool readable;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, true},
+      {R"(,"pathDev":3,"pathIno":4)", identity(3, 4), true},
+      {R"(,"pathDev":3,"pathIno":4,"pathGeneration":9)", identity(3, 4, std::nullopt, 9), true},
+      {R"(,"pathDev":3,"pathBirthTimeNs":9)", std::nullopt, true},
+      {R"(,"pathDev":null,"pathIno":4)", std::nullopt, true},
+      {R"(,"pathDev":3,"pathIno":-4)", std::nullopt, false},
+      {R"(,"pathDev":3,"pathIno":4,"pathBirthTimeNs":"9")", std::nullopt, false},
+      {R"(,"pathDev":3,"pathIno":4,"pathGeneration":1.5)", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const auto record = read_reclaim_record(record_json((base + c.members + "}").c_str()));
+    ASSERT_EQ(record.has_value(), c.readable) << c.members;
+    if (record) {
+      EXPECT_EQ(record->identity, c.identity) << c.members;
     }
   }
+}
 
-  TEST(StrictParsing, RefusesRepeatedMembersAtAnyDepthAndTrailingText) {
-    EXPECT_FALSE(parse_json_strict(R"({"itemId":"a","itemId":"b"})").has_value());
-    EXPECT_FALSE(parse_json_strict(R"({"h":[{"a":1,"a":1}]})").has_value());
-    EXPECT_FALSE(parse_json_strict(R"({} x)").has_value());
-    EXPECT_TRUE(parse_json_strict(R"({"a":{"a":1},"b":{"a":2}} )").has_value());
+TEST(FolderIdentity, AStampRecordedMustMatchAndAnAbsentOneIsNotAsked) {
+  const DirIdentity plain = identity(1, 2);
+  const DirIdentity born = identity(1, 2, 10);
+  const DirIdentity reborn = identity(1, 2, 11);
+  const DirIdentity generation = identity(1, 2, std::nullopt, 7);
+  struct Case {
+    DirIdentity expected;
+    DirIdentity found;
+    bool same;
+  };
+  const Case cases[] = {
+      {plain, plain, true},
+      {plain, born, true},  // recorded by a release that knew no stamp
+      {born, born, true},
+      {born, reborn, false},  // the inode number was handed to a new folder
+      {born, plain, false},   // the stamp can no longer be read: not proven the same
+      {generation, generation, true},
+      {generation, identity(1, 2, std::nullopt, 8), false},
+      {generation, born, false},
+      {plain, identity(1, 3), false},
+      {plain, identity(9, 2), false},
+      {born, identity(9, 2, 10), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_same_folder(c.expected, c.found), c.same)
+        << c.expected.ino << "/" << c.expected.birth_time_ns.value_or(0) << "/" << c.expected.generation.value_or(0)
+        << " vs " << c.found.dev << "/" << c.found.ino << "/" << c.found.birth_time_ns.value_or(0) << "/"
+        << c.found.generation.value_or(0);
   }
+}
 
-  TEST(PreferencesReading, DefaultsAndKeepsUnknownThemes) {
-    EXPECT_EQ(read_preferences(Json::object())->theme, "system");
-    EXPECT_EQ(read_preferences(record_json(R"({"theme":"purple","x":1})"))->theme, "purple");
-    EXPECT_FALSE(read_preferences(record_json(R"({"theme":1})")).has_value());
-    Preferences dark;
-    dark.theme = "dark";
-    EXPECT_EQ(to_json(dark).dump(), R"({"theme":"dark"})");
-  }
+TEST(CategoryReading, AcceptsExactlyTheKnownNames) {
+  EXPECT_EQ(*read_category("nodeModules"), ScanCategory::NodeModules);
+  EXPECT_EQ(*read_category("docker"), ScanCategory::Docker);
+  EXPECT_EQ(*read_category("buildOutput"), ScanCategory::BuildOutput);
+  EXPECT_EQ(*read_category("toolCache"), ScanCategory::ToolCache);
+  EXPECT_FALSE(read_category("buildoutput").has_value());
+  EXPECT_FALSE(read_category("NodeModules").has_value());
+  EXPECT_FALSE(read_category(1).has_value());
+}
 
-  TEST(PreferencesReading, KeepsOnlyTheOfferedPreselectionAges) {
-    struct Case {
-      const char* json;
-      std::optional<std::uint32_t> days;
-      const char* written;
-    };
-    const Case cases[] = {
-        {R"({"theme":"dark"})", std::nullopt, R"({"theme":"dark"})"},
-        {R"({"theme":"dark","preselectUnusedForDays":7})", 7, R"({"theme":"dark","preselectUnusedForDays":7})"},
-        {R"({"preselectUnusedForDays":90})", 90, R"({"theme":"system","preselectUnusedForDays":90})"},
-        {R"({"preselectUnusedForDays":8})", std::nullopt, R"({"theme":"system"})"},
-        {R"({"preselectUnusedForDays":-7})", std::nullopt, R"({"theme":"system"})"},
-        {R"({"preselectUnusedForDays":"30"})", std::nullopt, R"({"theme":"system"})"},
-        {R"({"preselectUnusedForDays":null})", std::nullopt, R"({"theme":"system"})"},
-    };
-    for (const Case& c : cases) {
-      const auto preferences = read_preferences(record_json(c.json));
-      ASSERT_TRUE(preferences.has_value()) << c.json;
-      EXPECT_EQ(preferences->preselect_unused_for_days, c.days) << c.json;
-      EXPECT_EQ(to_json(*preferences).dump(), c.written) << c.json;
-    }
-  }
+TEST(ItemId, MatchesKnownHashes) {
+  EXPECT_EQ(item_id(ScanCategory::NodeModules, "/a/node_modules"), "c23e68fab8071add");
+  EXPECT_EQ(item_id(ScanCategory::XcodeDerivedData, "/a/node_modules"), "661bb5ab2c7cb634");
+}
 
-  TEST(PreferencesReading, KeepsOnlyTheOfferedTrashKeepAges) {
-    const struct {
-      const char* json;
-      std::optional<std::uint32_t> days;
-      const char* written;
-    } cases[] = {
-        {R"({"deleteTrashedAfterDays":1})", 1, R"({"theme":"system","deleteTrashedAfterDays":1})"},
-        {R"({"deleteTrashedAfterDays":30,"theme":"dark"})", 30, R"({"theme":"dark","deleteTrashedAfterDays":30})"},
-        {R"({"deleteTrashedAfterDays":0})", std::nullopt, R"({"theme":"system"})"},
-        {R"({"deleteTrashedAfterDays":90})", std::nullopt, R"({"theme":"system"})"},
-        {R"({"deleteTrashedAfterDays":"7"})", std::nullopt, R"({"theme":"system"})"},
-    };
-    for (const auto& c : cases) {
-      const auto preferences = read_preferences(record_json(c.json));
-      ASSERT_TRUE(preferences.has_value()) << c.json;
-      EXPECT_EQ(preferences->delete_trashed_after_days, c.days) << c.json;
-      EXPECT_EQ(to_json(*preferences).dump(), c.written) << c.json;
-    }
-  }
+TEST(ItemId, KeepsLeadingZerosAndHashesPathBytesAsStored) {
+  // This path hashes below 2^60, so its id starts with a zero digit.
+  EXPECT_EQ(item_id(ScanCategory::XcodeArchives, "/a/27/node_modules"), "03397c7eb112e046");
+  EXPECT_NE(item_id(ScanCategory::NodeModules, "/a/b"), item_id(ScanCategory::NodeModules, "/a//b"));
+}
 
-  TEST(PreferencesReading, KeepsTurnedOffKindGroupsAndOmitsNone) {
-    const auto read = read_preferences(record_json(R"({"theme":"light","disabledKindGroups":["rust",3,"go"]})"));
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->disabled_kind_groups, (std::vector<std::string>{"rust", "go"}));
-    EXPECT_EQ(to_json(*read).dump(), R"({"theme":"light","disabledKindGroups":["rust","go"]})");
-    // A malformed member reads as the default rather than failing the data file.
-    const auto malformed = read_preferences(record_json(R"({"disabledKindGroups":"rust"})"));
-    ASSERT_TRUE(malformed.has_value());
-    EXPECT_TRUE(malformed->disabled_kind_groups.empty());
-  }
-
-  TEST(ScanItemWriting, WritesTheKindLastAndOnlyWhenPresent) {
-    ScanItem item;
-    item.id = "x";
-    item.path = "/p/target";
-    item.category = ScanCategory::BuildOutput;
-    EXPECT_FALSE(to_json(item)->contains("kind"));
-    item.kind = "cargo";
-    item.path_ino = 5;
-    const Json json = *to_json(item);
-    EXPECT_EQ(json["category"], "buildOutput");
-    EXPECT_EQ(std::prev(json.end()).key(), "kind");
-    EXPECT_EQ(json["kind"], "cargo");
-  }
-
-  TEST(ScanItemWriting, WritesTheIdentityStampLastAndOnlyWhenPresent) {
-    ScanItem item = minimal_item();
-    item.kind = "cargo";
-    record_identity(item, identity(2049, 77, 1'700'000'000'123'456'789ULL));
-    Json json = *to_json(item);
-    EXPECT_EQ(json["pathDev"], 2049u);
-    EXPECT_EQ(json["pathIno"], 77u);
-    EXPECT_EQ(std::prev(json.end()).key(), "pathBirthTimeNs");
-    EXPECT_EQ(json["pathBirthTimeNs"], 1'700'000'000'123'456'789ULL);
-    EXPECT_FALSE(json.contains("pathGeneration"));
-
-    record_identity(item, identity(2049, 77, std::nullopt, 4242));
-    json = *to_json(item);
-    EXPECT_FALSE(json.contains("pathBirthTimeNs"));
-    EXPECT_EQ(std::prev(json.end()).key(), "pathGeneration");
-    EXPECT_EQ(recorded_identity(item), (identity(2049, 77, std::nullopt, 4242)));
-
-    item.path_ino.reset();
-    EXPECT_EQ(recorded_identity(item), std::nullopt);
-  }
-
-  TEST(ReclaimRecordJson, WritesTheFoldersIdentityLastAndReadsItBack) {
-    ReclaimRecord record{
-        "abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/node_modules", 100, {},
-        {},    {}};
-    const std::string before = to_json(record)->dump();
-    record.identity = identity(18446744073709551615ULL, 5, 1'000'000'007ULL);
-    EXPECT_EQ(to_json(record)->dump(),
-              before.substr(0, before.size() - 1) +
-                  R"(,"pathDev":18446744073709551615,"pathIno":5,"pathBirthTimeNs":1000000007})");
-    EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
-    record.identity = identity(1, 5, std::nullopt, 0);
-    EXPECT_EQ(std::prev(to_json(record)->end()).key(), "pathGeneration");
-    EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
-  }
-
-  TEST(ReclaimRecordJson, WritesTheKindLastOnlyWhenPresentAndReadsItBack) {
-    ReclaimRecord record{"abc", 99, "/p/target", ScanCategory::BuildOutput, 512, true, {}, "/t/files/target", {},
-                         {},    {}, {}};
-    record.identity = identity(7, 5);
-    EXPECT_FALSE(to_json(record)->contains("kind"));
-    record.kind = "cargo";
-    const Json json = *to_json(record);
-    EXPECT_EQ(std::prev(json.end()).key(), "kind");
-    EXPECT_EQ(json.at("kind"), "cargo");
-    EXPECT_EQ(read_reclaim_record(json), record);
-
-    const std::string base = R"({"itemId":"i","timestampMs":5,"path":"/x","category":"buildOutput","sizeBytes":1,)"
-                             R"("success":true)";
-    EXPECT_EQ(read_reclaim_record(record_json((base + R"(,"kind":null})").c_str()))->kind, std::nullopt);
-    EXPECT_EQ(read_reclaim_record(record_json((base + "}").c_str()))->kind, std::nullopt);
-    EXPECT_FALSE(read_reclaim_record(record_json((base + R"(,"kind":7})").c_str())).has_value());
-  }
-
-  TEST(ReclaimRecordReading, IdentityNeedsDeviceAndInodeAndRefusesBadTypes) {
-    const std::string base = R"({"itemId":"i","timestampMs":5,"path":"/x","category":"nodeModules","sizeBytes":1,)"
-                             R"("success":true)";
-    struct Case {
-      const char* members;
-      std::optional<DirIdentity> identity;  // nothing: read, without an identity
-      bool readable;
-    };
-    const Case cases[] = {
-        {"", std::nullopt, true},
-        {R"(,"pathDev":3,"pathIno":4)", identity(3, 4), true},
-        {R"(,"pathDev":3,"pathIno":4,"pathGeneration":9)", identity(3, 4, std::nullopt, 9), true},
-        {R"(,"pathDev":3,"pathBirthTimeNs":9)", std::nullopt, true},
-        {R"(,"pathDev":null,"pathIno":4)", std::nullopt, true},
-        {R"(,"pathDev":3,"pathIno":-4)", std::nullopt, false},
-        {R"(,"pathDev":3,"pathIno":4,"pathBirthTimeNs":"9")", std::nullopt, false},
-        {R"(,"pathDev":3,"pathIno":4,"pathGeneration":1.5)", std::nullopt, false},
-    };
-    for (const Case& c : cases) {
-      const auto record = read_reclaim_record(record_json((base + c.members + "}").c_str()));
-      ASSERT_EQ(record.has_value(), c.readable) << c.members;
-      if (record) {
-        EXPECT_EQ(record->identity, c.identity) << c.members;
-      }
-    }
-  }
-
-  TEST(FolderIdentity, AStampRecordedMustMatchAndAnAbsentOneIsNotAsked) {
-    const DirIdentity plain = identity(1, 2);
-    const DirIdentity born = identity(1, 2, 10);
-    const DirIdentity reborn = identity(1, 2, 11);
-    const DirIdentity generation = identity(1, 2, std::nullopt, 7);
-    struct Case {
-      DirIdentity expected;
-      DirIdentity found;
-      bool same;
-    };
-    const Case cases[] = {
-        {plain, plain, true},
-        {plain, born, true},  // recorded by a release that knew no stamp
-        {born, born, true},
-        {born, reborn, false},  // the inode number was handed to a new folder
-        {born, plain, false},   // the stamp can no longer be read: not proven the same
-        {generation, generation, true},
-        {generation, identity(1, 2, std::nullopt, 8), false},
-        {generation, born, false},
-        {plain, identity(1, 3), false},
-        {plain, identity(9, 2), false},
-        {born, identity(9, 2, 10), false},
-    };
-    for (const Case& c : cases) {
-      EXPECT_EQ(is_same_folder(c.expected, c.found), c.same)
-          << c.expected.ino << "/" << c.expected.birth_time_ns.value_or(0) << "/" << c.expected.generation.value_or(0)
-          << " vs " << c.found.dev << "/" << c.found.ino << "/" << c.found.birth_time_ns.value_or(0) << "/"
-          << c.found.generation.value_or(0);
-    }
-  }
-
-  TEST(CategoryReading, AcceptsExactlyTheKnownNames) {
-    EXPECT_EQ(*read_category("nodeModules"), ScanCategory::NodeModules);
-    EXPECT_EQ(*read_category("docker"), ScanCategory::Docker);
-    EXPECT_EQ(*read_category("buildOutput"), ScanCategory::BuildOutput);
-    EXPECT_EQ(*read_category("toolCache"), ScanCategory::ToolCache);
-    EXPECT_FALSE(read_category("buildoutput").has_value());
-    EXPECT_FALSE(read_category("NodeModules").has_value());
-    EXPECT_FALSE(read_category(1).has_value());
-  }
-
-  TEST(ItemId, MatchesKnownHashes) {
-    EXPECT_EQ(item_id(ScanCategory::NodeModules, "/a/node_modules"), "c23e68fab8071add");
-    EXPECT_EQ(item_id(ScanCategory::XcodeDerivedData, "/a/node_modules"), "661bb5ab2c7cb634");
-  }
-
-  TEST(ItemId, KeepsLeadingZerosAndHashesPathBytesAsStored) {
-    // This path hashes below 2^60, so its id starts with a zero digit.
-    EXPECT_EQ(item_id(ScanCategory::XcodeArchives, "/a/27/node_modules"), "03397c7eb112e046");
-    EXPECT_NE(item_id(ScanCategory::NodeModules, "/a/b"), item_id(ScanCategory::NodeModules, "/a//b"));
-  }
-
-  TEST(Summary, RecomputesTotalsAndKeepsIdentity) {
-    std::vector<ScanItem> items(3, minimal_item());
-    items[0].size_bytes = 10;
-    items[1].size_bytes = 20, items[1].safety = SafetyLevel::ReviewRecommended;
-    items[2].size_bytes = 40, items[2].safety = SafetyLevel::HighRisk;
-    const ScanSummary before{9, 1, 2, 99, 99, 99, 99, 99, true, 4};
-    EXPECT_EQ(recompute_summary_from_items(items, before), (ScanSummary{9, 1, 2, 3, 70, 10, 20, 40, true, 4}));
-  }
+TEST(Summary, RecomputesTotalsAndKeepsIdentity) {
+  std::vector<ScanItem> items(3, minimal_item());
+  items[0].size_bytes = 10;
+  items[1].size_bytes = 20, items[1].safety = SafetyLevel::ReviewRecommended;
+  items[2].size_bytes = 40, items[2].safety = SafetyLevel::HighRisk;
+  const ScanSummary before{9, 1, 2, 99, 99, 99, 99, 99, true, 4};
+  EXPECT_EQ(recompute_summary_from_items(items, before), (ScanSummary{9, 1, 2, 3, 70, 10, 20, 40, true, 4}));
+}
 
 }  // namespace
 }  // namespace quillbay::domain
