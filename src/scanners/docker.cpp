@@ -235,7 +235,9 @@ std::vector<DockerCategoryUsage> read_df_rows(std::string_view trimmed_stdout) {
 DockerUsage docker_usage(platform::ProcessRunner& runner, DockerTimeouts timeouts) {
   const auto tool = find_docker_tool(runner, timeouts.probe);
   if (!tool) return {};
-  const auto answer = runner.run({*tool, "system", "df", "--format", "json"}, timeouts.query);
+  // "{{json .}}" rather than the "json" keyword, which clients before
+  // Docker 23 (Debian's among them) print as the literal word.
+  const auto answer = runner.run({*tool, "system", "df", "--format", "{{json .}}"}, timeouts.query);
   if (!answer) {
     DockerUsage usage;
     usage.installed = true;

@@ -17,7 +17,7 @@ using Answer = std::expected<ProcessResult, std::string>;
 using Argv = std::vector<std::string>;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-const Argv kQuery = {"docker", "system", "df", "--format", "json"};
+const Argv kQuery = {"docker", "system", "df", "--format", "{{json .}}"};
 
 // Answers each argument vector from a table; anything else cannot start.
 class FakeRunner final : public platform::ProcessRunner {
@@ -141,7 +141,7 @@ TEST(DockerUsage, QueriesTheFirstCandidateThatAnswersItsProbe) {
   runner.answers[{"/usr/local/bin/docker", "--version"}] = exits(1, "", "broken install");
   runner.answers[{"/opt/homebrew/bin/docker", "--version"}] = exits(0, "Docker version 27.0.3");
   runner.answers[{"/Applications/Docker.app/Contents/Resources/bin/docker", "--version"}] = exits(0);
-  const Argv query = {"/opt/homebrew/bin/docker", "system", "df", "--format", "json"};
+  const Argv query = {"/opt/homebrew/bin/docker", "system", "df", "--format", "{{json .}}"};
   runner.answers[query] = exits(0, kImagesLine);
 
   EXPECT_EQ(docker_usage(runner), usage(true, true, {kImages}, std::nullopt));

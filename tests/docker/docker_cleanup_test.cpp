@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "docker/docker_daemon.h"
 #include "platform/linux/process_runner.h"
@@ -114,6 +115,20 @@ TEST(DockerDaemon, ListsEveryObjectWithItsSafetyAndWhetherItMayGo) {
   ASSERT_TRUE(finished.has_value());
   EXPECT_EQ((*find_item(items, "docker-container", "qb-stopped"))["lastModifiedMs"], *finished);
   EXPECT_EQ((*find_item(items, "docker-image", "qb/app:latest"))["lastModifiedMs"], *finished);
+}
+
+// The usage summary the Docker card heads with, read from the same
+// distribution client: every kind of object counted.
+TEST(DockerDaemon, TheUsageSummaryReadsTheDistributionsClient) {
+  DockerHarness h;
+  const Json usage = h.ok("get_docker_usage");
+  EXPECT_EQ(usage["installed"], true);
+  ASSERT_EQ(usage["running"], true) << usage.dump();
+  EXPECT_FALSE(usage.contains("error")) << usage.dump();
+  std::set<std::string> kinds;
+  for (const Json& category : usage["categories"]) kinds.insert(category["label"].get<std::string>());
+  EXPECT_TRUE(kinds.contains("Images")) << usage.dump();
+  EXPECT_TRUE(kinds.contains("Containers")) << usage.dump();
 }
 
 TEST(DockerDaemon, BuildKitCacheRecordsAreSafeUnlessAnImageSharesThem) {

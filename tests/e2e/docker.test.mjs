@@ -120,9 +120,13 @@ describe('Docker cleanup', () => {
 
   test('two chosen Docker items are deleted for good after the sheet says so', async () => {
     // Only the two Docker items: the scan's own choices are let go.
-    for (const box of await driver.executeScript(
-      "return [...document.querySelectorAll('input[type=\"checkbox\"]:checked')]",
-    )) {
+    // One at a time: a card's box unticks its rows, which a list taken
+    // beforehand would tick again.
+    for (let left = 100; left > 0; left -= 1) {
+      const [box] = await driver.executeScript(
+        "return [...document.querySelectorAll('input[type=\"checkbox\"]:checked')]",
+      );
+      if (!box) break;
       await box.click();
     }
     await (await byRole(driver, 'checkbox', 'Select qb-stopped')).click();
