@@ -81,10 +81,22 @@ async function waitForDriver(url, driverProcess) {
  * Starts WebKitWebDriver with the fixture's environment and opens a session
  * whose browser is Quillbay started with --automation.
  */
+// The variables that move tools' folders away from the home: a machine
+// that sets them (a pyenv install, say) would add its own folders to every
+// scan, so the window sees the fixture's home only.
+const TOOL_FOLDER_VARIABLES = [
+  'CARGO_HOME', 'CCACHE_DIR', 'COREPACK_HOME', 'GOCACHE', 'GOMODCACHE', 'GOPATH', 'GRADLE_USER_HOME', 'HF_HOME',
+  'NVM_DIR', 'PNPM_HOME', 'PYENV_ROOT', 'RUSTUP_HOME', 'SCCACHE_DIR', 'SDKMAN_DIR', 'TORCH_HOME', 'WORKON_HOME',
+  'XDG_CACHE_HOME', 'npm_config_cache',
+];
+
 export async function openWindow({ binary, fixture, extraEnv = {} }) {
   const port = await freePort();
+  const inherited = Object.fromEntries(
+    Object.entries(process.env).filter(([name]) => !TOOL_FOLDER_VARIABLES.includes(name)),
+  );
   const env = {
-    ...process.env,
+    ...inherited,
     HOME: fixture.home,
     XDG_DATA_HOME: fixture.dataHome,
     GSETTINGS_BACKEND: 'memory',

@@ -249,7 +249,7 @@ describe('the page from first folder to reclaimed space', () => {
     assert.equal(
       await textOf(driver, banner),
       movedBytes > 0
-        ? `✓Reclaimed ${formatBytes(movedBytes)} (2 items) — items are in the Trash; space frees up when you empty it.UndoDismiss`
+        ? `✓Reclaimed ${formatBytes(movedBytes)} (2 items) — items are in the Trash; space frees up when you empty it.UndoFree ${formatBytes(movedBytes)} nowDismiss`
         : '✓Moved to Trash (2 items) — little or no exclusive space was freed (shared or empty files).UndoDismiss',
     );
 
@@ -289,7 +289,7 @@ describe('the page from first folder to reclaimed space', () => {
     const moved = sumSizes(history);
     assert.equal(
       await textOf(driver, await byRole(driver, 'status', /^Reclaimed/)),
-      `Reclaimed ${formatBytes(moved)}. Items remain available in Trash.UndoDismiss`,
+      `Reclaimed ${formatBytes(moved)}. Items remain available in Trash.UndoFree ${formatBytes(moved)} nowDismiss`,
     );
     const view = await driver.executeScript('return document.querySelector("main .view")');
     const text = await textOf(driver, view);
@@ -309,7 +309,7 @@ describe('the page from first folder to reclaimed space', () => {
       history.map((record) => ({
         mark: 'Succeeded',
         path: truncateMiddle(underHome(record.path, fixture.home)),
-        rest: `✓${categoryName[record.category]} · Just now${formatBytes(record.sizeBytes)}Put back`,
+        rest: `✓${categoryName[record.category]} · Just now${formatBytes(record.sizeBytes)}Delete for goodPut back`,
       })),
     );
     assert.deepEqual(
