@@ -132,13 +132,13 @@ bool older(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j;
 }
 
-// The installed name `spec` stands for: the name itself, else the newest
+// The installed name the wanted version `wanted` stands for: the name itself, else the newest
 // that continues it with "." (a prefix such as "3.11" or "v18").
-std::optional<std::string> newest_with_prefix(const std::string& spec, const std::vector<std::string>& names) {
-  if (std::ranges::find(names, spec) != names.end()) return spec;
+std::optional<std::string> newest_with_prefix(const std::string& wanted, const std::vector<std::string>& names) {
+  if (std::ranges::find(names, wanted) != names.end()) return wanted;
   std::optional<std::string> newest;
   for (const std::string& name : names) {
-    if (name.starts_with(spec + ".") && (!newest || older(*newest, name))) newest = name;
+    if (name.starts_with(wanted + ".") && (!newest || older(*newest, name))) newest = name;
   }
   return newest;
 }
@@ -181,44 +181,44 @@ std::vector<std::pair<std::string, std::string>> rustup_overrides(std::string_vi
   return overrides;
 }
 
-// nvm: an alias file of the manager's folder names another spec.
-std::string nvm_resolved_alias(std::string spec, const std::string& nvm_dir) {
+// nvm: an alias file of the manager's folder names another version or alias.
+std::string nvm_resolved_alias(std::string wanted, const std::string& nvm_dir) {
   for (int hop = 0; hop < kMaxAliasHops; ++hop) {
-    if (spec.empty() || spec.find("..") != std::string::npos || spec.starts_with('/')) break;
-    const auto text = read_file(domain::join_path(domain::join_path(nvm_dir, "alias"), spec));
+    if (wanted.empty() || wanted.find("..") != std::string::npos || wanted.starts_with('/')) break;
+    const auto text = read_file(domain::join_path(domain::join_path(nvm_dir, "alias"), wanted));
     if (!text) break;
     auto next = words(*text);
     if (next.empty()) break;
-    spec = std::move(next.front());
+    wanted = std::move(next.front());
   }
-  return spec;
+  return wanted;
 }
 
-// Whether `spec` of `manager` stands for the installed version at `path`.
-bool stands_for(Versions manager, std::string spec, std::string_view path) {
+// Whether `wanted` of `manager` stands for the installed version at `path`.
+bool stands_for(Versions manager, std::string wanted, std::string_view path) {
   const std::string name(domain::last_component(path));
   const auto folder = domain::parent_path(path);
   if (!folder) return false;
   switch (manager) {
     case Versions::Rustup:
-      return rustup_names(spec, name);
+      return rustup_names(wanted, name);
     case Versions::Pyenv:
-      return spec != "system" && newest_with_prefix(spec, installed(*folder)) == name;
+      return wanted != "system" && newest_with_prefix(wanted, installed(*folder)) == name;
     case Versions::Nvm: {
       // $NVM_DIR/versions/node/<version>
       const auto nvm_dir = domain::parent_path(domain::parent_path(*folder).value_or("/"));
-      spec = nvm_resolved_alias(std::move(spec), nvm_dir.value_or("/"));
+      wanted = nvm_resolved_alias(std::move(wanted), nvm_dir.value_or("/"));
       const auto names = installed(*folder);
-      if (spec == "node" || spec == "stable") {
+      if (wanted == "node" || wanted == "stable") {
         const auto newest = std::ranges::max_element(names, older);
         return newest != names.end() && *newest == name;
       }
-      if (spec.starts_with('v')) spec.erase(0, 1);
-      if (spec.empty() || std::isdigit(static_cast<unsigned char>(spec.front())) == 0) return false;
-      return newest_with_prefix("v" + spec, names) == name;
+      if (wanted.starts_with('v')) wanted.erase(0, 1);
+      if (wanted.empty() || std::isdigit(static_cast<unsigned char>(wanted.front())) == 0) return false;
+      return newest_with_prefix("v" + wanted, names) == name;
     }
     case Versions::Sdkman:
-      return spec == name;
+      return wanted == name;
     case Versions::None:
       break;
   }
@@ -240,8 +240,8 @@ VersionsInUse::VersionsInUse(std::span<const std::string> pin_files) {
     if (pin == kPinNames.end()) continue;
     const auto content = read_file(file);
     if (!content) continue;
-    auto specs = specs_of(pin->manager, name, *content);
-    if (!specs.empty()) pins_.push_back({pin->manager, std::move(specs), file});
+    auto wanted_versions = specs_of(pin->manager, name, *content);
+    if (!wanted_versions.empty()) pins_.push_back({pin->manager, std::move(wanted_versions), file});
   }
 }
 
@@ -249,8 +249,8 @@ std::optional<std::string> VersionsInUse::reason(const kinds::KindRule& rule, st
   if (const auto chosen = default_reason(rule, path)) return "Not offered: this is " + *chosen + ".";
   for (const Pin& pin : pins_) {
     if (pin.manager != rule.versions) continue;
-    for (const std::string& spec : pin.specs) {
-      if (stands_for(pin.manager, spec, path)) return "Not offered: " + text(pin.file) + " pins this version.";
+    for (const std::string& wanted : pin.wanted_versions) {
+      if (stands_for(pin.manager, wanted, path)) return "Not offered: " + text(pin.file) + " pins this version.";
     }
   }
   return std::nullopt;
@@ -278,8 +278,8 @@ std::optional<std::string> default_reason(const kinds::KindRule& rule, std::stri
       // $PYENV_ROOT/versions/<version>
       const auto global = read_file(domain::join_path(*root, "version"));
       if (!global) return std::nullopt;
-      for (const std::string& spec : words(*global)) {
-        if (stands_for(rule.versions, spec, path)) return std::string("pyenv's global version");
+      for (const std::string& wanted : words(*global)) {
+        if (stands_for(rule.versions, wanted, path)) return std::string("pyenv's global version");
       }
       return std::nullopt;
     }

@@ -38,7 +38,7 @@ class VersionsInUse {
  private:
   struct Pin {
     kinds::Versions manager;
-    std::vector<std::string> specs;  // as written: "stable", "3.11", "lts/*"
+    std::vector<std::string> wanted_versions;  // as written: "stable", "3.11", "lts/*"
     std::string file;
   };
   std::vector<Pin> pins_;
