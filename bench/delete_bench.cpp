@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
-#include "domain/unique_fd.h"
+#include "posix/file_system.h"
 #include "posix/remove_tree.h"
+#include "posix/unique_fd.h"
 
 int main(int argc, char** argv) {
   using namespace quillbay;
@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string folder = argv[i];
     const auto parent = domain::parent_path(folder);
-    const auto identity = domain::dir_identity(folder);
+    const auto identity = posix::dir_identity(folder);
     if (!parent || !identity) {
       std::fprintf(stderr, "delete_bench: %s is not a folder\n", folder.c_str());
       return 1;
     }
-    const domain::UniqueFd parent_fd(::open(parent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const posix::UniqueFd parent_fd(::open(parent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const auto removed =
         posix::remove_tree_at(parent_fd.get(), std::string(domain::last_component(folder)), *identity, threads);
     if (!removed) {

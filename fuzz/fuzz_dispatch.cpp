@@ -20,11 +20,11 @@
 
 #include "app/application.h"
 #include "app/seams.h"
-#include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/text.h"
 #include "fuzz_support.h"
+#include "posix/file_system.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ struct Sandbox {
     return [sandbox = root](const app::ScanJob& job, domain::EventSink& events) {
       app::ScanJob confined = job;
       std::erase_if(confined.scan_roots, [&](const std::string& scan_root) {
-        const auto canonical = domain::canonicalize(scan_root);
+        const auto canonical = posix::canonicalize(scan_root);
         return !canonical || !domain::path_is_within(*canonical, sandbox);
       });
       return app::default_scan_runner()(confined, events);

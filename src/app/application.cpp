@@ -15,6 +15,7 @@
 #include "app/settings_commands.h"
 #include "app/thread_pool.h"
 #include "app/trash_commands.h"
+#include "posix/clock.h"
 #include "scanners/docker.h"
 #include "store/store.h"
 
@@ -176,7 +177,7 @@ struct Application::Impl {
   void delete_expired_from_trash() noexcept {
     std::optional<DeleteOutcome> outcome;
     try {
-      outcome = delete_expired(*state, services.trash, domain::now_ms());
+      outcome = delete_expired(*state, services.trash, posix::now_ms());
     } catch (...) {
       return;
     }

@@ -6,7 +6,8 @@
 #include <variant>
 
 #include "app/scan_commands.h"
-#include "domain/file_system.h"
+#include "posix/clock.h"
+#include "posix/file_system.h"
 #include "reclaim/hold.h"
 
 namespace quillbay::app {
@@ -51,7 +52,7 @@ struct AcceptedRequest {
 // and no item is recorded twice under it: a record's item and time name it.
 std::expected<void, std::string> check_operation_time(AppState& state, const std::vector<std::string>& item_ids,
                                                       std::uint64_t operation_ms) {
-  if (operation_ms > domain::now_ms()) return std::unexpected("The reclaim's time lies in the future.");
+  if (operation_ms > posix::now_ms()) return std::unexpected("The reclaim's time lies in the future.");
   const std::set<std::string> ids(item_ids.begin(), item_ids.end());
   const bool recorded = state.with_data([&](const StoredData& stored) {
     return std::ranges::any_of(stored.data.reclaim_history, [&](const domain::ReclaimRecord& record) {
@@ -212,7 +213,7 @@ std::expected<void, std::string> reveal_item(AppState& state, platform::Reveal& 
     return found->second.path;
   });
   if (!path) return std::unexpected("Item not found in the latest scan.");
-  const auto canonical = domain::canonicalize(*path);
+  const auto canonical = posix::canonicalize(*path);
   if (!canonical) return std::unexpected(canonical.error());
   return reveal.reveal(*canonical);
 }

@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "posix/clock.h"
+#include "posix/file_system.h"
 #include "store/store.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
@@ -85,7 +86,7 @@ TEST_F(ReclaimTest, MovesItemsRecordsExclusiveSizesAndUpdatesResultsAndHistory) 
   EXPECT_FALSE(first.contains("error"));
 
   EXPECT_EQ(h->trash.moved,
-            (std::vector<std::string>{*domain::canonicalize(root) + "/beta/node_modules",
+            (std::vector<std::string>{*posix::canonicalize(root) + "/beta/node_modules",
                                       h->home + "/Library/Developer/Xcode/DerivedData/App-abcdefghij"}));
   EXPECT_FALSE(testing::exists(root + "/beta/node_modules"));
   EXPECT_TRUE(testing::exists(root + "/alpha/node_modules"));
@@ -305,7 +306,7 @@ TEST_F(ReclaimTest, APartGivenTheTimeOfAnEarlierReclaimJoinsIt) {
   };
   const std::string gamma = id_of("gamma");
   const Case refusals[] = {
-      {{{"itemIds", {gamma}}, {"operationMs", domain::now_ms() + 60'000}}, "The reclaim's time lies in the future."},
+      {{{"itemIds", {gamma}}, {"operationMs", posix::now_ms() + 60'000}}, "The reclaim's time lies in the future."},
       {{{"itemIds", {gamma}}, {"operationMs", "soon"}},
        R"(The command "reclaim_items" needs "operationMs" as a time in ms.)"},
   };
@@ -367,7 +368,7 @@ TEST(RevealItem, RevealsTheTargetOfALinkedPath) {
   std::filesystem::rename(h.dir / "root/app", h.dir / "root/moved");
   testing::make_symlink(h.dir / "root/moved", h.dir / "root/app");
   h.ok("reveal_item", {{"itemId", results["items"][0]["id"]}});
-  EXPECT_EQ(h.reveal.revealed.back(), *domain::canonicalize(h.dir / "root/moved/node_modules"));
+  EXPECT_EQ(h.reveal.revealed.back(), *posix::canonicalize(h.dir / "root/moved/node_modules"));
 }
 
 TEST(DockerUsageCommand, AnswersEvenWhenTheQueryFaults) {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/reclaim_commands.h"
-#include "domain/file_system.h"
+#include "posix/clock.h"
 
 namespace quillbay::app {
 namespace {
@@ -51,7 +51,7 @@ RestoreResult restore_one(AppState& state, const RecordKey& key, platform::Trash
   if (!record) return {key, std::nullopt, "It is not in the history."};
   auto restored = reclaim::restore_record(*record, trash);
   if (!restored) return {key, record->path, restored.error()};
-  const std::uint64_t restored_at = domain::now_ms();
+  const std::uint64_t restored_at = posix::now_ms();
   change_record(state, key, [restored_at](ReclaimRecord& changed) { changed.restored_at_ms = restored_at; });
   return {key, record->path, std::nullopt};
 }

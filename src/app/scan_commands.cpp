@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/scan_completion.h"
-#include "domain/file_system.h"
+#include "posix/file_system.h"
 
 namespace quillbay::app {
 
@@ -98,7 +98,7 @@ domain::ScanResults get_scan_results(AppState& state) {
 }
 
 bool scan_item_still_present(const domain::ScanItem& item) {
-  const auto found = domain::dir_identity(item.path);
+  const auto found = posix::dir_identity(item.path);
   if (!found) return false;
   const auto recorded = domain::recorded_identity(item);
   return !recorded || domain::is_same_folder(*recorded, *found);

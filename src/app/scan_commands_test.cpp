@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "posix/clock.h"
+#include "posix/file_system.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
 #include "support/gate.h"
@@ -104,7 +105,7 @@ TEST(Scan, CompletesWithItemsLargestFirstAndRecordsTheTime) {
   testing::make_derived_data(h.home, "App-abcdefghij", 50000);
   testing::make_archive(h.home, "Old.xcarchive", 50000);
   h.ok("add_scan_root", {{"path", h.dir / "root"}});
-  const std::uint64_t before = domain::now_ms();
+  const std::uint64_t before = posix::now_ms();
   const Json complete = h.scan();
 
   EXPECT_EQ(complete["status"], "completed");
@@ -164,7 +165,7 @@ TEST(Scan, RootRemovedWhileScanningDropsItsItemsOnly) {
 TEST(Scan, AFaultInTheRunEndsAsAFailedScanWithAZeroSummary) {
   AppHarness h(with_runner(
       [](const ScanJob&, domain::EventSink&) -> scan::ScanOutput { throw std::runtime_error("disk on fire"); }));
-  const std::uint64_t before = domain::now_ms();
+  const std::uint64_t before = posix::now_ms();
   const Json complete = h.scan();
   EXPECT_EQ(complete["status"], "failed");
   EXPECT_EQ(complete["items"], Json::array());
@@ -201,7 +202,7 @@ class PruneTest : public ::testing::Test {
     item.id = domain::item_id(domain::ScanCategory::XcodeDerivedData, path);
     item.size_bytes = 100;
     if (with_identity) {
-      const auto identity = domain::dir_identity(path);
+      const auto identity = posix::dir_identity(path);
       item.path_dev = identity->dev;
       item.path_ino = identity->ino;
     }

@@ -1,7 +1,8 @@
 #include "app/scan_completion.h"
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
+#include "posix/clock.h"
+#include "posix/file_system.h"
 
 namespace quillbay::app {
 namespace {
@@ -17,7 +18,7 @@ domain::ItemMap items_under(const scan::ScanOutput& output, const std::vector<st
   domain::ItemMap items;
   for (const domain::ScanItem& item : output.items) {
     if (domain::is_found_under_scan_roots(item.category) &&
-        !domain::is_within_any(domain::canonicalize(item.path).value_or(item.path), canonical_roots)) {
+        !domain::is_within_any(posix::canonicalize(item.path).value_or(item.path), canonical_roots)) {
       continue;
     }
     items.insert_or_assign(item.id, item);
@@ -59,7 +60,7 @@ void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanO
     // Paths are resolved here, outside the locks; the locks are taken only
     // to swap the results in.
     const auto roots = state.with_data([](const StoredData& stored) { return stored.data.scan_roots; });
-    domain::ItemMap items = items_under(output, domain::canonical_or_given(roots));
+    domain::ItemMap items = items_under(output, posix::canonical_or_given(roots));
     results =
         state.with_scan_then_data([&](ScanState& scan, const StoredData& stored) -> std::optional<domain::ScanResults> {
           if (scan.scan_id != output.scan_id) return std::nullopt;  // a newer scan owns the state
@@ -76,7 +77,7 @@ void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanO
   }
   if (!results) return;
   if (!output.cancelled) {
-    const std::uint64_t finished = domain::now_ms();
+    const std::uint64_t finished = posix::now_ms();
     (void)state.save_change([finished](store::AppData& data) { data.last_scan_ms = finished; });
   }
   emit_results(events, *results);
@@ -85,8 +86,8 @@ void complete_scan(AppState& state, domain::EventSink& events, const scan::ScanO
 void complete_failed_scan(AppState& state, domain::EventSink& events, std::uint64_t scan_id) {
   domain::ScanSummary summary;
   summary.scan_id = scan_id;
-  summary.started_at_ms = domain::now_ms();
-  summary.finished_at_ms = domain::now_ms();
+  summary.started_at_ms = posix::now_ms();
+  summary.finished_at_ms = posix::now_ms();
   state.with_scan([&](ScanState& scan) {
     if (scan.scan_id != scan_id) return;
     scan.status = domain::ScanStatus::Failed;

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <set>
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
 #include "domain/text.h"
+#include "posix/file_system.h"
+#include "posix/stat.h"
 
 namespace quillbay::app {
 namespace {
@@ -25,7 +26,7 @@ bool holds_nul(const std::string& path) { return path.find('\0') != std::string:
 // taken only to copy the items and to drop the chosen ones.
 void drop_items_outside_roots(AppState& state) {
   const auto roots =
-      domain::canonical_or_given(state.with_data([](const StoredData& stored) { return stored.data.scan_roots; }));
+      posix::canonical_or_given(state.with_data([](const StoredData& stored) { return stored.data.scan_roots; }));
   struct Found {
     std::string id;
     std::string path;
@@ -39,7 +40,7 @@ void drop_items_outside_roots(AppState& state) {
   });
   std::set<std::string> outside;
   for (const Found& item : found) {
-    if (!domain::is_within_any(domain::canonicalize(item.path).value_or(item.path), roots)) outside.insert(item.id);
+    if (!domain::is_within_any(posix::canonicalize(item.path).value_or(item.path), roots)) outside.insert(item.id);
   }
   if (outside.empty()) return;
   state.with_scan([&](ScanState& scan) {
@@ -71,10 +72,9 @@ std::expected<std::string, std::string> checked_scan_root(const std::string& pat
   if (!domain::is_absolute_path(path)) {
     return std::unexpected("Please choose a folder using the folder picker.");
   }
-  const auto canonical = domain::canonicalize(path);
+  const auto canonical = posix::canonicalize(path);
   if (!canonical) return std::unexpected(kFolderNotFound);
-  struct stat st {};
-  if (::stat(canonical->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (!posix::is_directory(*canonical)) {
     return std::unexpected("Scan roots must be folders.");
   }
   if (domain::paths_equal(*canonical, "/")) {
@@ -98,7 +98,7 @@ std::expected<Json, std::string> add_scan_root(AppState& state, const std::strin
 
 std::expected<Json, std::string> remove_scan_root(AppState& state, const std::string& path) {
   if (holds_nul(path)) return std::unexpected(kFolderNotFound);
-  const std::string target = domain::canonicalize(path).value_or(path);
+  const std::string target = posix::canonicalize(path).value_or(path);
   auto saved = state.save_change([&](store::AppData& data) {
     std::erase_if(data.scan_roots, [&](const std::string& root) {
       return domain::paths_equal(root, target) || domain::paths_equal(root, path);

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "domain/file_system.h"
+#include "posix/file_system.h"
 #include "store/store.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
@@ -103,7 +103,7 @@ TEST(AddScanRoot, StoresCanonicalPathsOnceAndSavesThem) {
   AppHarness h;
   testing::make_dirs(h.dir / "real/projects");
   testing::make_symlink(h.dir / "real", h.dir / "linked");
-  const std::string canonical = *domain::canonicalize(h.dir / "real/projects");
+  const std::string canonical = *posix::canonicalize(h.dir / "real/projects");
 
   Json settings = h.ok("add_scan_root", {{"path", h.dir / "linked/projects/"}});
   EXPECT_EQ(settings["scanRoots"], Json::array({canonical}));
@@ -123,7 +123,7 @@ TEST(ScanRoots, APathWithANulIsRefusedNotCutShort) {
   EXPECT_EQ(h.error("add_scan_root", {{"path", cut}}), "That folder could not be found.");
   EXPECT_EQ(h.error("remove_scan_root", {{"path", h.dir / "one" + std::string(1, '\0') + "x"}}),
             "That folder could not be found.");
-  EXPECT_EQ(h.ok("get_settings")["scanRoots"], Json::array({*domain::canonicalize(h.dir / "one")}));
+  EXPECT_EQ(h.ok("get_settings")["scanRoots"], Json::array({*posix::canonicalize(h.dir / "one")}));
 }
 
 TEST(RemoveScanRoot, RemovesByStoredTextWhenTheFolderIsGone) {
@@ -318,7 +318,7 @@ TEST(CheckScanRoot, AnswersAsAddWouldAndChangesNothing) {
   testing::write_file(h.dir / "file", "x");
   const std::string before = h.ok("get_settings").dump();
   EXPECT_EQ(h.ok("check_scan_root", {{"path", h.dir / "linked/projects/"}})["path"],
-            *domain::canonicalize(h.dir / "real/projects"));
+            *posix::canonicalize(h.dir / "real/projects"));
   for (const std::string& refused : {h.dir / "nowhere", h.dir / "file", std::string("/"), std::string("rel")}) {
     EXPECT_EQ(h.error("check_scan_root", {{"path", refused}}), h.error("add_scan_root", {{"path", refused}}))
         << refused;

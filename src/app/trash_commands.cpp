@@ -2,7 +2,7 @@
 
 #include "app/reclaim_commands.h"
 #include "app/restore_commands.h"
-#include "domain/file_system.h"
+#include "posix/clock.h"
 #include "posix/remove_tree.h"
 #include "reclaim/delete_from_trash.h"
 
@@ -19,7 +19,7 @@ DeleteResult delete_one(AppState& state, const RecordKey& key, platform::Trash& 
   if (!record) return {key, std::nullopt, 0, "It is not in the history."};
   auto deleted = reclaim::delete_record(*record, trash);
   if (!deleted) return {key, record->path, 0, deleted.error()};
-  const std::uint64_t deleted_at = domain::now_ms();
+  const std::uint64_t deleted_at = posix::now_ms();
   change_record(state, key, [deleted_at, freed = *deleted](ReclaimRecord& changed) {
     changed.deleted_at_ms = deleted_at;
     changed.freed_bytes = freed;

@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
 #include "domain/json_text.h"
+#include "posix/clock.h"
+#include "posix/file_system.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
 #include "support/harness_test.h"
@@ -113,7 +114,7 @@ TEST_F(DeleteFromTrashTest, RefusesWhatIsNotTheMovedFolderAndDeletesNothingElse)
       {"entry gone", [this] { std::filesystem::remove_all(entry(0)); }, "It is no longer in the Trash."},
       {"record edited to point at another path",
        [this, &precious] {
-         const auto identity = domain::dir_identity(precious);
+         const auto identity = posix::dir_identity(precious);
          edit_records(h->data_file, key(0), [&](Json& record) {
            record["trashPath"] = precious;
            record["pathDev"] = identity->dev;
@@ -178,7 +179,7 @@ TEST_F(DeleteFromTrashTest, RefusesBadRequestsAndRunsNeverDuringAScan) {
 }
 
 TEST_F(DeleteFromTrashTest, DeletesWhatIsOldEnoughAtStartAndTellsThePageOnce) {
-  const std::uint64_t two_days_ago = domain::now_ms() - 2 * kDayMs;
+  const std::uint64_t two_days_ago = posix::now_ms() - 2 * kDayMs;
   const Json old_key = {{"itemId", records[0]["itemId"]}, {"timestampMs", two_days_ago}};
   edit_records(h->data_file, key(0), [&](Json& record) { record["timestampMs"] = two_days_ago; });
   const struct {

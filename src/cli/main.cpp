@@ -14,8 +14,8 @@
 #include "cli/commands.h"
 #include "cli/format.h"
 #include "cli/help.h"
-#include "domain/file_system.h"
 #include "platform/system_services.h"
+#include "posix/clock.h"
 #include "store/store.h"
 
 namespace {
@@ -108,9 +108,9 @@ int run(const cli::Invocation& invocation, platform::SystemServices& system, con
                                {*system.trash, *system.reveal, *system.process_runner}, events);
   std::error_code no_folder;
   cli::Context context{
-      application,      events,           std::cin,          std::cout,
-      std::cerr,        terminal_facts(), system.paths.home, std::filesystem::current_path(no_folder).string(),
-      domain::now_ms(), hold_interrupts};
+      application,     events,           std::cin,          std::cout,
+      std::cerr,       terminal_facts(), system.paths.home, std::filesystem::current_path(no_folder).string(),
+      posix::now_ms(), hold_interrupts};
   return std::visit(CommandRunner{context}, invocation);
 }
 

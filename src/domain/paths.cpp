@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "domain/file_system.h"
-
 namespace quillbay::domain {
 
 std::vector<std::string_view> path_components(std::string_view path) {
@@ -56,20 +54,9 @@ std::optional<std::string> parent_path(std::string_view path) {
   return parent;
 }
 
-std::vector<std::string> canonical_or_given(const std::vector<std::string>& paths) {
-  std::vector<std::string> canonical;
-  canonical.reserve(paths.size());
-  for (const std::string& path : paths) canonical.push_back(canonicalize(path).value_or(path));
-  return canonical;
-}
-
 bool is_within_any(std::string_view canonical_path, const std::vector<std::string>& canonical_roots) {
   return std::any_of(canonical_roots.begin(), canonical_roots.end(),
                      [canonical_path](const std::string& root) { return path_is_within(canonical_path, root); });
-}
-
-bool is_under_any(const std::string& path, const std::vector<std::string>& roots) {
-  return is_within_any(canonicalize(path).value_or(path), canonical_or_given(roots));
 }
 
 }  // namespace quillbay::domain

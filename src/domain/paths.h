@@ -34,13 +34,8 @@ std::string join_path(std::string_view base, std::string_view name);
 std::string_view last_component(std::string_view path);
 std::optional<std::string> parent_path(std::string_view path);
 
-// Whether `path` lies inside (or equals) one of `roots`, comparing
-// canonical forms where they can be had and the given forms otherwise.
-bool is_under_any(const std::string& path, const std::vector<std::string>& roots);
-
-// The same in two steps, for many paths against the same roots: the roots
-// are resolved once, and the resolving can happen outside a lock.
-std::vector<std::string> canonical_or_given(const std::vector<std::string>& paths);
+// Whether the canonical path lies inside (or equals) one of the canonical
+// roots (posix::canonical_or_given resolves them).
 bool is_within_any(std::string_view canonical_path, const std::vector<std::string>& canonical_roots);
 
 }  // namespace quillbay::domain

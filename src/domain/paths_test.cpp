@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture_tree.h"
-#include "support/temp_dir.h"
-
 namespace quillbay::domain {
 namespace {
 
@@ -40,19 +37,6 @@ TEST(Paths, ParentLastComponentAndTraversal) {
   EXPECT_FALSE(has_parent_reference("/u//app/./node_modules"));
   EXPECT_EQ(join_path("/", "a"), "/a");
   EXPECT_EQ(join_path("/x", "a"), "/x/a");
-}
-
-TEST(IsUnderAny, ComparesByComponentsAndCanonicalForms) {
-  testing::TempDir dir;
-  testing::make_dirs(dir / "a/b/c");
-  testing::make_dirs(dir / "a/bc");
-  testing::make_symlink(dir / "a", dir / "link");
-  EXPECT_TRUE(is_under_any(dir / "a/b/c", {dir / "x", dir / "a/b"}));
-  EXPECT_TRUE(is_under_any(dir / "a/b", {dir / "a/b/"}));
-  EXPECT_FALSE(is_under_any(dir / "a/bc", {dir / "a/b"}));
-  EXPECT_TRUE(is_under_any(dir / "link/b/c", {dir / "a"}));
-  EXPECT_TRUE(is_under_any("/gone/x/y", {"/gone/x"}));  // missing paths compare as given
-  EXPECT_FALSE(is_under_any(dir / "a", {}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/file_system.h"
+#include "domain/dir_identity.h"
 #include "domain/json_text.h"
 
 namespace quillbay::domain {

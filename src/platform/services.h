@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/file_system.h"
+#include "domain/dir_identity.h"
 
 namespace quillbay::platform {
 

@@ -16,19 +16,20 @@
 #include <thread>
 #include <vector>
 
-#include "domain/file_system.h"
-#include "domain/unique_fd.h"
+#include "posix/file_system.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::posix {
 namespace {
 
-using domain::UniqueFd;
+using posix::UniqueFd;
 
 constexpr int kOpenDir = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Whether `name` in the open folder `parent` is the folder `expected`.
 bool names_folder(int parent, const std::string& name, const domain::DirIdentity& expected) {
-  const auto found = domain::dir_identity_at(parent, name);
+  const auto found = posix::dir_identity_at(parent, name);
   return found && domain::is_same_folder(expected, *found);
 }
 
@@ -49,7 +50,7 @@ struct Job {
   std::string name;
 };
 
-// The device of `details` in the form stat gives (and domain::device_number keeps).
+// The device of `details` in the form stat gives (and posix::device_number keeps).
 std::uint64_t statx_dev(const struct statx& details) {
   return static_cast<std::uint64_t>(makedev(details.stx_dev_major, details.stx_dev_minor));
 }
@@ -110,7 +111,7 @@ class Removal {
     holder.keeps_content.store(true, std::memory_order_relaxed);
     const std::lock_guard lock(mutex_);
     ++leftovers_.refused;
-    if (leftovers_.first_error.empty()) leftovers_.first_error = domain::error_text(error);
+    if (leftovers_.first_error.empty()) leftovers_.first_error = posix::error_text(error);
   }
 
   void keep_mount(Folder& holder) {
@@ -271,28 +272,28 @@ std::expected<void, RemovalFailure> remove_tree_at(int parent_fd, const std::str
     return failure(Reason::Other, "not the name of an entry");
   }
   UniqueFd parent(::fcntl(parent_fd, F_DUPFD_CLOEXEC, 0));
-  if (!parent) return failure(Reason::Other, domain::error_text(errno));
+  if (!parent) return failure(Reason::Other, posix::error_text(errno));
   UniqueFd fd(::openat(parent.get(), name.c_str(), kOpenDir));
   if (!fd) {
     if (errno == ENOENT) return failure(Reason::Missing);
     if (errno == ELOOP || errno == ENOTDIR) return failure(Reason::Replaced);
-    return failure(Reason::Other, domain::error_text(errno));
+    return failure(Reason::Other, posix::error_text(errno));
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return failure(Reason::Other, domain::error_text(errno));
+  if (::fstat(fd.get(), &st) != 0) return failure(Reason::Other, posix::error_text(errno));
   // The folder opened is the one the name still gives, and that one is the
   // folder expected, stamp included.
-  if (domain::device_number(st) != expected.dev || st.st_ino != expected.ino ||
+  if (posix::device_number(st) != expected.dev || st.st_ino != expected.ino ||
       !names_folder(parent.get(), name, expected)) {
     return failure(Reason::Replaced);
   }
   struct statx details {};
   struct stat parent_st {};
   if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_INO, &details) != 0 || ::fstat(parent.get(), &parent_st) != 0) {
-    return failure(Reason::Other, domain::error_text(errno));
+    return failure(Reason::Other, posix::error_text(errno));
   }
   const std::uint64_t tree_dev = statx_dev(details);
-  if (is_mount_root(details, domain::device_number(parent_st))) {
+  if (is_mount_root(details, posix::device_number(parent_st))) {
     return failure(Reason::Other, "it is a mounted volume");
   }
 
@@ -310,7 +311,7 @@ unsigned removal_threads() { return std::clamp(std::thread::hardware_concurrency
 
 std::expected<std::uint64_t, std::string> available_bytes(const std::string& path) {
   struct statvfs fs {};
-  if (::statvfs(path.c_str(), &fs) != 0) return std::unexpected(domain::error_text(errno));
+  if (::statvfs(path.c_str(), &fs) != 0) return std::unexpected(posix::error_text(errno));
   return std::uint64_t{fs.f_bavail} * std::uint64_t{fs.f_frsize};
 }
 

@@ -7,7 +7,7 @@
 #include <expected>
 #include <string>
 
-#include "domain/file_system.h"
+#include "domain/dir_identity.h"
 
 namespace quillbay::posix {
 

@@ -1,4 +1,5 @@
 #include "posix/remove_tree.h"
+#include "posix/file_system.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -9,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/unique_fd.h"
+#include "posix/unique_fd.h"
 #include "support/mounts.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -21,12 +22,12 @@ namespace support = quillbay::testing;
 using Reason = RemovalFailure::Reason;
 
 domain::DirIdentity identity_of(const std::string& path) {
-  return domain::dir_identity(path).value_or(domain::DirIdentity{});
+  return posix::dir_identity(path).value_or(domain::DirIdentity{});
 }
 
 std::expected<void, RemovalFailure> remove(const std::string& parent, const std::string& name,
                                            const domain::DirIdentity& expected, unsigned threads = 2) {
-  const domain::UniqueFd fd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd fd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   EXPECT_TRUE(fd) << parent;
   return remove_tree_at(fd.get(), name, expected, threads);
 }
@@ -124,7 +125,7 @@ TEST(RemoveTree, LeavesAMountInsideAndAllItHoldsAndRemovesTheRest) {
     support::write_file(entry + "/b/c.txt", "gone");
     support::make_dirs(entry + "/a/mnt");
     const support::Mount mount(c.source, entry + "/a/mnt", c.type, c.flags);
-    ASSERT_TRUE(mount.mounted()) << "mounting needs root: " << domain::error_text(errno);
+    ASSERT_TRUE(mount.mounted()) << "mounting needs root: " << posix::error_text(errno);
     if (!c.type) {
       ASSERT_TRUE(support::exists(entry + "/a/mnt/kept.txt"));
     }

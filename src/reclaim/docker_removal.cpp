@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "domain/file_system.h"
 #include "domain/text.h"
+#include "posix/clock.h"
 #include "scanners/docker.h"
 #include "scanners/docker_items.h"
 
@@ -73,7 +73,7 @@ std::vector<std::string> docker_removal_argv(const std::string& tool, const doma
 ReclaimOutcome remove_docker_objects(const DockerRemovalRun& run) {
   ReclaimOutcome outcome;
   // One removal is one operation: its records share its time.
-  const std::uint64_t timestamp = domain::now_ms();
+  const std::uint64_t timestamp = posix::now_ms();
   // Docker's usage after one removal is the usage before the next.
   std::optional<std::uint64_t> usage = docker_usage_total(run.runner, run.tool, run.timeout);
   for (const domain::ScanItem& item : run.items) {

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cerrno>
 
-#include "domain/file_system.h"
 #include "domain/text.h"
+#include "posix/clock.h"
+#include "posix/file_system.h"
+#include "posix/stat.h"
 #include "walk/walk.h"
 
 namespace quillbay::reclaim {
@@ -16,13 +18,11 @@ constexpr const char* kChangedAfterValidation = "The path changed after validati
 
 // The last look at the folder immediately before the move.
 std::expected<void, std::string> final_check(const ValidatedTarget& target) {
-  struct stat st {};
-  if (::lstat(target.canonical_path.c_str(), &st) != 0) {
-    return std::unexpected("Could not inspect item: " + domain::error_text(errno));
-  }
-  if (S_ISLNK(st.st_mode)) return std::unexpected("The path became a symlink; refusing to follow it.");
-  if (!S_ISDIR(st.st_mode)) return std::unexpected("The item is no longer a directory.");
-  const auto found = domain::dir_identity(target.canonical_path);
+  const auto st = posix::lstat_path(target.canonical_path);
+  if (!st) return std::unexpected("Could not inspect item: " + posix::error_text(errno));
+  if (S_ISLNK(st->st_mode)) return std::unexpected("The path became a symlink; refusing to follow it.");
+  if (!S_ISDIR(st->st_mode)) return std::unexpected("The item is no longer a directory.");
+  const auto found = posix::dir_identity(target.canonical_path);
   if (!found || !domain::is_same_folder(target.identity, *found)) {
     return std::unexpected(kChangedAfterValidation);
   }
@@ -56,7 +56,7 @@ std::expected<Moved, std::string> reclaim_one(const ReclaimRun& run, std::size_t
 
 ReclaimOutcome reclaim_items_with_progress(const ReclaimRun& run) {
   ReclaimOutcome outcome;
-  const std::uint64_t timestamp = run.operation_ms.value_or(domain::now_ms());
+  const std::uint64_t timestamp = run.operation_ms.value_or(posix::now_ms());
   for (std::size_t index = 0; index < run.items.size(); ++index) {
     if (run.hooks.before_item) run.hooks.before_item(index);
     const domain::ScanItem& item = run.items[index];

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "posix/file_system.h"
 #include "reclaim/hold.h"
 #include "support/app_harness.h"
 #include "support/failing_allocation.h"
@@ -21,7 +21,7 @@ domain::ScanItem scanned(const std::string& project) {
   item.id = domain::item_id(item.category, item.path);
   item.eligible = item.cleanup_supported = true;
   item.size_bytes = 7;
-  const auto identity = domain::dir_identity(item.path);
+  const auto identity = posix::dir_identity(item.path);
   domain::record_identity(item, *identity);
   return item;
 }

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
+#include "posix/file_system.h"
 
 namespace quillbay::reclaim {
 namespace {
@@ -36,7 +36,7 @@ std::vector<std::string> recorded_paths(const std::string& path) {
   const auto parent = domain::parent_path(path);
   const std::string_view name = domain::last_component(path);
   if (!parent || name.empty()) return paths;
-  if (const auto canonical_parent = domain::canonicalize(*parent)) {
+  if (const auto canonical_parent = posix::canonicalize(*parent)) {
     std::string resolved = domain::join_path(*canonical_parent, name);
     if (resolved != path) paths.push_back(std::move(resolved));
   }

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
 #include "domain/places.h"
 #include "domain/text.h"
+#include "posix/file_system.h"
+#include "posix/stat.h"
 #include "scanners/kinds.h"
 #include "scanners/source_tree.h"
 #include "scanners/toolchains.h"
@@ -21,7 +22,7 @@ namespace {
 using domain::ScanCategory;
 using domain::ScanItem;
 
-std::string canonical_or_given(const std::string& path) { return domain::canonicalize(path).value_or(path); }
+std::string canonical_or_given(const std::string& path) { return posix::canonicalize(path).value_or(path); }
 
 bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -62,7 +63,7 @@ std::expected<void, std::string> check_build_output(const ScanItem& item, const 
   if (!scanners::kinds::has_project_markers(*project, **rule)) {
     return std::unexpected("The owning project no longer has " + marker_list(**rule) + "; not removing.");
   }
-  if (!domain::is_under_any(canonical, scan_roots)) {
+  if (!posix::is_under_any(canonical, scan_roots)) {
     return std::unexpected("The item is no longer inside a configured scan folder.");
   }
   return {};
@@ -101,16 +102,16 @@ std::expected<void, std::string> check_category(const ScanItem& item, const std:
     }
     const auto parent = domain::parent_path(canonical);
     if (!parent) return std::unexpected("node_modules has no parent directory.");
-    struct stat manifest {};
-    if (::lstat(domain::join_path(*parent, "package.json").c_str(), &manifest) != 0 || !S_ISREG(manifest.st_mode)) {
+    const auto manifest = posix::lstat_path(domain::join_path(*parent, "package.json"));
+    if (!manifest || !S_ISREG(manifest->st_mode)) {
       return std::unexpected("The owning project no longer has a package.json; not removing.");
     }
-    if (!domain::is_under_any(canonical, scan_roots)) {
+    if (!posix::is_under_any(canonical, scan_roots)) {
       return std::unexpected("The item is no longer inside a configured scan folder.");
     }
     return {};
   }
-  const auto derived_data = domain::canonicalize(domain::derived_data_folder(home));
+  const auto derived_data = posix::canonicalize(domain::derived_data_folder(home));
   if (!derived_data) return std::unexpected("DerivedData directory not found.");
   // Linked to "/" or the home folder, DerivedData's children are the
   // system's or the user's own folders.
@@ -152,32 +153,31 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
   }
 
   const std::string gone = "The item no longer exists at its original location.";
-  struct stat first {};
-  if (::lstat(path.c_str(), &first) != 0) return std::unexpected(gone);
+  const auto first_stat = posix::lstat_path(path);
+  if (!first_stat) return std::unexpected(gone);
+  const struct stat& first = *first_stat;
   if (S_ISLNK(first.st_mode)) {
     return std::unexpected("The path is now a symlink; refusing to follow it.");
   }
   if (!S_ISDIR(first.st_mode)) return std::unexpected("The item is no longer a directory.");
   const auto recorded = domain::recorded_identity(item);
   if (!recorded) return std::unexpected("Item identity is missing; rescan and try again.");
-  const auto found = domain::dir_identity(path);
-  if (!found || !domain::is_same_folder(*recorded, *found) || found->dev != domain::device_number(first) ||
+  const auto found = posix::dir_identity(path);
+  if (!found || !domain::is_same_folder(*recorded, *found) || found->dev != posix::device_number(first) ||
       found->ino != static_cast<std::uint64_t>(first.st_ino)) {
     return std::unexpected("The item at this path changed since the scan; not removing.");
   }
 
-  const auto canonical = domain::canonicalize(path);
+  const auto canonical = posix::canonicalize(path);
   if (!canonical) return std::unexpected(gone);
-  struct stat second {};
-  if (::lstat(path.c_str(), &second) != 0) return std::unexpected(gone);
-  if (S_ISLNK(second.st_mode)) {
+  const auto second = posix::lstat_path(path);
+  if (!second) return std::unexpected(gone);
+  if (S_ISLNK(second->st_mode)) {
     return std::unexpected("The path became a symlink during validation; refusing to continue.");
   }
-  struct stat resolved {};
-  if (::lstat(canonical->c_str(), &resolved) != 0) {
-    return std::unexpected("Could not inspect item: " + domain::error_text(errno));
-  }
-  if (!same_identity(resolved, first)) {
+  const auto resolved = posix::lstat_path(*canonical);
+  if (!resolved) return std::unexpected("Could not inspect item: " + posix::error_text(errno));
+  if (!same_identity(*resolved, first)) {
     return std::unexpected("The path changed during validation; refusing to continue.");
   }
 

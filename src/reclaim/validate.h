@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/file_system.h"
+#include "domain/dir_identity.h"
 #include "domain/records.h"
 #include "domain/tool_environment.h"
 

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
 #include "reclaim/validate.h"
 #include "scanners/cache_tag.h"

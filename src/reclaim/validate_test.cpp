@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
+#include "posix/file_system.h"
 #include "support/fixture_tree.h"
 #include "support/validate_fixture.h"
 
@@ -33,7 +33,7 @@ TEST_F(ValidateTest, AcceptsAProjectAndGivesItsCanonicalPathAndIdentity) {
   const ScanItem scanned = project(root + "/app");
   const auto target = validate_target(scanned, home, roots);
   ASSERT_TRUE(target.has_value()) << target.error();
-  EXPECT_EQ(target->canonical_path, *domain::canonicalize(root + "/app/node_modules"));
+  EXPECT_EQ(target->canonical_path, *posix::canonicalize(root + "/app/node_modules"));
   EXPECT_EQ(target->identity, domain::recorded_identity(scanned));
 }
 
@@ -87,7 +87,7 @@ TEST_F(ValidateTest, RefusesFoldersThatChangedOnDisk) {
   testing::make_dirs(root + "/recreated/new");  // made first, so its inode differs
   std::filesystem::remove_all(recreated.path);
   std::filesystem::rename(root + "/recreated/new", recreated.path);
-  ASSERT_NE(domain::dir_identity(recreated.path)->ino, *recreated.path_ino);
+  ASSERT_NE(posix::dir_identity(recreated.path)->ino, *recreated.path_ino);
   std::filesystem::remove(root + "/no-manifest/package.json");
   std::filesystem::remove(root + "/linked-manifest/package.json");
   testing::write_file(dir / "real-package.json", "{}");

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "domain/paths.h"
+#include "posix/clock.h"
 #include "reclaim/execute.h"
 #include "reclaim/validate.h"
 #include "scan/run_scan.h"
@@ -199,7 +200,7 @@ TEST_F(RealLayouts, ACargoTargetReportsItsNewestContentsAndItsUniqueBytes) {
   const std::string target = cargo_build(dev + "/crate");
   // The folder itself looks years old; its contents were built just now.
   testing::set_mtime(target, 1400000000, 0);
-  const auto built_after = domain::now_ms() - 10 * 60 * 1000;
+  const auto built_after = posix::now_ms() - 10 * 60 * 1000;
 
   const ScanOutput output = scan({dev});
   ASSERT_EQ(output.items.size(), 1u);

@@ -10,8 +10,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "domain/file_system.h"
-#include "domain/unique_fd.h"
+#include "posix/clock.h"
+#include "posix/open.h"
+#include "posix/unique_fd.h"
 #include "scan/overlaps.h"
 #include "scanners/caches.h"
 #include "scanners/js.h"
@@ -25,7 +26,7 @@ namespace {
 // A scan root must be a directory itself that can be listed (a link to one
 // is not scanned); why it cannot be scanned otherwise.
 std::optional<domain::RootProblem> root_problem(const std::string& path) {
-  const domain::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const posix::UniqueFd fd = posix::open_path(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd) return std::nullopt;
   // ELOOP: a link; ENOTDIR: a file or a missing parent folder.
   return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? domain::RootProblem::NotFound
@@ -56,7 +57,7 @@ void append_unique(ScanOutput& output, scanners::ScannerOutput found, std::unord
 ScanOutput run_scan(const ScanInputs& inputs) {
   ScanOutput output;
   output.scan_id = inputs.scan_id;
-  output.started_at_ms = domain::now_ms();
+  output.started_at_ms = posix::now_ms();
   scanners::ProgressContext progress(inputs.scan_id, inputs.events, inputs.cancel);
   const auto cancelled = [&inputs] { return inputs.cancel.load(std::memory_order_relaxed); };
 
@@ -101,7 +102,7 @@ ScanOutput run_scan(const ScanInputs& inputs) {
   drop_nested_items(output.items);
 
   output.cancelled = cancelled();
-  output.finished_at_ms = domain::now_ms();
+  output.finished_at_ms = posix::now_ms();
   return output;
 }
 

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "domain/file_system.h"
+#include "posix/clock.h"
 #include "scanners/js.h"
 #include "scanners/xcode.h"
 #include "support/fixture_tree.h"
@@ -79,9 +79,9 @@ std::uint64_t total_bytes(const std::vector<domain::ScanItem>& items) {
 TEST(RunScan, RunsThePhasesInOrderWithTheirEvents) {
   Fixture fixture;
   testing::RecordingSink sink;
-  const std::uint64_t before = domain::now_ms();
+  const std::uint64_t before = posix::now_ms();
   const ScanOutput output = run({fixture.root}, fixture.home, sink);
-  const std::uint64_t after = domain::now_ms();
+  const std::uint64_t after = posix::now_ms();
 
   // Each phase gives what its scanner gives on its own, in the same order.
   testing::RecordingSink unused;

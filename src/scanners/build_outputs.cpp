@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "domain/item_id.h"
-#include "domain/unique_fd.h"
+#include "posix/open.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 #include "scanners/js.h"
 #include "scanners/manifest_names.h"
 #include "scanners/progress.h"
@@ -14,7 +16,7 @@ namespace quillbay::scanners {
 namespace {
 
 std::string project_name(const std::string& project_path) {
-  const domain::UniqueFd folder(::open(project_path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const posix::UniqueFd folder = posix::open_path(project_path, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder) {
     if (auto name = manifest_name(folder.get())) return std::move(*name);
   }
@@ -22,9 +24,9 @@ std::string project_name(const std::string& project_path) {
 }
 
 std::optional<std::uint64_t> own_mtime(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return domain::mtime_ms(st);
+  const auto st = posix::lstat_path(path);
+  if (!st) return std::nullopt;
+  return posix::mtime_ms(*st);
 }
 
 }  // namespace

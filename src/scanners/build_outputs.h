@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "domain/file_system.h"
+#include "domain/dir_identity.h"
 #include "domain/records.h"
 #include "scanners/kinds.h"
 #include "walk/walk.h"

@@ -7,23 +7,21 @@
 #include <array>
 #include <cerrno>
 
-#include "domain/unique_fd.h"
+#include "posix/file_io.h"
+#include "posix/open.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::scanners {
 
 bool is_cache_tag(int dir_fd, const char* tag) {
-  const domain::UniqueFd file(::openat(dir_fd, tag, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st {};
-  if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const posix::UniqueFd file = posix::open_at(dir_fd, tag, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (!file) return false;
+  const auto st = posix::stat_fd(file.get());
+  if (!st || !S_ISREG(st->st_mode)) return false;
   std::array<char, kCacheTagSignature.size()> start{};
-  std::size_t filled = 0;
-  while (filled < start.size()) {
-    const ssize_t got = ::read(file.get(), start.data() + filled, start.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    filled += static_cast<std::size_t>(got);
-  }
-  return std::string_view(start.data(), start.size()) == kCacheTagSignature;
+  const auto filled = posix::read_up_to(file.get(), start);
+  return filled && *filled == start.size() && std::string_view(start.data(), start.size()) == kCacheTagSignature;
 }
 
 }  // namespace quillbay::scanners

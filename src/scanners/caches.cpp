@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/text.h"
-#include "domain/unique_fd.h"
+#include "posix/file_system.h"
+#include "posix/open.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 #include "scanners/source_tree.h"
 #include "scanners/toolchains.h"
 #include "walk/walk.h"
@@ -38,10 +40,13 @@ enum class Verdict { Absent, Refused, Offered };
 // A folder found through a "*" place is no cache without the tool's
 // layout, whatever else it is: only one with it is reported if refused.
 Verdict judge_place(const std::string& path, const kinds::Place& place, const KeptFolders& kept, struct stat& st) {
-  const domain::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder || ::fstat(folder.get(), &st) != 0) return Verdict::Absent;
+  const posix::UniqueFd folder = posix::open_path(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (!folder) return Verdict::Absent;
+  const auto opened = posix::stat_fd(folder.get());
+  if (!opened) return Verdict::Absent;
+  st = *opened;
   if (place.depth > 0 && !kinds::holds_evidence(folder.get(), ".", place.evidence)) return Verdict::Absent;
-  const auto canonical = domain::canonicalize(path);
+  const auto canonical = posix::canonicalize(path);
   if (!canonical || kept.is_or_holds_one(path) || never_an_item(folder.get(), *canonical, kept)) {
     return Verdict::Refused;
   }
@@ -55,7 +60,7 @@ std::vector<std::string> named_places(const std::string& home, const domain::Too
   std::vector<std::string> places;
   for (const kinds::KindRule& rule : kinds::all_rules()) {
     for (const kinds::Place& place : kinds::cache_places(rule, home, environment)) {
-      if (place.depth == 0) places.push_back(domain::canonicalize(place.path).value_or(place.path));
+      if (place.depth == 0) places.push_back(posix::canonicalize(place.path).value_or(place.path));
     }
   }
   return places;
@@ -65,14 +70,14 @@ std::vector<std::string> named_places(const std::string& home, const domain::Too
 // rule that names its tool (~/.cache/uv is the uv cache, not just tagged).
 bool claimed_by_a_named_place(const std::string& path, const std::vector<std::string>& named) {
   const std::vector<std::string> found{path};
-  return std::ranges::any_of(named, [&found](const std::string& place) { return domain::is_under_any(place, found); });
+  return std::ranges::any_of(named, [&found](const std::string& place) { return posix::is_under_any(place, found); });
 }
 
 domain::ScanItem cache_item(const kinds::KindRule& rule, const kinds::PlaceFolder& found, const struct stat& st,
                             const walk::DirSize& size) {
   const std::string& path = found.path;
   // A cache is in use when something in it changed, whatever its own time.
-  const auto own_time = domain::mtime_ms(st);
+  const auto own_time = posix::mtime_ms(st);
   domain::ScanItem item;
   item.id = domain::item_id(domain::ScanCategory::ToolCache, path);
   item.name = kinds::cache_item_name(rule, domain::to_text_lossy(found.matched));
@@ -86,7 +91,7 @@ domain::ScanItem cache_item(const kinds::KindRule& rule, const kinds::PlaceFolde
   item.cleanup_supported = true;
   item.eligible = true;
   item.access_error = lower_bound_note(size.unreadable);
-  if (const auto identity = domain::dir_identity(path)) domain::record_identity(item, *identity);
+  if (const auto identity = posix::dir_identity(path)) domain::record_identity(item, *identity);
   item.kind = std::string(rule.kind);
   return item;
 }

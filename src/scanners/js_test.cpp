@@ -8,7 +8,6 @@
 #include <functional>
 #include <set>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "support/fixture_tree.h"
 #include "support/recording_sink.h"

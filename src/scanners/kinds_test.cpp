@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "posix/file_system.h"
 #include "scanners/cache_tag.h"
 #include "scanners/caches.h"
 #include "scanners/js.h"
@@ -256,7 +256,7 @@ TEST(ProjectWalkKinds, BuildsTheBuildOutputItem) {
   const auto& rust = output.items[0].path == target ? output.items[0] : output.items[1];
   const auto& python = output.items[0].path == target ? output.items[1] : output.items[0];
 
-  const auto identity = domain::dir_identity(target);
+  const auto identity = posix::dir_identity(target);
   ASSERT_TRUE(identity);
   EXPECT_EQ(rust.id, domain::item_id(domain::ScanCategory::BuildOutput, target));
   EXPECT_EQ(rust.name, "rusty");

@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "domain/file_io.h"
 #include "domain/json_text.h"
 #include "domain/records.h"
 #include "domain/text.h"
-#include "domain/unique_fd.h"
+#include "posix/file_io.h"
+#include "posix/open.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::scanners {
 namespace {
@@ -40,9 +41,9 @@ std::optional<std::string_view> quoted_value(std::string_view text) {
 
 std::optional<std::string> read_small_file(int folder_fd, const char* name) {
   // O_NONBLOCK: a file swapped for a pipe since the listing must not hang the scan.
-  const domain::UniqueFd file(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const posix::UniqueFd file = posix::open_at(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (!file) return std::nullopt;
-  auto contents = domain::read_all(file.get(), kMaxManifestBytes);
+  auto contents = posix::read_all(file.get(), kMaxManifestBytes);
   if (!contents) return std::nullopt;
   return std::move(*contents);
 }

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
+#include "posix/file_system.h"
 #include "scanners/js.h"
 #include "scanners/xcode.h"
 #include "support/fixture_tree.h"
@@ -79,7 +79,7 @@ TEST(ScannerContract, BuildsAMeasuredItemAndItsEvent) {
     ASSERT_EQ(output.items.size(), 1u);
     const domain::ScanItem& item = output.items[0];
     const auto size = walk::dir_size(path, never);
-    const auto identity = domain::dir_identity(path);
+    const auto identity = posix::dir_identity(path);
     ASSERT_TRUE(identity);
     EXPECT_GT(size.bytes, 20000u);
     EXPECT_EQ(item.id, domain::item_id(scanner.category, path));

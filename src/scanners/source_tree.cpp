@@ -7,10 +7,12 @@
 #include <array>
 #include <memory>
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
-#include "domain/unique_fd.h"
-#include "walk/listing.h"
+#include "posix/file_system.h"
+#include "posix/listing.h"
+#include "posix/open.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::scanners {
 namespace {
@@ -56,8 +58,8 @@ bool matches_build_file(std::string_view name) {
 
 bool is_folder(int folder_fd, const char* name, unsigned char type) {
   if (type != DT_UNKNOWN) return type == DT_DIR;
-  struct stat st {};
-  return ::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  const auto st = posix::stat_at(folder_fd, name);
+  return st && S_ISDIR(st->st_mode);
 }
 
 bool is_system_folder(std::string_view path) {
@@ -72,7 +74,7 @@ KeptFolders::KeptFolders(std::string_view home, std::span<const std::string> sca
   const auto keep = [this](const std::string& folder) {
     if (folder.empty()) return;
     folders_.push_back(folder);
-    if (auto canonical = domain::canonicalize(folder); canonical && *canonical != folder) {
+    if (auto canonical = posix::canonicalize(folder); canonical && *canonical != folder) {
       folders_.push_back(std::move(*canonical));
     }
   };
@@ -86,12 +88,12 @@ bool KeptFolders::is_or_holds_one(std::string_view path) const {
 }
 
 std::optional<bool> holds_source_tree_mark(int folder_fd) {
-  const domain::UniqueFd listing(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd listing = posix::open_at(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!listing) return std::nullopt;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
   bool found = false;
-  const bool complete = walk::list_directory(
-      listing.get(), {buffer.get(), walk::kListingBufferBytes}, [&](const char* name, unsigned char type) {
+  const bool complete = posix::list_directory(
+      listing.get(), {buffer.get(), posix::kListingBufferBytes}, [&](const char* name, unsigned char type) {
         if (found) return;
         const std::string_view text = name;
         found = std::ranges::find(kVersionControlNames, text) != kVersionControlNames.end() ||
@@ -110,7 +112,7 @@ std::optional<std::string_view> never_an_item(int folder_fd, std::string_view pa
 }
 
 std::optional<std::string_view> never_an_item(const std::string& path, const KeptFolders& kept) {
-  const domain::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const posix::UniqueFd folder = posix::open_path(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (!folder) return kCannotCheckMessage;
   return never_an_item(folder.get(), path, kept);
 }

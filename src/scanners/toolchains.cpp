@@ -10,9 +10,11 @@
 
 #include "domain/paths.h"
 #include "domain/text.h"
-#include "domain/unique_fd.h"
+#include "posix/file_io.h"
+#include "posix/listing.h"
+#include "posix/open.h"
+#include "posix/unique_fd.h"
 #include "scanners/manifest_names.h"
-#include "walk/listing.h"
 
 namespace quillbay::scanners::toolchains {
 namespace {
@@ -55,7 +57,7 @@ std::vector<std::string> words(std::string_view text) {
 std::optional<std::string> read_file(const std::string& path) {
   const auto parent = domain::parent_path(path);
   if (!parent) return std::nullopt;
-  const domain::UniqueFd folder(::open(parent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd folder = posix::open_path(*parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (!folder) return std::nullopt;
   return read_small_file(folder.get(), std::string(domain::last_component(path)).c_str());
 }
@@ -91,15 +93,15 @@ std::vector<std::string> specs_of(Versions manager, std::string_view name, std::
 // The real folders in `folder`: the installed versions beside one.
 std::vector<std::string> installed(const std::string& folder) {
   std::vector<std::string> names;
-  const domain::UniqueFd listing(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd listing = posix::open_path(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!listing) return names;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
-  walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes},
-                       [&](const char* name, unsigned char type) {
-                         if (kinds::listed_entry_type(listing.get(), name, type) == kinds::EntryType::Folder) {
-                           names.emplace_back(name);
-                         }
-                       });
+  const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
+  posix::list_directory(listing.get(), {buffer.get(), posix::kListingBufferBytes},
+                        [&](const char* name, unsigned char type) {
+                          if (kinds::listed_entry_type(listing.get(), name, type) == kinds::EntryType::Folder) {
+                            names.emplace_back(name);
+                          }
+                        });
   return names;
 }
 
@@ -290,12 +292,9 @@ std::optional<std::string> default_reason(const kinds::KindRule& rule, std::stri
     }
     case Versions::Sdkman: {
       // $SDKMAN_DIR/candidates/<candidate>/<version>, beside the link "current".
-      std::array<char, 4096> target{};
-      const ssize_t length =
-          ::readlink(domain::join_path(*folder, "current").c_str(), target.data(), target.size() - 1);
-      if (length <= 0) return std::nullopt;
-      const std::string_view current(target.data(), static_cast<std::size_t>(length));
-      if (domain::last_component(current) == domain::last_component(path)) {
+      const auto current = posix::read_link(domain::join_path(*folder, "current"));
+      if (!current) return std::nullopt;
+      if (domain::last_component(*current) == domain::last_component(path)) {
         return "SDKMAN's current version of " + text(domain::last_component(*folder));
       }
       return std::nullopt;

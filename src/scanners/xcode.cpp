@@ -8,14 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "domain/file_io.h"
-#include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/places.h"
 #include "domain/text.h"
-#include "domain/unique_fd.h"
-#include "walk/listing.h"
+#include "posix/file_io.h"
+#include "posix/file_system.h"
+#include "posix/listing.h"
+#include "posix/open.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 #include "walk/walk.h"
 
 namespace quillbay::scanners::xcode {
@@ -43,7 +45,7 @@ struct Entry {
 };
 
 EntryType entry_type(int dir_fd, const char* name, unsigned char type) {
-  const auto is_directory = domain::entry_is_directory(dir_fd, name, type);
+  const auto is_directory = posix::entry_is_directory(dir_fd, name, type);
   if (!is_directory) return EntryType::Unknown;
   return *is_directory ? EntryType::Directory : EntryType::Other;
 }
@@ -54,13 +56,14 @@ EntryType entry_type(int dir_fd, const char* name, unsigned char type) {
 // whole listing first keeps the folder open only briefly.
 std::optional<std::vector<Entry>> list_folder(const std::string& path, bool follow_link) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-  const domain::UniqueFd fd(::open(path.c_str(), flags));
+  const posix::UniqueFd fd = posix::open_path(path, flags);
   if (!fd) return std::nullopt;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
   std::vector<Entry> entries;
-  walk::list_directory(fd.get(), {buffer.get(), walk::kListingBufferBytes}, [&](const char* name, unsigned char type) {
-    entries.push_back({std::string(name), entry_type(fd.get(), name, type)});
-  });
+  posix::list_directory(fd.get(), {buffer.get(), posix::kListingBufferBytes},
+                        [&](const char* name, unsigned char type) {
+                          entries.push_back({std::string(name), entry_type(fd.get(), name, type)});
+                        });
   return entries;
 }
 
@@ -69,17 +72,17 @@ std::optional<std::vector<Entry>> list_folder(const std::string& path, bool foll
 // it would offer the system's or the user's own folders as build products:
 // such a place is listed as nothing and counted as one unreadable place.
 bool is_unsafe_place(const std::string& folder, const std::string& home) {
-  const auto canonical = domain::canonicalize(folder);
+  const auto canonical = posix::canonicalize(folder);
   if (!canonical) return false;
-  return domain::is_too_important_to_move(*canonical, domain::canonicalize(home).value_or(home));
+  return domain::is_too_important_to_move(*canonical, posix::canonicalize(home).value_or(home));
 }
 
 bool cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
 std::optional<std::uint64_t> mtime_following_links(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return domain::mtime_ms(st);
+  const auto st = posix::stat_path(path);
+  if (!st) return std::nullopt;
+  return posix::mtime_ms(*st);
 }
 
 std::string derived_data_name(const std::string& folder_name) {
@@ -105,7 +108,7 @@ domain::ScanItem measured_item(domain::ScanCategory category, const std::string&
   item.size_bytes = size.bytes;
   item.last_modified_ms = mtime_following_links(path);
   item.access_error = lower_bound_note(size.unreadable);
-  set_identity(item, domain::dir_identity(path));
+  set_identity(item, posix::dir_identity(path));
   return item;
 }
 

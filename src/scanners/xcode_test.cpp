@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/places.h"
+#include "posix/file_system.h"
 #include "support/fixture_tree.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
@@ -245,7 +245,7 @@ TEST(Archives, FindsArchivesAtTwoLevelsAndGroupsWithoutThem) {
     EXPECT_EQ(item.has_lockfile, std::nullopt);
     EXPECT_EQ(item.access_error, std::nullopt);
     EXPECT_EQ(item.size_bytes, walk::dir_size(item.path, never).bytes);
-    const auto identity = domain::dir_identity(item.path);
+    const auto identity = posix::dir_identity(item.path);
     ASSERT_TRUE(identity);
     EXPECT_EQ(item.path_dev, identity->dev);
     EXPECT_EQ(item.path_ino, identity->ino);

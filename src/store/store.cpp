@@ -1,10 +1,7 @@
 #include "store/store.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,11 +13,15 @@
 #include <system_error>
 #include <thread>
 
-#include "domain/file_io.h"
-#include "domain/file_system.h"
 #include "domain/paths.h"
 #include "domain/text.h"
-#include "domain/unique_fd.h"
+#include "posix/clock.h"
+#include "posix/file_io.h"
+#include "posix/file_system.h"
+#include "posix/open.h"
+#include "posix/process.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::store {
 namespace {
@@ -39,24 +40,21 @@ enum class ReadOutcome { Missing, Unreadable, Read };
 // Reads the data file without blocking on a FIFO and without following it
 // into a device: only a regular file of bounded size is read.
 ReadOutcome read_file(const std::string& path, std::string& contents) {
-  const domain::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const posix::UniqueFd fd = posix::open_path(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (!fd) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadOutcome::Unreadable;
-  auto text = domain::read_all(fd.get(), kMaxDataFileBytes);
+  const auto st = posix::stat_fd(fd.get());
+  if (!st || !S_ISREG(st->st_mode)) return ReadOutcome::Unreadable;
+  auto text = posix::read_all(fd.get(), kMaxDataFileBytes);
   if (!text) return ReadOutcome::Unreadable;
   contents = std::move(*text);
   return ReadOutcome::Read;
 }
 
-bool exists_no_follow(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool exists_no_follow(const std::string& path) { return posix::lstat_path(path).has_value(); }
 
 bool is_regular_file(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const auto st = posix::stat_path(path);
+  return st && S_ISREG(st->st_mode);
 }
 
 std::string name_only(const std::string& path) {
@@ -70,15 +68,15 @@ std::string name_only(const std::string& path) {
 // fail. Only regular files are kept: nothing is read from a FIFO or a device.
 std::optional<std::string> back_up(const std::string& data_file) {
   if (!is_regular_file(data_file)) return std::nullopt;
-  std::string backup = backup_file_name(data_file, domain::now_ms());
+  std::string backup = backup_file_name(data_file, posix::now_ms());
   if (exists_no_follow(backup)) {
-    backup = second_backup_file_name(data_file, domain::now_ms(), static_cast<long>(::getpid()));
+    backup = second_backup_file_name(data_file, posix::now_ms(), static_cast<long>(posix::current_process_id()));
   }
   std::error_code error;
   std::filesystem::copy_file(data_file, backup, error);
   if (error) {
     std::filesystem::remove(backup, error);  // a partial copy
-    if (::renameat2(AT_FDCWD, data_file.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) != 0) return std::nullopt;
+    if (!posix::rename_not_replacing(data_file, backup)) return std::nullopt;
   }
   return name_only(backup);
 }
@@ -88,7 +86,7 @@ bool process_is_gone(std::string_view pid_text) {
     return false;
   }
   const auto pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
-  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+  return posix::process_is_gone(pid);
 }
 
 // Removes the temporary files of saves whose process is no longer running
@@ -107,14 +105,14 @@ void sweep_stale_temporaries(const std::string& data_file) {
       const std::string_view rest = std::string_view(name).substr(prefix.size());
       stale = process_is_gone(rest.substr(0, rest.find('.')));
     }
-    if (stale) ::unlink((*folder + "/" + name).c_str());
+    if (stale) (void)posix::remove_file(*folder + "/" + name);
   }
 }
 
 std::string unique_suffix() {
   std::random_device random;
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string suffix = "." + std::to_string(::getpid()) + ".";
+  std::string suffix = "." + std::to_string(posix::current_process_id()) + ".";
   for (int i = 0; i < 12; ++i) suffix += kDigits[random() % 16];
   return suffix;
 }
@@ -125,12 +123,12 @@ std::string unique_suffix() {
 class FolderLock {
  public:
   static std::expected<FolderLock, std::string> take(const std::string& data_file) {
-    domain::UniqueFd fd(::open(lock_file_name(data_file).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd) return std::unexpected("could not write data file: " + domain::error_text(errno));
+    posix::UniqueFd fd = posix::open_path(lock_file_name(data_file), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (!fd) return std::unexpected("could not write data file: " + posix::error_text(errno));
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    while (!posix::try_lock_exclusive(fd.get())) {
       if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) return std::unexpected("could not write data file: " + domain::error_text(errno));
+      if (errno != EWOULDBLOCK) return std::unexpected("could not write data file: " + posix::error_text(errno));
       if (std::chrono::steady_clock::now() >= deadline) return std::unexpected(std::string(kLockBusyMessage));
       std::this_thread::sleep_for(kLockRetryPause);
     }
@@ -140,8 +138,8 @@ class FolderLock {
  private:
   static constexpr auto kLockRetryPause = std::chrono::milliseconds(25);
 
-  explicit FolderLock(domain::UniqueFd fd) : fd_(std::move(fd)) {}
-  domain::UniqueFd fd_;  // closing it releases the lock
+  explicit FolderLock(posix::UniqueFd fd) : fd_(std::move(fd)) {}
+  posix::UniqueFd fd_;  // closing it releases the lock
 };
 
 std::expected<std::string, std::string> prepare_folder(const std::string& data_file) {
@@ -180,17 +178,16 @@ std::expected<void, std::string> write_locked(const std::string& data_file, cons
   int error = EEXIST;
   for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
     temporary = temporary_file_name(data_file) + unique_suffix();
-    const auto written = domain::write_new_file_durably(temporary, *text);
+    const auto written = posix::write_new_file_durably(temporary, *text);
     error = written ? 0 : written.error();
   }
-  if (error != 0) return std::unexpected("could not write data file: " + domain::error_text(error));
-  domain::sync_directory(folder);
-  if (::rename(temporary.c_str(), data_file.c_str()) != 0) {
-    const int rename_error = errno;
-    ::unlink(temporary.c_str());
-    return std::unexpected("could not replace data file: " + domain::error_text(rename_error));
+  if (error != 0) return std::unexpected("could not write data file: " + posix::error_text(error));
+  posix::sync_directory(folder);
+  if (const auto renamed = posix::rename_replacing(temporary, data_file); !renamed) {
+    (void)posix::remove_file(temporary);
+    return std::unexpected("could not replace data file: " + posix::error_text(renamed.error()));
   }
-  domain::sync_directory(folder);
+  posix::sync_directory(folder);
   return {};
 }
 

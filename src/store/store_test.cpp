@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
+#include "posix/clock.h"
 #include "support/first_release_reader.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -483,7 +483,7 @@ TEST(Load, UsesTheSecondChoiceNameWhenTheBackupExists) {
   const std::string file = dir / "quillbay.json";
   testing::write_file(file, R"({"version":2})");
   // Occupy every backup name of the next few seconds.
-  const std::uint64_t now = domain::now_ms();
+  const std::uint64_t now = posix::now_ms();
   for (std::uint64_t ms = now; ms < now + 3000; ++ms) testing::write_file(backup_file_name(file, ms), "");
   load(file);
   std::size_t second_choice = 0;

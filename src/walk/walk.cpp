@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,9 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "domain/file_system.h"
-#include "domain/unique_fd.h"
-#include "walk/listing.h"
+#include "posix/listing.h"
+#include "posix/open.h"
+#include "posix/process.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::walk {
 namespace {
@@ -45,9 +46,8 @@ struct Budget {
 };
 
 Budget budget(unsigned requested_workers) {
-  rlimit limit{};
-  const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-  const auto share = static_cast<long>(std::min<rlim_t>(soft, 1 << 20) / 4);
+  const std::uint64_t soft = posix::open_file_limit(1024);
+  const auto share = static_cast<long>(std::min<std::uint64_t>(soft, 1 << 20) / 4);
   const auto workers = std::clamp<long>(share / 8, 1, std::max<long>(requested_workers, 1));
   const auto anchors = std::clamp<long>(share - workers, 2, kMaxAnchors);
   return {static_cast<unsigned>(workers), static_cast<int>(anchors)};
@@ -109,23 +109,22 @@ class LinkSet {
   std::array<Shard, 16> shards_;
 };
 
-using Fd = domain::UniqueFd;
+using Fd = posix::UniqueFd;
 
 // A listed folder kept open for opening its waiting subfolders; closed when
 // the last of them has been opened. `open` counts the anchors alive.
 class Anchor {
  public:
-  Anchor(int fd, std::atomic<int>& open) : fd_(fd), open_(open) { open_.fetch_add(1, std::memory_order_relaxed); }
-  ~Anchor() {
-    ::close(fd_);
-    open_.fetch_sub(1, std::memory_order_relaxed);
+  Anchor(Fd fd, std::atomic<int>& open) : fd_(std::move(fd)), open_(open) {
+    open_.fetch_add(1, std::memory_order_relaxed);
   }
+  ~Anchor() { open_.fetch_sub(1, std::memory_order_relaxed); }
   Anchor(const Anchor&) = delete;
   Anchor& operator=(const Anchor&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  Fd fd_;
   std::atomic<int>& open_;
 };
 
@@ -178,7 +177,7 @@ class Walk {
   void work() {
     Tally tally;
     try {
-      const auto buffer = std::make_unique_for_overwrite<char[]>(kListingBufferBytes);
+      const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
       std::vector<Pending> own;
       bool holding = false;
       while (take(own, holding)) {
@@ -192,7 +191,7 @@ class Walk {
           if (stopped_.load(std::memory_order_relaxed)) break;
           Pending next = std::move(own.back());
           own.pop_back();
-          list(std::move(next), own, {buffer.get(), kListingBufferBytes}, tally);
+          list(std::move(next), own, {buffer.get(), posix::kListingBufferBytes}, tally);
           share(own);
         }
         own.clear();
@@ -272,12 +271,12 @@ class Walk {
   void list(Pending folder, std::vector<Pending>& found, std::span<char> buffer, Tally& tally) {
     const auto first = static_cast<std::ptrdiff_t>(found.size());
     const int base = folder.anchor ? folder.anchor->fd() : AT_FDCWD;
-    Fd listing(::openat(base, folder.relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd listing = posix::open_at(base, folder.relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (listing.get() < 0) {
       ++tally.unreadable;
       return;
     }
-    const bool complete = list_directory(listing.get(), buffer, [&](const char* name, unsigned char type) {
+    const bool complete = posix::list_directory(listing.get(), buffer, [&](const char* name, unsigned char type) {
       if (count_entry(listing.get(), name, type, tally)) found.push_back(Pending{nullptr, name});
     });
     if (!complete) ++tally.unreadable;
@@ -286,8 +285,7 @@ class Walk {
 
     const bool path_too_long = folder.relative.size() + 1 + NAME_MAX > kMaxRelativePath;
     if (path_too_long || anchors_.load(std::memory_order_relaxed) < max_anchors_) {
-      const auto anchor = std::make_shared<const Anchor>(listing.get(), anchors_);
-      listing.release();
+      const auto anchor = std::make_shared<const Anchor>(std::move(listing), anchors_);
       for (Pending& subfolder : subfolders) subfolder.anchor = anchor;
     } else {
       for (Pending& subfolder : subfolders) {
@@ -299,23 +297,24 @@ class Walk {
 
   // Counts one listed entry; true when it is a directory to walk.
   bool count_entry(int folder_fd, const char* name, unsigned char type, Tally& tally) {
-    struct stat st {};
-    bool have_stat = false;
+    std::optional<struct stat> listed;
     if (type == DT_UNKNOWN) {
-      if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      listed = posix::stat_at(folder_fd, name);
+      if (!listed) {
         ++tally.unreadable;
         return false;
       }
-      have_stat = true;
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+      type = S_ISDIR(listed->st_mode) ? DT_DIR : S_ISLNK(listed->st_mode) ? DT_LNK : DT_REG;
     }
     if (type == DT_DIR) return true;
-    if (!have_stat && ::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!listed) listed = posix::stat_at(folder_fd, name);
+    if (!listed) {
       // A vanished link is not an unreadable entry; any other entry is.
       if (type != DT_LNK) ++tally.unreadable;
       return false;
     }
-    if (const auto ms = domain::mtime_ms(st)) tally.newest_ms = std::max(tally.newest_ms, *ms);
+    const struct stat& st = *listed;
+    if (const auto ms = posix::mtime_ms(st)) tally.newest_ms = std::max(tally.newest_ms, *ms);
     if (type == DT_LNK) {
       tally.bytes += static_cast<std::uint64_t>(st.st_size);
       return false;

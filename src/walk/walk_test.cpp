@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/unique_fd.h"
+#include "posix/unique_fd.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -283,7 +283,7 @@ TEST(ParallelWalk, UnreadableCountsDoNotDependOnWorkers) {
   EXPECT_EQ(answer, expected.str());
 }
 
-using Fd = quillbay::domain::UniqueFd;
+using Fd = quillbay::posix::UniqueFd;
 
 // A comb far deeper than PATH_MAX allows to name: each level holds
 // "leaf-a/data", the next level "spine-level" and an empty "leaf-b", made in

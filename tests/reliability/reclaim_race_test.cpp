@@ -22,9 +22,9 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "platform/linux/freedesktop_trash.h"
+#include "posix/file_system.h"
 #include "reclaim/execute.h"
 #include "reclaim/restore.h"
 #include "scanners/cache_tag.h"
@@ -206,7 +206,7 @@ struct RacedProject {
     if (shape == Shape::PipCache) item.kind = "pip-cache";
     item.id = domain::item_id(item.category, item.path);
     item.eligible = item.cleanup_supported = true;
-    if (const auto identity = domain::dir_identity(item.path)) domain::record_identity(item, *identity);
+    if (const auto identity = posix::dir_identity(item.path)) domain::record_identity(item, *identity);
     return item;
   }
 
@@ -474,7 +474,7 @@ TEST(RestoreRace, NothingAtTheOriginalPathIsEverReplaced) {
     item.project_path = project;
     item.id = domain::item_id(item.category, item.path);
     item.eligible = item.cleanup_supported = true;
-    const auto identity = domain::dir_identity(item.path);
+    const auto identity = posix::dir_identity(item.path);
     ASSERT_TRUE(identity.has_value()) << round;
     domain::record_identity(item, *identity);
     reclaim::ProgressSlot slot;
@@ -530,7 +530,7 @@ TEST(RestoreRace, AParentSwappedForALinkNeverReceivesTheFolder) {
   make_dirs(elsewhere);
   write_file(project + "/package.json", "{}");
   make_symlink(elsewhere, link);
-  const auto project_identity = domain::dir_identity(project);
+  const auto project_identity = posix::dir_identity(project);
   ASSERT_TRUE(project_identity.has_value());
   platform::FreedesktopTrash trash(dir / "home", dir / "data");
   Swapper swapper;
@@ -551,7 +551,7 @@ TEST(RestoreRace, AParentSwappedForALinkNeverReceivesTheFolder) {
     item.project_path = project;
     item.id = domain::item_id(item.category, item.path);
     item.eligible = item.cleanup_supported = true;
-    const auto identity = domain::dir_identity(item.path);
+    const auto identity = posix::dir_identity(item.path);
     ASSERT_TRUE(identity.has_value()) << round;
     domain::record_identity(item, *identity);
     reclaim::ProgressSlot slot;
@@ -565,7 +565,7 @@ TEST(RestoreRace, AParentSwappedForALinkNeverReceivesTheFolder) {
     const auto restored = reclaim::restore_record(record, trash);
     swapper.pause();
     // The project folder back under its own name, the link under its.
-    const auto at_project = domain::dir_identity(project);
+    const auto at_project = posix::dir_identity(project);
     if (!at_project || !domain::is_same_folder(*project_identity, *at_project)) {
       ASSERT_EQ(::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, project.c_str(), RENAME_EXCHANGE), 0) << round;
     }

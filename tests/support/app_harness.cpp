@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/unique_fd.h"
 #include "platform/erase_failure.h"
+#include "posix/file_system.h"
 #include "posix/remove_tree.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::testing {
 
@@ -22,9 +23,9 @@ std::expected<platform::TrashedEntry, platform::TrashFailure> FolderTrash::move_
   const std::string target =
       folder_ + "/" + std::to_string(moved.size()) + "-" + std::filesystem::path(path).filename().string();
   if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    return std::unexpected(platform::TrashFailure{false, domain::error_text(errno)});
+    return std::unexpected(platform::TrashFailure{false, posix::error_text(errno)});
   }
-  const auto arrived = domain::dir_identity(target);
+  const auto arrived = posix::dir_identity(target);
   if (!arrived || !domain::is_same_folder(expected, *arrived)) {
     if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
       ADD_FAILURE() << "could not put back what arrived in place of " << path;
@@ -40,7 +41,7 @@ bool FolderTrash::holds(const std::string& entry, const std::string& original_pa
                         const std::optional<domain::DirIdentity>& expected) {
   for (std::size_t n = 0; n < moved.size(); ++n) {
     if (this->entry(n) != entry) continue;
-    const auto found = domain::dir_identity(entry);
+    const auto found = posix::dir_identity(entry);
     return moved[n] == original_path && found && (!expected || domain::is_same_folder(*expected, *found));
   }
   return false;
@@ -55,7 +56,7 @@ std::expected<void, platform::RestoreFailure> FolderTrash::restore(const std::st
   const int error = errno;
   if (error == EEXIST) return std::unexpected(platform::RestoreFailure{Reason::Occupied, {}});
   if (error == ENOENT) return std::unexpected(platform::RestoreFailure{Reason::ParentMissing, {}});
-  return std::unexpected(platform::RestoreFailure{Reason::Other, domain::error_text(error)});
+  return std::unexpected(platform::RestoreFailure{Reason::Other, posix::error_text(error)});
 }
 
 std::expected<void, platform::EraseFailure> FolderTrash::erase(const std::string& entry,
@@ -64,7 +65,7 @@ std::expected<void, platform::EraseFailure> FolderTrash::erase(const std::string
   using Reason = platform::EraseFailure::Reason;
   if (!holds(entry, original_path, std::nullopt))
     return std::unexpected(platform::EraseFailure{Reason::NotInTrash, {}});
-  const domain::UniqueFd folder(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd folder(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   const auto removed =
       posix::remove_tree_at(folder.get(), std::filesystem::path(entry).filename().string(), expected, 2);
   if (removed) return {};

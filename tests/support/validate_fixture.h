@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/records.h"
 #include "domain/tool_environment.h"
+#include "posix/file_system.h"
 #include "reclaim/validate.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
@@ -31,7 +31,7 @@ class ValidateFixture : public ::testing::Test {
     item.path = path;
     item.id = domain::item_id(category, path);
     item.eligible = item.cleanup_supported = true;
-    if (const auto identity = domain::dir_identity(path)) domain::record_identity(item, *identity);
+    if (const auto identity = posix::dir_identity(path)) domain::record_identity(item, *identity);
     return item;
   }
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
 #include "platform/linux/freedesktop_trash.h"
+#include "posix/file_system.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
 #include "support/private_volume.h"
@@ -28,17 +28,17 @@ using support::Json;
 // reuse is required, so that the cases prove more than the inode number is
 // compared.
 void make_again(const std::string& folder, const std::string& birthplace) {
-  const std::uint64_t old_ino = domain::dir_identity(folder).value().ino;
+  const std::uint64_t old_ino = posix::dir_identity(folder).value().ino;
   std::filesystem::remove_all(folder);
   const std::string nursery = birthplace + "/nursery";
   for (int n = 0; n < 1000 && !support::exists(folder); ++n) {
     const std::string fresh = nursery + "-" + std::to_string(n);
     std::filesystem::create_directory(fresh);
-    if (domain::dir_identity(fresh).value().ino == old_ino) std::filesystem::rename(fresh, folder);
+    if (posix::dir_identity(fresh).value().ino == old_ino) std::filesystem::rename(fresh, folder);
   }
   for (int n = 0; n < 1000; ++n) std::filesystem::remove(nursery + "-" + std::to_string(n));
   ASSERT_TRUE(support::exists(folder)) << "the file system did not reuse the inode number";
-  ASSERT_EQ(domain::dir_identity(folder).value().ino, old_ino);
+  ASSERT_EQ(posix::dir_identity(folder).value().ino, old_ino);
   support::write_file(folder + "/mine.txt", "the user's own file");
 }
 
@@ -111,11 +111,11 @@ TEST(FolderIdentity, ADirectoryMadeAgainWithTheSameInodeNumberIsAnotherFolder) {
   support::PrivateVolume volume;
   ASSERT_EQ(volume.problem(), "");
   support::make_dirs(volume / "project/node_modules");
-  const auto first = domain::dir_identity(volume / "project/node_modules");
+  const auto first = posix::dir_identity(volume / "project/node_modules");
   ASSERT_TRUE(first.has_value());
   EXPECT_TRUE(first->birth_time_ns.has_value());  // ext4 reports a birth time
   make_again(volume / "project/node_modules", volume / "project");
-  const auto second = domain::dir_identity(volume / "project/node_modules");
+  const auto second = posix::dir_identity(volume / "project/node_modules");
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->ino, first->ino);
   EXPECT_FALSE(domain::is_same_folder(*first, *second));

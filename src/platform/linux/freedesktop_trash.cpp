@@ -12,14 +12,14 @@
 #include <memory>
 #include <string_view>
 
-#include "domain/file_io.h"
-#include "domain/file_system.h"
-#include "domain/unique_fd.h"
+#include "posix/file_io.h"
+#include "posix/file_system.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::platform {
 namespace {
 
-using domain::UniqueFd;
+using posix::UniqueFd;
 
 const TrashFailure kPathChanged{true, {}};
 
@@ -29,7 +29,7 @@ std::unexpected<TrashFailure> fail(std::string message) {
 
 // Whether `name` in the open folder `dir` is the folder `expected` names.
 bool is_expected_folder(int dir, const std::string& name, const domain::DirIdentity& expected) {
-  const auto found = domain::dir_identity_at(dir, name);
+  const auto found = posix::dir_identity_at(dir, name);
   return found && domain::is_same_folder(expected, *found);
 }
 
@@ -107,7 +107,7 @@ std::expected<TrashPlace, std::string> trash_place(const std::string& path, dev_
   if (::stat(home.c_str(), &home_stat) != 0 || home_stat.st_dev != dev) return volume_trash(path, dev);
   TrashPlace place{user_data_dir + "/Trash", {}};
   if (g_mkdir_with_parents(place.folder.c_str(), 0700) != 0) {
-    return std::unexpected("Unable to create trash directory " + place.folder + ": " + domain::error_text(errno));
+    return std::unexpected("Unable to create trash directory " + place.folder + ": " + posix::error_text(errno));
   }
   return place;
 }
@@ -138,7 +138,7 @@ std::string deletion_date() {
 bool write_record(int info_dir, const std::string& record_name, const std::string& content) {
   const UniqueFd file(::openat(info_dir, record_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
   if (!file) return false;
-  const auto written = domain::write_all(file.get(), content);
+  const auto written = posix::write_all(file.get(), content);
   if (written && ::fsync(file.get()) == 0) return true;
   const int error = written ? errno : written.error();
   ::unlinkat(info_dir, record_name.c_str(), 0);
@@ -164,9 +164,9 @@ std::expected<TrashedEntry, TrashFailure> FreedesktopTrash::move_to_trash(const 
   }
   const std::string name = path.substr(slash + 1);
   const UniqueFd parent(::open(parent_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) return fail(domain::error_text(errno));
+  if (!parent) return fail(posix::error_text(errno));
   struct stat st {};
-  if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(domain::error_text(errno));
+  if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(posix::error_text(errno));
   if (!is_expected_folder(parent.get(), name, expected)) return std::unexpected(kPathChanged);
   if (is_mount_point(parent.get(), name, st)) return fail("The item is a mounted volume; not removing.");
 
@@ -189,14 +189,14 @@ std::expected<TrashedEntry, TrashFailure> FreedesktopTrash::move_to_trash(const 
     const std::string record_name = trash_name + ".trashinfo";
     if (!write_record(info.get(), record_name, record)) {
       if (errno == EEXIST) continue;
-      return fail("Unable to create the Trash's record for " + path + ": " + domain::error_text(errno));
+      return fail("Unable to create the Trash's record for " + path + ": " + posix::error_text(errno));
     }
     if (rename_no_replace(parent.get(), name.c_str(), files.get(), trash_name.c_str()) == 0) break;
     const int error = errno;
     ::unlinkat(info.get(), record_name.c_str(), 0);
     if (error == EEXIST || error == ENOTEMPTY) continue;
     if (error == EXDEV) return fail("Unable to trash file " + path + " across filesystem boundaries");
-    return fail("Unable to trash file " + path + ": " + domain::error_text(error));
+    return fail("Unable to trash file " + path + ": " + posix::error_text(error));
   }
 
   // The rename moved whatever the name meant at that instant. Anything but

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
 #include "platform/erase_failure.h"
 #include "platform/linux/freedesktop_trash.h"
 #include "platform/linux/trash_entry.h"
+#include "posix/file_system.h"
 #include "posix/remove_tree.h"
 
 namespace quillbay::platform {
@@ -43,7 +43,7 @@ std::expected<void, EraseFailure> FreedesktopTrash::erase(const std::string& ent
   const auto open = open_entry(entry, user_data_dir_, std::nullopt);
   if (!open || !names_original(*open, original_path)) return refuse(Reason::NotInTrash);
   if (!domain::is_same_folder(expected, open->identity)) return refuse(Reason::Replaced);
-  const auto canonical = domain::canonicalize(entry);
+  const auto canonical = posix::canonicalize(entry);
   if (!canonical) return refuse(Reason::Other, canonical.error());
   if (has_mount_inside(*canonical)) return refuse(Reason::MountInside);
 

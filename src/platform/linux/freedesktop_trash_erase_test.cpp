@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/freedesktop_trash.h"
+#include "posix/file_system.h"
 #include "posix/remove_tree.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
@@ -22,7 +23,7 @@ using Reason = EraseFailure::Reason;
 using support::Json;
 
 domain::DirIdentity identity_of(const std::string& path) {
-  return domain::dir_identity(path).value_or(domain::DirIdentity{});
+  return posix::dir_identity(path).value_or(domain::DirIdentity{});
 }
 
 std::string info_of(const std::string& entry) {
@@ -141,7 +142,7 @@ TEST_F(FreedesktopTrashEraseTest, AVolumeMountedInsideIsRefusedBeforeAnythingIsD
   const std::string entry = trashed("app/node_modules");
   support::make_dirs(entry + "/pkg0/mnt");
   const support::Mount mount("tmpfs", entry + "/pkg0/mnt", "tmpfs", 0);
-  ASSERT_TRUE(mount.mounted()) << "mounting needs root: " << domain::error_text(errno);
+  ASSERT_TRUE(mount.mounted()) << "mounting needs root: " << posix::error_text(errno);
   support::write_file(entry + "/pkg0/mnt/on-the-mount.txt", "stays");
   const auto erased = trash_.erase(entry, original_, identity_);
   ASSERT_FALSE(erased.has_value());

@@ -7,17 +7,17 @@
 #include <cerrno>
 #include <optional>
 
-#include "domain/file_io.h"
-#include "domain/file_system.h"
 #include "domain/paths.h"
-#include "domain/unique_fd.h"
 #include "platform/linux/freedesktop_trash.h"
 #include "platform/linux/trash_entry.h"
+#include "posix/file_io.h"
+#include "posix/file_system.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::platform {
 namespace {
 
-using domain::UniqueFd;
+using posix::UniqueFd;
 using Reason = RestoreFailure::Reason;
 
 std::unexpected<RestoreFailure> refuse(Reason reason, std::string message = {}) {
@@ -34,7 +34,7 @@ bool is_link(const std::string& path) {
 // Whether the open folder `folder` is still the one at `path`, reached
 // through real folders only.
 bool still_at(const std::string& path, int folder) {
-  const auto now = domain::open_folder_without_links(path);
+  const auto now = posix::open_folder_without_links(path);
   struct stat held {};
   struct stat found {};
   return now && ::fstat(folder, &held) == 0 && ::fstat(now->get(), &found) == 0 && held.st_dev == found.st_dev &&
@@ -60,11 +60,11 @@ std::expected<void, RestoreFailure> FreedesktopTrash::restore(const std::string&
   // The parent is held open from here on, reached through real folders
   // only: the rename lands in that folder even if its path is swapped for a
   // link meanwhile.
-  auto parent = domain::open_folder_without_links(*parent_path);
+  auto parent = posix::open_folder_without_links(*parent_path);
   if (!parent) {
     if (parent.error() == ELOOP || is_link(*parent_path)) return refuse(Reason::ParentChanged);
     if (parent.error() == ENOENT || parent.error() == ENOTDIR) return refuse(Reason::ParentMissing);
-    return refuse(Reason::Other, domain::error_text(parent.error()));
+    return refuse(Reason::Other, posix::error_text(parent.error()));
   }
 
   // One rename that fails rather than replace anything. A file system that
@@ -75,12 +75,12 @@ std::expected<void, RestoreFailure> FreedesktopTrash::restore(const std::string&
     if (error == EEXIST) return refuse(Reason::Occupied);
     if (error == ENOENT) return refuse(Reason::NotInTrash);
     if (error == EINVAL) return refuse(Reason::Other, "this file system cannot move it back without risk of replacing");
-    return refuse(Reason::Other, domain::error_text(error));
+    return refuse(Reason::Other, posix::error_text(error));
   }
   // The rename moved whatever the entry's name meant at that instant, into
   // the folder held open. Anything but the folder checked above, or a
   // landing place no longer at the original path, goes back into the Trash.
-  const auto arrived = domain::dir_identity_at(parent->get(), name);
+  const auto arrived = posix::dir_identity_at(parent->get(), name);
   const bool moved_entry = arrived && domain::is_same_folder(open->identity, *arrived);
   if (!moved_entry || !still_at(*parent_path, parent->get())) {
     if (::renameat2(parent->get(), name.c_str(), open->files.get(), open->name.c_str(), RENAME_NOREPLACE) == 0) {

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/file_system.h"
 #include "platform/linux/freedesktop_trash.h"
+#include "posix/file_system.h"
 #include "store/store.h"
 #include "support/app_harness.h"
 #include "support/fixture_tree.h"
@@ -110,7 +110,7 @@ class RestoreFromTrashTest : public ::testing::Test {
 
 TEST_F(RestoreFromTrashTest, PutsTheFolderBackByteForByteWithTheSameInode) {
   const std::string folder = root + "/alpha/node_modules";
-  const auto identity = domain::dir_identity(folder);
+  const auto identity = posix::dir_identity(folder);
   const auto before = snapshot(folder);
 
   const Json record = reclaim("alpha");
@@ -126,7 +126,7 @@ TEST_F(RestoreFromTrashTest, PutsTheFolderBackByteForByteWithTheSameInode) {
   EXPECT_EQ(answer["records"][0]["success"], true);
   EXPECT_EQ(answer["records"][0]["path"], folder);
 
-  EXPECT_EQ(domain::dir_identity(folder), identity);
+  EXPECT_EQ(posix::dir_identity(folder), identity);
   EXPECT_EQ(snapshot(folder), before);
   EXPECT_FALSE(support::exists(record["trashPath"]));
   EXPECT_FALSE(support::exists(trash_info(record)));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "posix/file_system.h"
 #include "support/mounts.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +22,7 @@ namespace {
 namespace support = quillbay::testing;
 
 domain::DirIdentity identity_of(const std::string& path) {
-  const auto identity = domain::dir_identity(path);
+  const auto identity = posix::dir_identity(path);
   EXPECT_TRUE(identity.has_value()) << path;
   return identity.value_or(domain::DirIdentity{});
 }
@@ -170,7 +171,7 @@ TEST_F(FreedesktopTrashTest, AMountedItemIsRefusedBeforeAnythingIsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const support::Mount mount(c.source, item, c.type, c.flags);
-    ASSERT_TRUE(mount.mounted()) << "mounting needs root: " << domain::error_text(errno);
+    ASSERT_TRUE(mount.mounted()) << "mounting needs root: " << posix::error_text(errno);
     const std::vector<std::string> inside = names_in(item);
     const auto moved = trash_.move_to_trash(item, identity_of(item));
     ASSERT_FALSE(moved.has_value());

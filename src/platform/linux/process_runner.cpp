@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "domain/file_system.h"
-#include "domain/unique_fd.h"
+#include "posix/file_system.h"
+#include "posix/unique_fd.h"
 
 extern char** environ;
 
@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using Fd = domain::UniqueFd;
+using Fd = posix::UniqueFd;
 
 struct Pipe {
   Fd read_end;
@@ -31,7 +31,7 @@ struct Pipe {
 
 std::expected<Pipe, std::string> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(domain::error_text(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(posix::error_text(errno));
   return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
@@ -107,7 +107,7 @@ std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, in
                                 : ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return std::unexpected(domain::error_text(error));
+  if (error != 0) return std::unexpected(posix::error_text(error));
   return pid;
 }
 
@@ -132,7 +132,7 @@ std::expected<Drained, std::string> drain(Fd& out, Fd& err, std::string& out_tex
     const int ready = ::poll(fds.data(), fds.size(), wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(domain::error_text(errno));
+      return std::unexpected(posix::error_text(errno));
     }
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "domain/file_io.h"
 #include "domain/paths.h"
+#include "posix/file_io.h"
+#include "posix/file_system.h"
 
 namespace quillbay::platform {
 namespace {
 
-using domain::UniqueFd;
+using posix::UniqueFd;
 
 constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 
@@ -42,7 +43,7 @@ std::optional<std::string> recorded_original(const OpenEntry& entry) {
       static_cast<std::uint64_t>(st.st_size) > kMaxRecordBytes) {
     return std::nullopt;
   }
-  const auto read = domain::read_all(file.get(), kMaxRecordBytes);
+  const auto read = posix::read_all(file.get(), kMaxRecordBytes);
   if (!read) return std::nullopt;
   const std::string& text = *read;
 
@@ -75,7 +76,7 @@ std::optional<OpenEntry> open_entry(const std::string& entry, const std::string&
   open.files = UniqueFd(::open(files_folder->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   open.info = UniqueFd(::open((*trash_folder + "/info").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!open.files || !open.info || open.name.empty()) return std::nullopt;
-  const auto found = domain::dir_identity_at(open.files.get(), open.name);
+  const auto found = posix::dir_identity_at(open.files.get(), open.name);
   if (!found || (expected && !domain::is_same_folder(*expected, *found))) return std::nullopt;
   open.identity = *found;
   return open;

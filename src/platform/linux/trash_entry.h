@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "domain/file_system.h"
-#include "domain/unique_fd.h"
+#include "domain/dir_identity.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::platform {
 
@@ -15,8 +15,8 @@ namespace quillbay::platform {
 // from (empty for the home Trash, whose records hold full paths), and the
 // identity of the folder found there.
 struct OpenEntry {
-  domain::UniqueFd files;
-  domain::UniqueFd info;
+  posix::UniqueFd files;
+  posix::UniqueFd info;
   std::string name;
   std::string top;
   domain::DirIdentity identity;

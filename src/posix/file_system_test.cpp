@@ -1,10 +1,11 @@
-#include "domain/file_system.h"
+#include "posix/file_system.h"
 
 #include <gtest/gtest.h>
 
+#include "posix/stat.h"
 #include "support/temp_dir.h"
 
-namespace quillbay::domain {
+namespace quillbay::posix {
 namespace {
 
 using testing::TempDir;
@@ -55,5 +56,18 @@ TEST(Canonicalize, ResolvesLinksAndReportsMissingPaths) {
   EXPECT_EQ(canonicalize(dir / "nope").error(), "No such file or directory");
 }
 
+TEST(IsUnderAny, ComparesByComponentsAndCanonicalForms) {
+  TempDir dir;
+  testing::make_dirs(dir / "a/b/c");
+  testing::make_dirs(dir / "a/bc");
+  testing::make_symlink(dir / "a", dir / "link");
+  EXPECT_TRUE(is_under_any(dir / "a/b/c", {dir / "x", dir / "a/b"}));
+  EXPECT_TRUE(is_under_any(dir / "a/b", {dir / "a/b/"}));
+  EXPECT_FALSE(is_under_any(dir / "a/bc", {dir / "a/b"}));
+  EXPECT_TRUE(is_under_any(dir / "link/b/c", {dir / "a"}));
+  EXPECT_TRUE(is_under_any("/gone/x/y", {"/gone/x"}));  // missing paths compare as given
+  EXPECT_FALSE(is_under_any(dir / "a", {}));
+}
+
 }  // namespace
-}  // namespace quillbay::domain
+}  // namespace quillbay::posix

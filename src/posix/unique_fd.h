@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace quillbay::domain {
+namespace quillbay::posix {
 
 // Owns one file descriptor (or none, as -1) and closes it when destroyed.
 class UniqueFd {
@@ -33,4 +33,4 @@ class UniqueFd {
   int fd_;
 };
 
-}  // namespace quillbay::domain
+}  // namespace quillbay::posix

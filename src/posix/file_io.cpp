@@ -1,15 +1,18 @@
-#include "domain/file_io.h"
+#include "posix/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 
-#include "domain/unique_fd.h"
+#include "posix/unique_fd.h"
 
-namespace quillbay::domain {
+namespace quillbay::posix {
 
 std::expected<std::string, int> read_all(int fd, std::size_t max_bytes) {
   std::string contents;
@@ -24,6 +27,40 @@ std::expected<std::string, int> read_all(int fd, std::size_t max_bytes) {
     if (static_cast<std::size_t>(n) > max_bytes - contents.size()) return std::unexpected(EFBIG);
     contents.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+std::expected<std::size_t, int> read_up_to(int fd, std::span<char> buffer) {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(errno);
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return filled;
+}
+
+std::optional<std::string> read_link(const std::string& path) {
+  std::array<char, PATH_MAX> target{};
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size() - 1);
+  if (length <= 0) return std::nullopt;
+  return std::string(target.data(), static_cast<std::size_t>(length));
+}
+
+std::expected<void, int> remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return std::unexpected(errno);
+  return {};
+}
+
+std::expected<void, int> rename_replacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(errno);
+  return {};
+}
+
+std::expected<void, int> rename_not_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return std::unexpected(errno);
+  return {};
 }
 
 std::expected<void, int> write_all(int fd, std::string_view bytes) {
@@ -91,4 +128,4 @@ std::expected<UniqueFd, int> open_folder_without_links(const std::string& path) 
   return folder;
 }
 
-}  // namespace quillbay::domain
+}  // namespace quillbay::posix

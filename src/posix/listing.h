@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <span>
 
-namespace quillbay::walk {
+namespace quillbay::posix {
 
 // A buffer of this size takes about a thousand entries of a typical folder,
 // so most folders are listed with one call.
@@ -33,4 +35,4 @@ bool list_directory(int fd, std::span<char> buffer, Visit&& visit) {
   }
 }
 
-}  // namespace quillbay::walk
+}  // namespace quillbay::posix

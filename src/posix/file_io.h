@@ -5,17 +5,26 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "domain/unique_fd.h"
+#include "posix/unique_fd.h"
 
-namespace quillbay::domain {
+namespace quillbay::posix {
 
 // The whole content of an open descriptor, read to its end. Fails with the
 // errno value of a read error, or EFBIG when there are more than
 // `max_bytes` (only that much more is ever read).
 [[nodiscard]] std::expected<std::string, int> read_all(int fd, std::size_t max_bytes);
+
+// Reads from the open descriptor until `buffer` is full or the file ends,
+// retrying EINTR; the number of bytes read, or the errno value.
+[[nodiscard]] std::expected<std::size_t, int> read_up_to(int fd, std::span<char> buffer);
+
+// The target of the symbolic link at `path` (readlink); nothing when it is
+// not a link, cannot be read, or is longer than a path may be.
+std::optional<std::string> read_link(const std::string& path);
 
 // Writes every byte of `bytes`; fails with the errno value.
 [[nodiscard]] std::expected<void, int> write_all(int fd, std::string_view bytes);
@@ -38,7 +47,18 @@ std::optional<bool> entry_is_directory(int dir_fd, const char* name, unsigned ch
 // another errno value.
 [[nodiscard]] std::expected<UniqueFd, int> open_folder_without_links(const std::string& path);
 
+// Removes the file `path` (unlink); the errno value on failure.
+[[nodiscard]] std::expected<void, int> remove_file(const std::string& path);
+
+// Renames `from` to `to`, replacing what `to` names (rename); the errno
+// value on failure.
+[[nodiscard]] std::expected<void, int> rename_replacing(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` only when nothing is named `to` (renameat2 with
+// RENAME_NOREPLACE); the errno value on failure.
+[[nodiscard]] std::expected<void, int> rename_not_replacing(const std::string& from, const std::string& to);
+
 // Flushes the directory's entries (after a rename into it); errors ignored.
 void sync_directory(const std::string& directory);
 
-}  // namespace quillbay::domain
+}  // namespace quillbay::posix

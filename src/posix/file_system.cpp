@@ -1,4 +1,4 @@
-#include "domain/file_system.h"
+#include "posix/file_system.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -6,39 +6,29 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "domain/unique_fd.h"
+#include "domain/paths.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 
-namespace quillbay::domain {
-
-std::uint64_t device_number(const struct stat& st) {
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(st.st_dev));
-}
-
-bool is_same_folder(const DirIdentity& expected, const DirIdentity& found) {
-  if (expected.dev != found.dev || expected.ino != found.ino) return false;
-  if (expected.birth_time_ns) return found.birth_time_ns == expected.birth_time_ns;
-  if (expected.generation) return found.generation == expected.generation;
-  return true;
-}
+namespace quillbay::posix {
 
 // Linux: the birth time from statx where the file system reports it (ext4,
 // btrfs, xfs, tmpfs), else the generation number from FS_IOC_GETVERSION on
 // the folder opened without following links, checked to be the folder
 // statx described. A port to another system replaces this function only.
-std::optional<DirIdentity> dir_identity_at(int dir_fd, const std::string& name) {
+std::optional<domain::DirIdentity> dir_identity_at(int dir_fd, const std::string& name) {
   struct statx details {};
   if (::statx(dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_BTIME,
               &details) != 0 ||
       !S_ISDIR(details.stx_mode)) {
     return std::nullopt;
   }
-  DirIdentity identity;
+  domain::DirIdentity identity;
   identity.dev = static_cast<std::uint64_t>(makedev(details.stx_dev_major, details.stx_dev_minor));
   identity.ino = details.stx_ino;
   if ((details.stx_mask & STATX_BTIME) != 0 && details.stx_btime.tv_sec >= 0) {
@@ -57,18 +47,23 @@ std::optional<DirIdentity> dir_identity_at(int dir_fd, const std::string& name) 
   return identity;
 }
 
-std::optional<DirIdentity> dir_identity(const std::string& path) { return dir_identity_at(AT_FDCWD, path); }
-
-std::optional<std::uint64_t> mtime_ms(const struct stat& st) {
-  if (st.st_mtim.tv_sec < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 1'000'000;
-}
+std::optional<domain::DirIdentity> dir_identity(const std::string& path) { return dir_identity_at(AT_FDCWD, path); }
 
 std::expected<std::string, std::string> canonicalize(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return std::unexpected(error_text(errno));
   return std::string(resolved.get());
+}
+
+std::vector<std::string> canonical_or_given(const std::vector<std::string>& paths) {
+  std::vector<std::string> canonical;
+  canonical.reserve(paths.size());
+  for (const std::string& path : paths) canonical.push_back(canonicalize(path).value_or(path));
+  return canonical;
+}
+
+bool is_under_any(const std::string& path, const std::vector<std::string>& roots) {
+  return domain::is_within_any(canonicalize(path).value_or(path), canonical_or_given(roots));
 }
 
 std::string error_text(int error_number) {
@@ -78,10 +73,4 @@ std::string error_text(int error_number) {
   return text;
 }
 
-std::uint64_t now_ms() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
-}  // namespace quillbay::domain
+}  // namespace quillbay::posix
