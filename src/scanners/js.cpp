@@ -13,17 +13,19 @@
 #include <variant>
 #include <vector>
 
-#include "domain/file_io.h"
-#include "domain/file_system.h"
 #include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/text.h"
-#include "domain/unique_fd.h"
+#include "posix/file_io.h"
+#include "posix/file_system.h"
+#include "posix/listing.h"
+#include "posix/open.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 #include "scanners/build_outputs.h"
 #include "scanners/manifest_names.h"
 #include "scanners/source_tree.h"
 #include "scanners/toolchains.h"
-#include "walk/listing.h"
 #include "walk/walk.h"
 
 namespace quillbay::scanners::js {
@@ -63,22 +65,19 @@ struct JsProject {
   bool has_lockfile = false;
 };
 
-using Fd = domain::UniqueFd;
-
-bool lstat_at(int dir_fd, std::string_view name, struct stat& st) {
-  return ::fstatat(dir_fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
+using Fd = posix::UniqueFd;
 
 bool is_project(int folder_fd) {
-  struct stat st {};
-  return lstat_at(folder_fd, "node_modules", st) && S_ISDIR(st.st_mode) && lstat_at(folder_fd, "package.json", st) &&
-         S_ISREG(st.st_mode);
+  const auto modules = posix::stat_at(folder_fd, "node_modules");
+  if (!modules || !S_ISDIR(modules->st_mode)) return false;
+  const auto manifest = posix::stat_at(folder_fd, "package.json");
+  return manifest && S_ISREG(manifest->st_mode);
 }
 
 bool has_lockfile(int folder_fd) {
   return std::ranges::any_of(kLockfiles, [folder_fd](std::string_view name) {
-    struct stat st {};
-    return ::fstatat(folder_fd, std::string(name).c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+    const auto st = posix::stat_at(folder_fd, std::string(name).c_str(), /*follow_link=*/true);
+    return st && S_ISREG(st->st_mode);
   });
 }
 
@@ -87,13 +86,12 @@ bool has_lockfile(int folder_fd) {
 std::optional<std::uint64_t> activity_time(int folder_fd) {
   std::optional<std::uint64_t> latest;
   const auto consider = [&latest](const struct stat& st) {
-    const auto ms = domain::mtime_ms(st);
+    const auto ms = posix::mtime_ms(st);
     if (ms && (!latest || *ms > *latest)) latest = ms;
   };
-  struct stat st {};
-  if (::fstat(folder_fd, &st) == 0) consider(st);
+  if (const auto st = posix::stat_fd(folder_fd)) consider(*st);
   for (const std::string_view name : kActivityEntries) {
-    if (lstat_at(folder_fd, name, st)) consider(st);
+    if (const auto st = posix::stat_at(folder_fd, std::string(name).c_str())) consider(*st);
   }
   return latest;
 }
@@ -118,10 +116,10 @@ bool is_pruned(std::string_view name) {
 // listed) only for the project test.
 Fd open_folder(const std::string& folder, bool to_list) {
   if (to_list) {
-    Fd listing(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd listing = posix::open_path(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (listing) return listing;
   }
-  return Fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return posix::open_path(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // What the walk found, in walk order.
@@ -141,7 +139,8 @@ struct Search {
 // taken off the stack, so a build output is never descended into.
 // Whether the subfolder `name` of the open folder may be offered at all.
 bool may_offer(int folder_fd, const std::string& path, std::string_view name, const KeptFolders& kept) {
-  const Fd inner(::openat(folder_fd, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const Fd inner =
+      posix::open_at(folder_fd, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   return inner && !never_an_item(inner.get(), path, kept);
 }
 
@@ -193,7 +192,7 @@ std::vector<Found> find_projects(const std::string& root, const std::atomic<bool
   std::vector<Found> found;
   std::vector<std::pair<std::string, int>> stack{{root, 0}};
   std::vector<std::string> pruned_candidates;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
   while (!stack.empty()) {
     auto [folder, depth] = std::move(stack.back());
     stack.pop_back();
@@ -214,21 +213,21 @@ std::vector<Found> find_projects(const std::string& root, const std::atomic<bool
     const std::size_t first_child = stack.size();
     kinds::MarkerSet markers;
     pruned_candidates.clear();
-    walk::list_directory(folder_fd.get(), {buffer.get(), walk::kListingBufferBytes},
-                         [&](const char* name, unsigned char type) {
-                           const auto entry_type = kinds::listed_entry_type(folder_fd.get(), name, type);
-                           if (!entry_type) return;
-                           kinds::note_marker(markers, name, *entry_type);
-                           if (*entry_type == kinds::EntryType::RegularFile && toolchains::is_pin_file_name(name)) {
-                             search.pin_files.push_back(domain::join_path(folder, name));
-                           }
-                           if (*entry_type != kinds::EntryType::Folder) return;
-                           if (is_pruned(domain::to_text_lossy(name))) {
-                             if (kinds::is_build_output_name(name)) pruned_candidates.emplace_back(name);
-                             return;
-                           }
-                           stack.emplace_back(domain::join_path(folder, name), depth + 1);
-                         });
+    posix::list_directory(folder_fd.get(), {buffer.get(), posix::kListingBufferBytes},
+                          [&](const char* name, unsigned char type) {
+                            const auto entry_type = kinds::listed_entry_type(folder_fd.get(), name, type);
+                            if (!entry_type) return;
+                            kinds::note_marker(markers, name, *entry_type);
+                            if (*entry_type == kinds::EntryType::RegularFile && toolchains::is_pin_file_name(name)) {
+                              search.pin_files.push_back(domain::join_path(folder, name));
+                            }
+                            if (*entry_type != kinds::EntryType::Folder) return;
+                            if (is_pruned(domain::to_text_lossy(name))) {
+                              if (kinds::is_build_output_name(name)) pruned_candidates.emplace_back(name);
+                              return;
+                            }
+                            stack.emplace_back(domain::join_path(folder, name), depth + 1);
+                          });
     // A folder that is a build output itself (a CMake build folder, a
     // virtual environment) is kept whole; the scan root never is one, nor
     // a project's own folder (an in-source build, `python -m venv .`).
@@ -281,7 +280,7 @@ ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cance
     }
     const walk::DirSize size = walk::dir_size(path, cancel);
     if (size.cancelled) break;
-    const auto identity = domain::dir_identity(path);
+    const auto identity = posix::dir_identity(path);
     output.unreadable += size.unreadable;
     domain::ScanItem item = std::holds_alternative<JsProject>(next)
                                 ? make_item(std::move(std::get<JsProject>(next)), size, identity)

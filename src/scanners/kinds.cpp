@@ -8,11 +8,13 @@
 #include <array>
 #include <memory>
 
-#include "domain/file_system.h"
 #include "domain/paths.h"
-#include "domain/unique_fd.h"
+#include "posix/file_system.h"
+#include "posix/listing.h"
+#include "posix/open.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 #include "scanners/cache_tag.h"
-#include "walk/listing.h"
 
 namespace quillbay::scanners::kinds {
 namespace {
@@ -476,22 +478,23 @@ bool project_markers_present(std::uint64_t found, std::uint64_t wanted, bool eve
 
 bool is_entry(int dir_fd, std::string_view name, bool folder) {
   if (!folder && last_component(name) == kCacheTagName) return is_cache_tag(dir_fd, std::string(name).c_str());
-  struct stat st {};
-  if (::fstatat(dir_fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+  const auto st = posix::stat_at(dir_fd, std::string(name).c_str());
+  if (!st) return false;
+  return folder ? S_ISDIR(st->st_mode) : S_ISREG(st->st_mode);
 }
 
 // Whether the open folder lists a real file (or folder) matching `pattern`.
 bool lists_match(int dir_fd, const MarkerPattern& pattern) {
-  const domain::UniqueFd listing(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd listing = posix::open_at(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!listing) return false;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
   bool found = false;
-  walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes}, [&](const char* name, unsigned char) {
-    if (!found && matches(pattern, name, pattern.folder ? EntryType::Folder : EntryType::RegularFile)) {
-      found = is_entry(listing.get(), name, pattern.folder);
-    }
-  });
+  posix::list_directory(
+      listing.get(), {buffer.get(), posix::kListingBufferBytes}, [&](const char* name, unsigned char) {
+        if (!found && matches(pattern, name, pattern.folder ? EntryType::Folder : EntryType::RegularFile)) {
+          found = is_entry(listing.get(), name, pattern.folder);
+        }
+      });
   return found;
 }
 
@@ -514,17 +517,18 @@ bool holds_entry(int dir_fd, std::string_view entry) {
   const bool folder = slash != std::string_view::npos;
   const auto holds_named = [&](const std::string& name) {
     if (rest.empty()) return is_entry(dir_fd, name, folder);
-    const domain::UniqueFd inner(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const posix::UniqueFd inner = posix::open_at(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     return inner && holds_entry(inner.get(), rest);
   };
   if (head.find('*') == std::string_view::npos) return holds_named(std::string(head));
-  const domain::UniqueFd listing(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd listing = posix::open_at(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!listing) return false;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
   bool found = false;
-  walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes}, [&](const char* name, unsigned char) {
-    if (!found && matches_glob(head, name)) found = holds_named(name);
-  });
+  posix::list_directory(listing.get(), {buffer.get(), posix::kListingBufferBytes},
+                        [&](const char* name, unsigned char) {
+                          if (!found && matches_glob(head, name)) found = holds_named(name);
+                        });
   return found;
 }
 
@@ -636,9 +640,9 @@ bool Selection::includes(const KindRule& rule) const { return (enabled_ >> rule_
 
 std::optional<EntryType> listed_entry_type(int dir_fd, const char* name, unsigned char d_type) {
   if (d_type == DT_UNKNOWN) {
-    struct stat st {};
-    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    d_type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+    const auto st = posix::stat_at(dir_fd, name);
+    if (!st) return std::nullopt;
+    d_type = S_ISDIR(st->st_mode) ? DT_DIR : S_ISREG(st->st_mode) ? DT_REG : DT_LNK;
   }
   return d_type == DT_DIR ? EntryType::Folder : d_type == DT_REG ? EntryType::RegularFile : EntryType::Other;
 }
@@ -677,8 +681,8 @@ bool holds_inside_marker(int dir_fd, std::string_view folder, const KindRule& ru
 
 bool holds_evidence(int dir_fd, std::string_view folder, std::span<const std::string_view> evidence) {
   if (evidence.empty()) return true;
-  const domain::UniqueFd inner(
-      ::openat(dir_fd, std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const posix::UniqueFd inner =
+      posix::open_at(dir_fd, std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (!inner) return false;
   return std::ranges::any_of(evidence, [&inner](std::string_view entry) { return holds_entry(inner.get(), entry); });
 }
@@ -714,15 +718,16 @@ std::vector<std::string> inner_folders(int dir_fd, std::string_view folder, cons
         if (is_entry(dir_fd, inner, /*folder=*/true)) next.push_back(std::move(inner));
         continue;
       }
-      const domain::UniqueFd listing(::openat(dir_fd, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      const posix::UniqueFd listing =
+          posix::open_at(dir_fd, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (!listing) continue;
-      const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
-      walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes},
-                           [&](const char* name, unsigned char type) {
-                             if (!matches_glob(component, name)) return;
-                             if (listed_entry_type(listing.get(), name, type) != EntryType::Folder) return;
-                             next.push_back(domain::join_path(path, name));
-                           });
+      const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
+      posix::list_directory(listing.get(), {buffer.get(), posix::kListingBufferBytes},
+                            [&](const char* name, unsigned char type) {
+                              if (!matches_glob(component, name)) return;
+                              if (listed_entry_type(listing.get(), name, type) != EntryType::Folder) return;
+                              next.push_back(domain::join_path(path, name));
+                            });
     }
     level = std::move(next);
   }
@@ -747,7 +752,7 @@ std::optional<std::string> project_folder_of(const KindRule& rule, std::string_v
 
 bool has_project_markers(const std::string& parent, const KindRule& rule) {
   if (rule.markers.empty()) return true;
-  const domain::UniqueFd folder(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd folder = posix::open_path(parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (!folder) return false;
   const auto present = [&folder](std::string_view marker) {
     const MarkerPattern pattern = parse_marker(marker);
@@ -783,15 +788,15 @@ std::vector<PlaceFolder> place_folders(const Place& place) {
       // The place may be reached through a link, as the cache scan's places
       // are; what it lists is taken only as real folders.
       const int no_link = depth == 0 ? 0 : O_NOFOLLOW;
-      const domain::UniqueFd listing(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | no_link | O_CLOEXEC));
+      const posix::UniqueFd listing = posix::open_path(folder.path, O_RDONLY | O_DIRECTORY | no_link | O_CLOEXEC);
       if (!listing) continue;
-      const auto buffer = std::make_unique_for_overwrite<char[]>(walk::kListingBufferBytes);
-      walk::list_directory(listing.get(), {buffer.get(), walk::kListingBufferBytes},
-                           [&](const char* name, unsigned char type) {
-                             if (listed_entry_type(listing.get(), name, type) != EntryType::Folder) return;
-                             std::string matched = folder.matched.empty() ? name : folder.matched + " " + name;
-                             next.push_back({domain::join_path(folder.path, name), std::move(matched)});
-                           });
+      const auto buffer = std::make_unique_for_overwrite<char[]>(posix::kListingBufferBytes);
+      posix::list_directory(listing.get(), {buffer.get(), posix::kListingBufferBytes},
+                            [&](const char* name, unsigned char type) {
+                              if (listed_entry_type(listing.get(), name, type) != EntryType::Folder) return;
+                              std::string matched = folder.matched.empty() ? name : folder.matched + " " + name;
+                              next.push_back({domain::join_path(folder.path, name), std::move(matched)});
+                            });
     }
     level = std::move(next);
   }
@@ -803,7 +808,7 @@ bool is_place_folder(const Place& place, std::string_view path) {
   std::optional<std::string> top = std::string(path);
   for (int depth = 0; depth < place.depth && top; ++depth) top = domain::parent_path(*top);
   if (!top) return false;
-  const auto resolved = domain::canonicalize(place.path);
+  const auto resolved = posix::canonicalize(place.path);
   return resolved && domain::paths_equal(*resolved, *top);
 }
 
