@@ -8,6 +8,7 @@
 #include "app/cache_places.h"
 #include "app/docker_commands.h"
 #include "app/event_relay.h"
+#include "app/kinds_command.h"
 #include "app/reclaim_commands.h"
 #include "app/restore_commands.h"
 #include "app/scan_commands.h"
@@ -151,6 +152,7 @@ struct Application::Impl {
     add({"get_trash_presence", {}, RunsOn::Worker, [this](const Json&) -> CommandResult {
            return get_trash_presence(*state, services.trash);
          }});
+    add({"get_kinds", {}, RunsOn::Caller, [](const Json&) -> CommandResult { return kinds_json(); }});
     add({"get_cache_places", {}, RunsOn::Caller, [this](const Json&) -> CommandResult {
            return get_cache_places(*state);
          }});

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "domain/paths.h"
 #include "posix/file_system.h"
@@ -239,167 +241,286 @@ constexpr KindRule measured_exclusively(KindRule rule) {
   return rule;
 }
 
+// The groups "What to look for" turns off, in the order Settings lists them.
+constexpr KindGroup kGroups[] = {
+    {"js", "JavaScript build caches and package caches"},
+    {"rust", "Rust"},
+    {"python", "Python"},
+    {"jvm", "Java and Kotlin (Gradle, Maven)"},
+    {"go", "Go"},
+    {"cpp", "C and C++ (CMake, Meson)"},
+    {"dotnet", ".NET"},
+    {"swift", "Swift packages"},
+    {"dart", "Dart and Flutter"},
+    {"zig", "Zig"},
+    {"haskell", "Haskell"},
+    {"elixir", "Elixir"},
+    {"game", "Game engines (Godot, Unity)"},
+    {"terraform", "Terraform"},
+    {"browsers", "Browsers for tests (Playwright, Cypress, Puppeteer)"},
+    {"ide", "IDE caches"},
+    {"toolchains", "Installed toolchain versions (rustup, pyenv, nvm, SDKMAN)"},
+    {"models", "Downloaded models (Hugging Face, PyTorch)"},
+    {"build-caches", "Compiler and build caches (ccache, sccache, Bazel)"},
+    {"tagged", "Other folders marked as caches (CACHEDIR.TAG)"},
+};
+
+constexpr KindRule with_card(KindRule rule, std::string_view title, std::string_view subtitle) {
+  rule.title = title;
+  rule.subtitle = subtitle;
+  return rule;
+}
+
 constexpr std::array kRules = {
-    with_inside_marker(build_output("cargo", "rust", kCargoMarkers, kTarget,
-                                    "Rust build output: compiled crates and incremental build data that Cargo "
-                                    "recreates on the next build."),
-                       "CACHEDIR.TAG", false),
-    with_evidence(build_output("gradle", "jvm", kGradleMarkers, kGradleFolders,
-                               "Gradle build output and project caches, recreated by the next Gradle build."),
-                  kGradleEvidence),
-    with_evidence(build_output("maven", "jvm", kMavenMarkers, kTarget,
-                               "Maven build output: compiled classes and packaged artefacts, recreated by the "
-                               "next build."),
-                  kMavenEvidence),
-    with_evidence(with_inside_marker(build_output("cmake", "cpp", {}, kCmakeFolders,
-                                                  "A CMake build folder: generated build files and compiled "
-                                                  "objects, recreated by configuring and building again."),
-                                     "CMakeCache.txt", true),
-                  kCmakeEvidence),
-    build_output("swiftpm", "swift", kSwiftMarkers, kSwiftFolders,
-                 "Swift Package Manager build output, recreated by the next swift build."),
-    build_output("zig", "zig", kZigMarkers, kZigFolders,
-                 "Zig build cache and installed build output, recreated by the next zig build."),
-    build_output("stack", "haskell", kStackMarkers, kStackFolders,
-                 "Haskell Stack build output, recreated by the next stack build."),
-    build_output("cabal", "haskell", kCabalMarkers, kCabalFolders,
-                 "Haskell Cabal build output, recreated by the next cabal build."),
-    build_output("mix", "elixir", kMixMarkers, kMixFolders,
-                 "Elixir build output and fetched dependencies, recreated by mix deps.get and the next build."),
-    with_evidence(build_output("dart", "dart", kDartMarkers, kDartFolders,
-                               "Dart and Flutter tool data and build output, recreated by the next pub get and "
-                               "build."),
-                  kDartEvidence),
-    with_evidence(build_output("dotnet", "dotnet", kDotnetMarkers, kDotnetFolders,
-                               ".NET build output (bin and obj), recreated by the next dotnet build."),
-                  kDotnetEvidence),
-    build_output("js-framework", "js", kJsMarkers, kJsFolders,
-                 "Build caches of a JavaScript framework or bundler, recreated by the next build or dev server."),
-    with_safety(with_evidence(with_inside_marker(build_output("python-venv", "python", {}, kVenvFolders,
-                                                              "A Python virtual environment. It can be "
-                                                              "recreated, but it may hold packages installed "
-                                                              "by hand that no requirements file lists."),
-                                                 "pyvenv.cfg", true),
-                              kVenvEvidence),
-                SafetyLevel::ReviewRecommended,
-                "Create the environment again (python -m venv) and reinstall the project's requirements."),
-    build_output("python-tool", "python", kPythonMarkers, kPythonToolFolders,
-                 "Caches and test environments of Python tools (tox, nox, mypy, pytest, ruff), recreated on "
-                 "their next run."),
-    build_output("godot", "game", kGodotMarkers, kGodotFolders,
-                 "Godot's imported assets and editor cache, recreated when the project is opened again."),
-    with_safety(needing_every_marker(build_output("unity", "game", kUnityMarkers, kUnityFolders,
-                                                  "Unity's imported asset library and temporary build "
-                                                  "files. Unity recreates them, but re-importing a large "
-                                                  "project can take a long time.")),
-                SafetyLevel::ReviewRecommended, "Open the project in Unity; it imports the assets again."),
-    build_output("terraform", "terraform", kTerraformMarkers, kTerraformFolders,
-                 "Terraform's downloaded providers and modules, fetched again by terraform init."),
-    with_evidence(with_inside_marker(build_output("meson", "cpp", {}, kCmakeFolders,
-                                                  "A Meson build folder: generated build files and compiled "
-                                                  "objects, recreated by meson setup and the next build."),
-                                     "meson-private/", true),
-                  kMesonEvidence),
-    with_inner(with_evidence(with_inside_marker(build_output("cmake-preset", "cpp", {}, kCmakePresetFolders,
-                                                             "The build tree of a CMake preset, recreated by "
-                                                             "configuring the preset and building again."),
-                                                "CMakeCache.txt", false),
-                             kCmakeEvidence),
-               "build/*"),
-    with_inner(build_output("angular-cache", "js", kAngularMarkers, kAngularFolders,
-                            "The Angular CLI's build cache, recreated by the next ng build or ng serve."),
-               "cache"),
-    with_inside_marker(build_output("python-cache", "python", {}, kPythonCacheFolders,
-                                    "The cache of pytest, mypy or ruff, recreated on their next run."),
-                       "CACHEDIR.TAG", false),
+    with_card(
+        with_inside_marker(build_output("cargo", "rust", kCargoMarkers, kTarget,
+                                        "Rust build output: compiled crates and incremental build data that Cargo "
+                                        "recreates on the next build."),
+                           "CACHEDIR.TAG", false),
+        "Rust builds", "target folders — rebuilt by cargo build"),
+    with_card(with_evidence(build_output("gradle", "jvm", kGradleMarkers, kGradleFolders,
+                                         "Gradle build output and project caches, recreated by the next Gradle build."),
+                            kGradleEvidence),
+              "Gradle builds", "build and .gradle folders — rebuilt by Gradle"),
+    with_card(
+        with_evidence(build_output("maven", "jvm", kMavenMarkers, kTarget,
+                                   "Maven build output: compiled classes and packaged artefacts, recreated by the "
+                                   "next build."),
+                      kMavenEvidence),
+        "Maven builds", "target folders — rebuilt by mvn"),
+    with_card(with_evidence(with_inside_marker(build_output("cmake", "cpp", {}, kCmakeFolders,
+                                                            "A CMake build folder: generated build files and compiled "
+                                                            "objects, recreated by configuring and building again."),
+                                               "CMakeCache.txt", true),
+                            kCmakeEvidence),
+              "CMake builds", "build folders — configured and built again"),
+    with_card(build_output("swiftpm", "swift", kSwiftMarkers, kSwiftFolders,
+                           "Swift Package Manager build output, recreated by the next swift build."),
+              "Swift package builds", ".build folders — rebuilt by swift build"),
+    with_card(build_output("zig", "zig", kZigMarkers, kZigFolders,
+                           "Zig build cache and installed build output, recreated by the next zig build."),
+              "Zig builds", "zig caches and output"),
+    with_card(build_output("stack", "haskell", kStackMarkers, kStackFolders,
+                           "Haskell Stack build output, recreated by the next stack build."),
+              "Haskell Stack builds", ".stack-work folders"),
+    with_card(build_output("cabal", "haskell", kCabalMarkers, kCabalFolders,
+                           "Haskell Cabal build output, recreated by the next cabal build."),
+              "Haskell Cabal builds", "dist-newstyle folders"),
+    with_card(
+        build_output("mix", "elixir", kMixMarkers, kMixFolders,
+                     "Elixir build output and fetched dependencies, recreated by mix deps.get and the next build."),
+        "Elixir builds", "_build and deps folders"),
+    with_card(
+        with_evidence(build_output("dart", "dart", kDartMarkers, kDartFolders,
+                                   "Dart and Flutter tool data and build output, recreated by the next pub get and "
+                                   "build."),
+                      kDartEvidence),
+        "Dart and Flutter builds", "tool data and build output"),
+    with_card(with_evidence(build_output("dotnet", "dotnet", kDotnetMarkers, kDotnetFolders,
+                                         ".NET build output (bin and obj), recreated by the next dotnet build."),
+                            kDotnetEvidence),
+              ".NET builds", "bin and obj folders — rebuilt by dotnet build"),
+    with_card(
+        build_output("js-framework", "js", kJsMarkers, kJsFolders,
+                     "Build caches of a JavaScript framework or bundler, recreated by the next build or dev server."),
+        "JavaScript build caches", "framework and bundler caches — rebuilt on the next build"),
+    with_card(with_safety(with_evidence(with_inside_marker(build_output("python-venv", "python", {}, kVenvFolders,
+                                                                        "A Python virtual environment. It can be "
+                                                                        "recreated, but it may hold packages installed "
+                                                                        "by hand that no requirements file lists."),
+                                                           "pyvenv.cfg", true),
+                                        kVenvEvidence),
+                          SafetyLevel::ReviewRecommended,
+                          "Create the environment again (python -m venv) and reinstall the project's requirements."),
+              "Python environments", "virtual environments — may hold packages installed by hand"),
+    with_card(build_output("python-tool", "python", kPythonMarkers, kPythonToolFolders,
+                           "Caches and test environments of Python tools (tox, nox, mypy, pytest, ruff), recreated on "
+                           "their next run."),
+              "Python tool caches", "tox, nox, mypy, pytest and ruff caches"),
+    with_card(build_output("godot", "game", kGodotMarkers, kGodotFolders,
+                           "Godot's imported assets and editor cache, recreated when the project is opened again."),
+              "Godot projects", "imported assets — recreated by the editor"),
+    with_card(with_safety(needing_every_marker(build_output("unity", "game", kUnityMarkers, kUnityFolders,
+                                                            "Unity's imported asset library and temporary build "
+                                                            "files. Unity recreates them, but re-importing a large "
+                                                            "project can take a long time.")),
+                          SafetyLevel::ReviewRecommended, "Open the project in Unity; it imports the assets again."),
+              "Unity projects", "Library and Temp — re-importing can be slow"),
+    with_card(build_output("terraform", "terraform", kTerraformMarkers, kTerraformFolders,
+                           "Terraform's downloaded providers and modules, fetched again by terraform init."),
+              "Terraform working folders", ".terraform — fetched again by terraform init"),
+    with_card(with_evidence(with_inside_marker(build_output("meson", "cpp", {}, kCmakeFolders,
+                                                            "A Meson build folder: generated build files and compiled "
+                                                            "objects, recreated by meson setup and the next build."),
+                                               "meson-private/", true),
+                            kMesonEvidence),
+              "Meson builds", "build folders — set up and built again"),
+    with_card(with_inner(with_evidence(with_inside_marker(build_output("cmake-preset", "cpp", {}, kCmakePresetFolders,
+                                                                       "The build tree of a CMake preset, recreated by "
+                                                                       "configuring the preset and building again."),
+                                                          "CMakeCache.txt", false),
+                                       kCmakeEvidence),
+                         "build/*"),
+              "CMake preset builds", "out/build trees — configured and built again"),
+    with_card(with_inner(build_output("angular-cache", "js", kAngularMarkers, kAngularFolders,
+                                      "The Angular CLI's build cache, recreated by the next ng build or ng serve."),
+                         "cache"),
+              "Angular caches", ".angular/cache — rebuilt by ng build"),
+    with_card(with_inside_marker(build_output("python-cache", "python", {}, kPythonCacheFolders,
+                                              "The cache of pytest, mypy or ruff, recreated on their next run."),
+                                 "CACHEDIR.TAG", false),
+              "pytest, mypy and ruff caches", "remade on their next run"),
     // Last of the build outputs: any rule that knows the tool takes it first.
-    with_places(with_safety(with_inside_marker(build_output("tagged-cache", "tagged", {}, kTaggedFolders,
-                                                            "A folder its program marked as a cache (it "
-                                                            "holds a CACHEDIR.TAG file): the program makes "
-                                                            "it again when it needs it."),
-                                               "CACHEDIR.TAG", true),
-                            SafetyLevel::ReviewRecommended,
-                            "Nothing to do: the program that keeps this cache fills it again when it runs, "
-                            "which may take time."),
-                kTaggedPlaces, "{} cache"),
-    tool_cache("npm-cache", "js", kNpmPlaces, "npm cache", "Packages npm downloaded, kept to install faster."),
-    tool_cache("yarn-cache", "js", kYarnPlaces, "Yarn cache", "Packages Yarn downloaded, kept to install faster."),
-    measured_exclusively(tool_cache("pnpm-store", "js", kPnpmPlaces, "pnpm store",
-                                    "pnpm's content-addressed package store. Projects link their files from "
-                                    "here, so moving it frees only what no project still links.")),
-    tool_cache("bun-cache", "js", kBunPlaces, "Bun cache", "Packages Bun downloaded, kept to install faster."),
-    tool_cache("node-gyp-cache", "js", kNodeGypPlaces, "node-gyp headers",
-               "Node.js headers node-gyp downloaded to build native modules."),
-    tool_cache("pip-cache", "python", kPipPlaces, "pip cache", "Packages and wheels pip downloaded or built."),
-    tool_cache("uv-cache", "python", kUvPlaces, "uv cache", "Packages uv downloaded, kept to install faster."),
-    tool_cache("poetry-cache", "python", kPoetryPlaces, "Poetry cache",
-               "Packages and virtual environments Poetry keeps for its projects."),
-    tool_cache("cargo-cache", "rust", kCargoPlaces, "Cargo registry",
-               "Crate sources and git checkouts Cargo downloaded."),
-    tool_cache("go-cache", "go", kGoPlaces, "Go cache", "Go's build cache and downloaded module sources."),
-    tool_cache("gradle-cache", "jvm", kGradlePlaces, "Gradle cache",
-               "Dependencies and Gradle distributions Gradle downloaded."),
-    with_safety(tool_cache("maven-cache", "jvm", kMavenPlaces, "Maven repository",
-                           "Maven's local repository. Besides downloads it may hold artefacts installed by "
-                           "hand (mvn install) that exist nowhere else."),
-                SafetyLevel::ReviewRecommended,
-                "Maven downloads published dependencies again; artefacts you installed yourself must be "
-                "installed again from their projects."),
-    tool_cache("nuget-cache", "dotnet", kNugetPlaces, "NuGet packages", "Packages NuGet downloaded."),
-    tool_cache("pub-cache", "dart", kPubPlaces, "Pub cache", "Dart and Flutter packages pub downloaded."),
-    tool_cache("playwright-browsers", "browsers", kPlaywrightPlaces, "Playwright browsers",
-               "Browsers Playwright downloaded for tests."),
-    tool_cache("cypress-cache", "browsers", kCypressPlaces, "Cypress binaries",
-               "The Cypress test runner's downloaded binaries."),
-    tool_cache("puppeteer-browsers", "browsers", kPuppeteerPlaces, "Puppeteer browsers",
-               "Browsers Puppeteer downloaded for tests."),
-    tool_cache("jetbrains-cache", "ide", kJetBrainsPlaces, "JetBrains caches",
-               "Indexes and caches of JetBrains IDEs. They are rebuilt when a project is opened again, which "
-               "can take a while."),
-    toolchain_versions("rustup-toolchain", Versions::Rustup, kRustupPlaces, "Rust toolchain {}",
-                       "A Rust toolchain rustup installed. Projects that ask for it make rustup download it "
-                       "again.",
-                       "Install it again with rustup toolchain install, or let a project that pins it do so."),
-    toolchain_versions("pyenv-version", Versions::Pyenv, kPyenvPlaces, "Python {} (pyenv)",
-                       "A Python version pyenv built and installed, with the packages installed into it.",
-                       "Install it again with pyenv install, then reinstall the packages you had added to it."),
-    toolchain_versions("nvm-version", Versions::Nvm, kNvmPlaces, "Node.js {} (nvm)",
-                       "A Node.js version nvm installed, with its global packages.",
-                       "Install it again with nvm install, then reinstall its global packages."),
-    toolchain_versions("sdkman-candidate", Versions::Sdkman, kSdkmanPlaces, "SDKMAN {}",
-                       "A version of an SDK (Java, Gradle, Maven, ...) that SDKMAN installed.",
-                       "Install it again with sdk install and the same candidate and version."),
-    tool_cache("huggingface-cache", "models", kHfPlaces, "Hugging Face downloads",
-               "Models and data sets downloaded from the Hugging Face Hub. They come back by downloading them "
-               "again, which for large models takes long and much network."),
-    tool_cache("torch-cache", "models", kTorchPlaces, "PyTorch hub",
-               "Models and weights PyTorch hub downloaded. They come back by downloading them again."),
-    with_safety(tool_cache("ccache", "build-caches", kCcachePlaces, "ccache",
-                           "Compiled objects ccache keeps to make rebuilds faster. Builds work without them, "
-                           "only slower until the cache fills again."),
-                SafetyLevel::ReviewRecommended,
-                "Nothing to do: ccache fills the cache again as you build. A ccache.conf kept in this "
-                "folder goes with it."),
-    tool_cache("sccache", "build-caches", kSccachePlaces, "sccache",
-               "Compiled objects sccache keeps to make rebuilds faster; it fills again as you build."),
-    tool_cache("bazel-cache", "build-caches", kBazelPlaces, "Bazel output and cache",
-               "Bazel's output bases, repository cache and disk cache; made again by the next bazel build."),
-    measured_exclusively(tool_cache("conda-pkgs", "python", kCondaPkgsPlaces, "conda package cache",
-                                    "Packages conda downloaded and unpacked. Environments may link their "
-                                    "files from here, so moving it frees only what no environment links.")),
-    with_safety(tool_cache("pipenv-envs", "python", kPipenvPlaces, "pipenv environments",
-                           "The virtual environments pipenv made for your projects. They can be made "
-                           "again, but may hold packages installed by hand."),
-                SafetyLevel::ReviewRecommended,
-                "Run pipenv install in each project; it makes the environment again from its Pipfile."),
-    tool_cache("npx-cache", "js", kNpxPlaces, "npx packages", "Packages npx downloaded to run commands."),
-    tool_cache("pnpm-cache", "js", kPnpmCachePlaces, "pnpm metadata cache",
-               "Package metadata and dlx packages pnpm downloaded."),
-    tool_cache("corepack-cache", "js", kCorepackPlaces, "Corepack package managers",
-               "The versions of pnpm, Yarn and npm Corepack downloaded for your projects."),
+    with_card(with_places(with_safety(with_inside_marker(build_output("tagged-cache", "tagged", {}, kTaggedFolders,
+                                                                      "A folder its program marked as a cache (it "
+                                                                      "holds a CACHEDIR.TAG file): the program makes "
+                                                                      "it again when it needs it."),
+                                                         "CACHEDIR.TAG", true),
+                                      SafetyLevel::ReviewRecommended,
+                                      "Nothing to do: the program that keeps this cache fills it again when it runs, "
+                                      "which may take time."),
+                          kTaggedPlaces, "{} cache"),
+              "Folders marked as caches", "CACHEDIR.TAG — their program makes them again"),
+    with_card(
+        tool_cache("npm-cache", "js", kNpmPlaces, "npm cache", "Packages npm downloaded, kept to install faster."),
+        "Package caches: npm", "downloaded packages — fetched again when needed"),
+    with_card(
+        tool_cache("yarn-cache", "js", kYarnPlaces, "Yarn cache", "Packages Yarn downloaded, kept to install faster."),
+        "Package caches: Yarn", "downloaded packages — fetched again when needed"),
+    with_card(measured_exclusively(tool_cache("pnpm-store", "js", kPnpmPlaces, "pnpm store",
+                                              "pnpm's content-addressed package store. Projects link their files from "
+                                              "here, so moving it frees only what no project still links.")),
+              "Package caches: pnpm store", "counted by what moving it frees; projects link into it"),
+    with_card(
+        tool_cache("bun-cache", "js", kBunPlaces, "Bun cache", "Packages Bun downloaded, kept to install faster."),
+        "Package caches: Bun", "downloaded packages — fetched again when needed"),
+    with_card(tool_cache("node-gyp-cache", "js", kNodeGypPlaces, "node-gyp headers",
+                         "Node.js headers node-gyp downloaded to build native modules."),
+              "node-gyp headers", "Node.js headers for native modules"),
+    with_card(
+        tool_cache("pip-cache", "python", kPipPlaces, "pip cache", "Packages and wheels pip downloaded or built."),
+        "Package caches: pip", "downloaded wheels — fetched again when needed"),
+    with_card(
+        tool_cache("uv-cache", "python", kUvPlaces, "uv cache", "Packages uv downloaded, kept to install faster."),
+        "Package caches: uv", "downloaded packages — fetched again when needed"),
+    with_card(tool_cache("poetry-cache", "python", kPoetryPlaces, "Poetry cache",
+                         "Packages and virtual environments Poetry keeps for its projects."),
+              "Package caches: Poetry", "downloaded packages and environments"),
+    with_card(tool_cache("cargo-cache", "rust", kCargoPlaces, "Cargo registry",
+                         "Crate sources and git checkouts Cargo downloaded."),
+              "Package caches: Cargo", "crate sources — fetched again when needed"),
+    with_card(tool_cache("go-cache", "go", kGoPlaces, "Go cache", "Go's build cache and downloaded module sources."),
+              "Go caches", "build cache and module sources"),
+    with_card(tool_cache("gradle-cache", "jvm", kGradlePlaces, "Gradle cache",
+                         "Dependencies and Gradle distributions Gradle downloaded."),
+              "Package caches: Gradle", "dependencies and Gradle distributions"),
+    with_card(with_safety(tool_cache("maven-cache", "jvm", kMavenPlaces, "Maven repository",
+                                     "Maven's local repository. Besides downloads it may hold artefacts installed by "
+                                     "hand (mvn install) that exist nowhere else."),
+                          SafetyLevel::ReviewRecommended,
+                          "Maven downloads published dependencies again; artefacts you installed yourself must be "
+                          "installed again from their projects."),
+              "Maven repository", "may hold artefacts installed by hand"),
+    with_card(tool_cache("nuget-cache", "dotnet", kNugetPlaces, "NuGet packages", "Packages NuGet downloaded."),
+              "Package caches: NuGet", "downloaded packages"),
+    with_card(tool_cache("pub-cache", "dart", kPubPlaces, "Pub cache", "Dart and Flutter packages pub downloaded."),
+              "Package caches: pub", "Dart and Flutter packages"),
+    with_card(tool_cache("playwright-browsers", "browsers", kPlaywrightPlaces, "Playwright browsers",
+                         "Browsers Playwright downloaded for tests."),
+              "Playwright browsers", "downloaded again by playwright install"),
+    with_card(tool_cache("cypress-cache", "browsers", kCypressPlaces, "Cypress binaries",
+                         "The Cypress test runner's downloaded binaries."),
+              "Cypress binaries", "downloaded again by cypress install"),
+    with_card(tool_cache("puppeteer-browsers", "browsers", kPuppeteerPlaces, "Puppeteer browsers",
+                         "Browsers Puppeteer downloaded for tests."),
+              "Puppeteer browsers", "downloaded again when needed"),
+    with_card(tool_cache("jetbrains-cache", "ide", kJetBrainsPlaces, "JetBrains caches",
+                         "Indexes and caches of JetBrains IDEs. They are rebuilt when a project is opened again, which "
+                         "can take a while."),
+              "JetBrains caches", "indexes — rebuilt when a project is opened"),
+    with_card(
+        toolchain_versions("rustup-toolchain", Versions::Rustup, kRustupPlaces, "Rust toolchain {}",
+                           "A Rust toolchain rustup installed. Projects that ask for it make rustup download it "
+                           "again.",
+                           "Install it again with rustup toolchain install, or let a project that pins it do so."),
+        "Rust toolchains", "installed by rustup — installed again when a project asks"),
+    with_card(
+        toolchain_versions("pyenv-version", Versions::Pyenv, kPyenvPlaces, "Python {} (pyenv)",
+                           "A Python version pyenv built and installed, with the packages installed into it.",
+                           "Install it again with pyenv install, then reinstall the packages you had added to it."),
+        "Python versions (pyenv)", "with their packages — installed again by pyenv install"),
+    with_card(toolchain_versions("nvm-version", Versions::Nvm, kNvmPlaces, "Node.js {} (nvm)",
+                                 "A Node.js version nvm installed, with its global packages.",
+                                 "Install it again with nvm install, then reinstall its global packages."),
+              "Node.js versions (nvm)", "with their global packages — installed again by nvm install"),
+    with_card(toolchain_versions("sdkman-candidate", Versions::Sdkman, kSdkmanPlaces, "SDKMAN {}",
+                                 "A version of an SDK (Java, Gradle, Maven, ...) that SDKMAN installed.",
+                                 "Install it again with sdk install and the same candidate and version."),
+              "SDKMAN candidates", "SDK versions — installed again by sdk install"),
+    with_card(
+        tool_cache("huggingface-cache", "models", kHfPlaces, "Hugging Face downloads",
+                   "Models and data sets downloaded from the Hugging Face Hub. They come back by downloading them "
+                   "again, which for large models takes long and much network."),
+        "Hugging Face downloads", "models and data sets — downloaded again when needed"),
+    with_card(tool_cache("torch-cache", "models", kTorchPlaces, "PyTorch hub",
+                         "Models and weights PyTorch hub downloaded. They come back by downloading them again."),
+              "PyTorch hub", "downloaded models — downloaded again when needed"),
+    with_card(with_safety(tool_cache("ccache", "build-caches", kCcachePlaces, "ccache",
+                                     "Compiled objects ccache keeps to make rebuilds faster. Builds work without them, "
+                                     "only slower until the cache fills again."),
+                          SafetyLevel::ReviewRecommended,
+                          "Nothing to do: ccache fills the cache again as you build. A ccache.conf kept in this "
+                          "folder goes with it."),
+              "ccache", "compiled objects — filled again as you build"),
+    with_card(tool_cache("sccache", "build-caches", kSccachePlaces, "sccache",
+                         "Compiled objects sccache keeps to make rebuilds faster; it fills again as you build."),
+              "sccache", "compiled objects — filled again as you build"),
+    with_card(tool_cache("bazel-cache", "build-caches", kBazelPlaces, "Bazel output and cache",
+                         "Bazel's output bases, repository cache and disk cache; made again by the next bazel build."),
+              "Bazel output and cache", "made again by the next bazel build"),
+    with_card(measured_exclusively(tool_cache("conda-pkgs", "python", kCondaPkgsPlaces, "conda package cache",
+                                              "Packages conda downloaded and unpacked. Environments may link their "
+                                              "files from here, so moving it frees only what no environment links.")),
+              "Package caches: conda", "counted by what moving it frees; environments link into it"),
+    with_card(with_safety(tool_cache("pipenv-envs", "python", kPipenvPlaces, "pipenv environments",
+                                     "The virtual environments pipenv made for your projects. They can be made "
+                                     "again, but may hold packages installed by hand."),
+                          SafetyLevel::ReviewRecommended,
+                          "Run pipenv install in each project; it makes the environment again from its Pipfile."),
+              "pipenv environments", "made again by pipenv install — may hold packages installed by hand"),
+    with_card(tool_cache("npx-cache", "js", kNpxPlaces, "npx packages", "Packages npx downloaded to run commands."),
+              "Package caches: npx", "packages npx ran — fetched again when needed"),
+    with_card(tool_cache("pnpm-cache", "js", kPnpmCachePlaces, "pnpm metadata cache",
+                         "Package metadata and dlx packages pnpm downloaded."),
+              "Package caches: pnpm metadata", "fetched again when needed"),
+    with_card(tool_cache("corepack-cache", "js", kCorepackPlaces, "Corepack package managers",
+                         "The versions of pnpm, Yarn and npm Corepack downloaded for your projects."),
+              "Corepack package managers", "fetched again when a project asks for them"),
 };
 
 static_assert(kRules.size() <= 64, "a Selection holds one bit per rule");
+
+constexpr bool every_group_listed() {
+  return std::ranges::all_of(kRules, [](const KindRule& rule) {
+    return std::ranges::find(kGroups, rule.group, &KindGroup::id) != std::end(kGroups);
+  });
+}
+static_assert(every_group_listed(), "every rule's group is one of kGroups, which Settings lists");
+
+// The distinct markers of the table, project and inside markers alike, as
+// the marker index below numbers them: a MarkerSet keeps one bit for each.
+constexpr std::size_t distinct_marker_count() {
+  std::vector<std::string_view> seen;
+  const auto note = [&seen](std::string_view marker) {
+    if (std::ranges::find(seen, marker) == seen.end()) seen.push_back(marker);
+  };
+  for (const KindRule& rule : kRules) {
+    for (const std::string_view marker : rule.markers) note(marker);
+    if (!rule.inside_marker.empty()) note(rule.inside_marker);
+  }
+  return seen.size();
+}
+static_assert(distinct_marker_count() <= 64, "a MarkerSet holds one bit per distinct marker");
 
 std::span<const KindRule> rule_table() { return kRules; }
 
@@ -614,6 +735,8 @@ std::string base_folder(Base base, std::string_view home, const domain::ToolEnvi
 
 std::span<const KindRule> all_rules() { return rule_table(); }
 
+std::span<const KindGroup> all_groups() { return kGroups; }
+
 const KindRule* find_rule(std::string_view kind) {
   const auto& table = rule_table();
   const auto found = std::ranges::find(table, kind, &KindRule::kind);
@@ -622,7 +745,9 @@ const KindRule* find_rule(std::string_view kind) {
 
 Selection Selection::all() {
   Selection selection;
-  selection.enabled_ = (std::uint64_t{1} << rule_table().size()) - 1;
+  // All 64 bits for a full table: shifting by 64 would be undefined.
+  const std::size_t rules = rule_table().size();
+  selection.enabled_ = rules == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rules) - 1;
   return selection;
 }
 

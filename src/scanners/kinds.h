@@ -1,5 +1,9 @@
 // The rules for build outputs and tool caches: one row per kind, so that a
-// new toolchain is one more row (and one more fixture in the tests).
+// new toolchain is one more row (and one more fixture in the tests). The
+// row also holds what the front ends show: the page's card (get_kinds,
+// which the page's copy ui/src/generated/kinds.json is checked against),
+// and the kind and group names the command line's help and completions
+// list.
 //
 // A build output is a folder inside a project folder. It is recognised by
 // the project folder's listing: a marker there (any of `markers`, or all of
@@ -112,11 +116,22 @@ struct KindRule {
   std::string_view cache_name;
   std::string_view explanation;
   std::string_view regenerate_hint;
+  // The page's card of the kind: a title, and a line under it.
+  std::string_view title;
+  std::string_view subtitle;
+};
+
+// A group of kinds that "What to look for" turns off together.
+struct KindGroup {
+  std::string_view id;  // a rule's `group`
+  std::string_view label;
 };
 
 // Every rule, build outputs first, in the order that breaks ties: a folder
 // two rules would claim goes to the earlier one.
 std::span<const KindRule> all_rules();
+// Every group, in the order Settings lists them; every rule's group is one.
+std::span<const KindGroup> all_groups();
 // The rule of `kind`; nothing for an unknown kind.
 const KindRule* find_rule(std::string_view kind);
 

@@ -307,6 +307,8 @@ TEST(KindTable, EveryRowIsComplete) {
     EXPECT_FALSE(rule.group.empty());
     EXPECT_FALSE(rule.explanation.empty());
     EXPECT_FALSE(rule.regenerate_hint.empty());
+    EXPECT_FALSE(rule.title.empty()) << "the page's card needs a title";
+    EXPECT_FALSE(rule.subtitle.empty());
     if (rule.category == domain::ScanCategory::BuildOutput) {
       EXPECT_FALSE(rule.folder_names.empty());
       // A name people also give their own folders needs proof from inside.

@@ -1,0 +1,47 @@
+#include "app/kinds_command.h"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "scanners/kinds.h"
+#include "support/app_harness.h"
+
+namespace quillbay::app {
+namespace {
+
+using domain::Json;
+
+TEST(GetKinds, AnswersEveryRowOfTheKindTableWithItsGroupAndTexts) {
+  testing::AppHarness h;
+  const Json answer = h.ok("get_kinds");
+  EXPECT_EQ(answer, kinds_json());
+  const Json& kinds = answer.at("kinds");
+  const Json& groups = answer.at("groups");
+  const auto rules = scanners::kinds::all_rules();
+  ASSERT_EQ(kinds.size(), rules.size());
+
+  std::set<std::string> group_ids;
+  for (const Json& group : groups) {
+    EXPECT_FALSE(group.at("label").get<std::string>().empty()) << group;
+    EXPECT_TRUE(group_ids.insert(group.at("id")).second) << group << " twice";
+  }
+  std::set<std::string> used_groups;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const Json& kind = kinds[i];
+    SCOPED_TRACE(kind.dump());
+    EXPECT_EQ(kind.at("kind"), rules[i].kind);  // in table order
+    EXPECT_EQ(kind.at("category"), domain::to_string(rules[i].category));
+    EXPECT_EQ(kind.at("safety"), domain::to_string(rules[i].safety));
+    EXPECT_TRUE(group_ids.contains(kind.at("group"))) << "a group Settings does not list";
+    used_groups.insert(kind.at("group"));
+    for (const char* text : {"title", "subtitle", "explanation", "regenerateHint"}) {
+      EXPECT_FALSE(kind.at(text).get<std::string>().empty()) << text;
+    }
+  }
+  EXPECT_EQ(used_groups, group_ids) << "a group no kind belongs to";
+}
+
+}  // namespace
+}  // namespace quillbay::app
