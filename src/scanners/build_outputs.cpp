@@ -20,7 +20,7 @@ std::string project_name(const std::string& project_path) {
   if (folder) {
     if (auto name = manifest_name(folder.get())) return std::move(*name);
   }
-  return js::read_project_name(project_path);
+  return read_project_name(project_path);
 }
 
 std::optional<std::uint64_t> own_mtime(const std::string& path) {

@@ -291,9 +291,4 @@ ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cance
   return output;
 }
 
-std::string read_project_name(std::string_view project_path) {
-  const std::string_view last = domain::last_component(project_path);
-  return domain::to_text_lossy(last.empty() ? project_path : last);
-}
-
 }  // namespace quillbay::scanners::js

@@ -41,9 +41,4 @@ ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cance
                          const kinds::Selection& selection = kinds::Selection::all(),
                          const KeptFolders& kept = KeptFolders({}, {}));
 
-// The fallback display name of a project folder: its last path component
-// as text (invalid UTF-8 replaced by U+FFFD), or the whole path when it has
-// none (as "/" has not).
-std::string read_project_name(std::string_view project_path);
-
 }  // namespace quillbay::scanners::js

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "domain/item_id.h"
+#include "scanners/manifest_names.h"
 #include "support/fixture_tree.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"

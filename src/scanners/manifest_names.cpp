@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "domain/json_text.h"
+#include "domain/paths.h"
 #include "domain/records.h"
 #include "domain/text.h"
 #include "posix/file_io.h"
@@ -94,6 +95,11 @@ std::optional<std::string> manifest_name(int folder_fd) {
     if (auto name = toml_section_name(*text, section)) return name;
   }
   return std::nullopt;
+}
+
+std::string read_project_name(std::string_view project_path) {
+  const std::string_view last = domain::last_component(project_path);
+  return domain::to_text_lossy(last.empty() ? project_path : last);
 }
 
 }  // namespace quillbay::scanners

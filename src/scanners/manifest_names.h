@@ -31,4 +31,9 @@ std::optional<std::string> toml_value(std::string_view text, std::string_view se
 // link, never waiting on a pipe), when it can be read whole.
 std::optional<std::string> read_small_file(int folder_fd, const char* name);
 
+// The fallback display name of a project folder: its last path component
+// as text (invalid UTF-8 replaced by U+FFFD), or the whole path when it has
+// none (as "/" has not).
+std::string read_project_name(std::string_view project_path);
+
 }  // namespace quillbay::scanners
