@@ -24,6 +24,20 @@ std::vector<std::string> without_duplicates(const std::vector<std::string>& ids)
   return unique;
 }
 
+// Takes the parts `moved` names out of a gathering item, its size and time
+// following what is left. Whether any part is left.
+bool keep_unmoved_parts(domain::ScanItem& item, const std::set<std::string>& moved) {
+  std::erase_if(item.parts, [&moved](const domain::ScanItem& part) { return moved.contains(part.id); });
+  item.size_bytes = 0;
+  item.last_modified_ms.reset();
+  for (const domain::ScanItem& part : item.parts) {
+    item.size_bytes += part.size_bytes;
+    if (part.last_modified_ms)
+      item.last_modified_ms = std::max(item.last_modified_ms.value_or(0), *part.last_modified_ms);
+  }
+  return !item.parts.empty();
+}
+
 bool any_success(const ReclaimOutcome& outcome) {
   return std::any_of(outcome.records.begin(), outcome.records.end(),
                      [](const domain::ReclaimRecord& record) { return record.success; });
@@ -78,7 +92,13 @@ std::expected<AcceptedRequest, std::string> accept_request(AppState& state, cons
         return std::unexpected(
             "Some selected items are no longer part of the latest scan. Please rescan and try again.");
       }
-      request.items.push_back(found->second);
+      // A gathering item is moved as the folders it stands for.
+      const domain::ScanItem& item = found->second;
+      if (item.parts.empty()) {
+        request.items.push_back(item);
+      } else {
+        request.items.insert(request.items.end(), item.parts.begin(), item.parts.end());
+      }
     }
     return request;
   });
@@ -173,8 +193,13 @@ std::expected<void, std::string> commit_reclaim_outcome(AppState& state, std::ui
     if (record.success) moved.insert(record.item_id);
   }
   state.with_scan([&](ScanState& scan) {
-    if (scan.scan_id == scan_id)
-      scan.drop_items_if([&moved](const domain::ScanItem& item) { return moved.contains(item.id); });
+    if (scan.scan_id != scan_id) return;
+    std::set<std::string> emptied;
+    for (auto& [id, item] : scan.items) {
+      if (!item.parts.empty() && !keep_unmoved_parts(item, moved)) emptied.insert(id);
+    }
+    scan.drop_items_if(
+        [&](const domain::ScanItem& item) { return moved.contains(item.id) || emptied.contains(item.id); });
   });
   return append_history(state, outcome.records);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <future>
+#include <set>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "support/fixture_tree.h"
 #include "support/gate.h"
 #include "support/harness_test.h"
+#include "support/real_tool.h"
 
 namespace quillbay::app {
 namespace {
@@ -379,6 +381,69 @@ TEST(DockerUsageCommand, AnswersEvenWhenTheQueryFaults) {
   };
   EXPECT_EQ(h.ok("get_docker_usage").dump(),
             R"({"installed":false,"running":false,"categories":[],"error":"Docker query failed unexpectedly."})");
+}
+
+}  // namespace
+}  // namespace quillbay::app
+
+namespace quillbay::app {
+namespace {
+
+// A project's bytecode folders are one item: reclaiming it moves each
+// folder with a record of its own, and a folder that failed stays in the
+// item, which shrinks to it.
+TEST(ReclaimGatheredItem, MovesEachFolderAndKeepsWhatFailed) {
+  AppHarness h;
+  const std::string project = h.dir / "root/app";
+  testing::write_file(project + "/pyproject.toml", "[project]\nname = \"app\"\n");
+  for (const char* module : {"one/a.py", "two/b.py", "three/c.py"})
+    testing::write_file(project + "/" + module, "X = 1\n");
+  testing::run_tool({"python3", "-m", "compileall", "-q", "."}, project);
+  h.ok("add_scan_root", {{"path", h.dir / "root"}});
+  const Json scanned = h.scan();
+  ASSERT_EQ(scanned["items"].size(), 1u) << scanned.dump();
+  const Json item = scanned["items"][0];
+  EXPECT_EQ(item["path"], project);
+  ASSERT_EQ(item["parts"].size(), 3u);
+  std::uint64_t two_bytes = 0;
+  for (const Json& part : item["parts"]) {
+    if (part["path"] == project + "/two/__pycache__") two_bytes = part["sizeBytes"];
+  }
+  // No longer bytecode by the time of the move: the re-check refuses it.
+  for (const auto& entry : std::filesystem::directory_iterator(project + "/two/__pycache__")) {
+    std::filesystem::remove(entry.path());
+  }
+  testing::write_file(project + "/two/__pycache__/notes.txt", "mine\n");
+
+  const Json outcome = h.ok("reclaim_items", {{"itemIds", {item["id"]}}});
+  ASSERT_EQ(outcome["records"].size(), 3u);
+  EXPECT_EQ(outcome["failedCount"], 1);
+  std::set<std::string> moved;
+  for (const Json& record : outcome["records"]) {
+    EXPECT_EQ(record["itemId"], domain::item_id(domain::ScanCategory::BuildOutput, record["path"].get<std::string>()));
+    if (record["success"] == true) moved.insert(record["path"]);
+  }
+  EXPECT_EQ(moved, (std::set<std::string>{project + "/one/__pycache__", project + "/three/__pycache__"}));
+  EXPECT_FALSE(testing::exists(project + "/one/__pycache__"));
+  EXPECT_TRUE(testing::exists(project + "/two/__pycache__/notes.txt"));
+
+  const Json left = h.ok("get_scan_results");
+  ASSERT_EQ(left["items"].size(), 1u);
+  ASSERT_EQ(left["items"][0]["parts"].size(), 1u);
+  EXPECT_EQ(left["items"][0]["parts"][0]["path"], project + "/two/__pycache__");
+  EXPECT_EQ(left["items"][0]["sizeBytes"], two_bytes);
+  EXPECT_EQ(left["summary"]["totalBytes"], two_bytes);
+  EXPECT_EQ(h.ok("get_reclaim_history").size(), 3u);
+
+  Json keys = Json::array();
+  for (const Json& record : outcome["records"]) {
+    if (record["success"] == true)
+      keys.push_back({{"itemId", record["itemId"]}, {"timestampMs", record["timestampMs"]}});
+  }
+  EXPECT_EQ(h.ok("restore_items", {{"records", keys}})["restoredCount"], 2);
+  for (const char* folder : {"one", "three"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(project + "/" + folder + "/__pycache__")) << folder;
+  }
 }
 
 }  // namespace

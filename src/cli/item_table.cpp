@@ -49,6 +49,17 @@ Cell safety_cell(const domain::Json& item) {
   return {safety->label, safety->colour};
 }
 
+// The item's folder; for an item of several folders of one project, the
+// project and how many of them it moves ("~/app (3 __pycache__ folders)").
+std::string path_text(const domain::Json& item, const std::string& home) {
+  std::string path = shorten_home(item.value("path", std::string()), home);
+  const auto parts = item.find("parts");
+  if (parts == item.end() || !parts->is_array() || parts->empty()) return path;
+  const std::string first = (*parts)[0].value("path", std::string());
+  const std::string folder = first.substr(first.find_last_of('/') + 1);
+  return path + " (" + std::to_string(parts->size()) + " " + folder + (parts->size() == 1 ? " folder)" : " folders)");
+}
+
 }  // namespace
 
 std::uint64_t total_bytes(const std::vector<domain::Json>& items) {
@@ -70,7 +81,7 @@ std::string item_table(const std::vector<domain::Json>& items, const std::string
     table.add_row({
         {kind_label(item)},
         {item.value("name", std::string())},
-        {shorten_home(item.value("path", std::string()), home)},
+        {path_text(item, home)},
         {format_bytes(size_of(item))},
         last_used_cell(item, now_ms, style),
         safety_cell(item),

@@ -131,6 +131,16 @@ std::expected<Json, std::string> to_json(const ScanItem& item) {
   put_optional(json, "pathBirthTimeNs", item.path_birth_time_ns);
   put_optional(json, "pathGeneration", item.path_generation);
   put_optional(json, "inUseReason", item.in_use_reason);
+  if (!item.parts.empty()) {
+    Json parts = Json::array();
+    for (const ScanItem& part : item.parts) {
+      Json written = Json::object();
+      if (auto put = put_path(written, "path", part.path); !put) return std::unexpected(put.error());
+      written["sizeBytes"] = part.size_bytes;
+      parts.push_back(std::move(written));
+    }
+    json["parts"] = std::move(parts);
+  }
   return json;
 }
 

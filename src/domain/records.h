@@ -60,6 +60,10 @@ struct ScanItem {
   // Why an item that is not eligible may not be removed ("In use by 1
   // container."), where the reason is not a failure to read it.
   std::optional<std::string> in_use_reason;
+  // For an item that gathers many small folders of one project (Python's
+  // bytecode folders) into one row: those folders, each an item of its own
+  // that a reclaim moves and a record names. Empty for every other item.
+  std::vector<ScanItem> parts;
 
   bool operator==(const ScanItem&) const = default;
 };

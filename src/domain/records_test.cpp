@@ -59,12 +59,28 @@ TEST(ScanItemJson, InvalidUtf8InAnyPathFailsTheWholeRecord) {
   bad_path.path = "/p/\xff/node_modules";
   ScanItem bad_project = minimal_item();
   bad_project.project_path = "/p/\xc3";
-  for (const ScanItem& item : {bad_path, bad_project}) {
+  ScanItem bad_part = minimal_item();
+  bad_part.parts = {minimal_item(), bad_path};
+  for (const ScanItem& item : {bad_path, bad_project, bad_part}) {
     EXPECT_EQ(to_json(item).error(), "path contains invalid UTF-8 characters");
   }
   ScanResults results;
   results.items = {minimal_item(), bad_path};
   EXPECT_EQ(to_json(results).error(), "path contains invalid UTF-8 characters");
+}
+
+TEST(ScanItemJson, PartsAreWrittenWithPathAndSizeOnlyWhenThereAreAny) {
+  ScanItem item = minimal_item();
+  EXPECT_FALSE(to_json(item)->contains("parts"));
+  ScanItem part = minimal_item();
+  part.path = "/p/pkg/__pycache__";
+  part.size_bytes = 12;
+  part.kind = "python-bytecode";
+  item.parts = {part, part};
+  item.parts[1].path = "/p/__pycache__";
+  const Json written = *to_json(item);
+  EXPECT_EQ(written["parts"], Json::parse(R"([{"path":"/p/pkg/__pycache__","sizeBytes":12},)"
+                                          R"({"path":"/p/__pycache__","sizeBytes":12}])"));
 }
 
 TEST(ScanResultsJson, NullSummaryAndNoCurrentPath) {

@@ -43,5 +43,16 @@ TEST(DropNestedItems, KeepsTheOuterItemOfEveryNesting) {
   }
 }
 
+// A gathering item's own path is its project folder, which other items lie
+// in; only the folders it would move count.
+TEST(DropNestedItems, AGatheringItemCountsByItsParts) {
+  auto items = items_at({"/p", "/p/web/node_modules", "/q", "/q/.venv"});
+  items[0].parts = items_at({"/p/pkg/__pycache__", "/p/__pycache__"});
+  items[2].parts = items_at({"/q/.venv/lib/__pycache__"});
+  const auto dropped = drop_nested_items(items);
+  EXPECT_EQ(paths_of(items), (std::vector<std::string>{"/p", "/p/web/node_modules", "/q/.venv"}));
+  EXPECT_EQ(paths_of(dropped), std::vector<std::string>{"/q"});
+}
+
 }  // namespace
 }  // namespace quillbay::scan

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -138,6 +139,50 @@ TEST_F(RealLayouts, OffersOnlyWhatAToolMadeAndNeverAProject) {
   };
   EXPECT_EQ(kinds_below(home, output.items), expected);
   EXPECT_EQ(output.inaccessible_count, 0u);
+}
+
+// Python's bytecode folders, as compileall writes them, become one item per
+// project; a folder of the name without bytecode, one beside no source and
+// a link of the name are not offered.
+TEST_F(RealLayouts, PythonBytecodeIsOneItemPerProject) {
+  write_file(dev + "/app/pyproject.toml", "[project]\nname = \"app\"\n");
+  for (const char* module : {"pkg/__init__.py", "pkg/mod.py", "pkg/sub/__init__.py", "tests/test_mod.py"}) {
+    write_file(dev + "/app/" + module, "ANSWER = 42\n");
+  }
+  testing::make_js_project(dev + "/app/web", 1000);
+  write_file(dev + "/scripts/tool.py", "print('tool')\n");
+  write_file(dev + "/scripts/lib/helper.py", "HELP = 1\n");
+  run_tool({"python3", "-m", "compileall", "-q", "."}, dev + "/app");
+  run_tool({"python3", "-m", "compileall", "-q", "."}, dev + "/scripts");
+
+  write_file(dev + "/hand/notes.py", "NOTES = 1\n");
+  write_file(dev + "/hand/__pycache__/notes.txt", "mine\n");
+  write_file(dev + "/stale/__pycache__/gone.cpython-311.pyc", "bytecode");
+  write_file(dev + "/linked/other.py", "OTHER = 1\n");
+  testing::make_symlink(dev + "/app/pkg/__pycache__", dev + "/linked/__pycache__");
+
+  const ScanOutput output = scan({dev});
+  const std::map<std::string, std::string> expected = {
+      {"dev/app", "python-bytecode"}, {"dev/app/web/node_modules", "node"}, {"dev/scripts", "python-bytecode"}};
+  EXPECT_EQ(kinds_below(home, output.items), expected);
+
+  const auto app = std::ranges::find(output.items, dev + "/app", &domain::ScanItem::path);
+  ASSERT_NE(app, output.items.end());
+  EXPECT_TRUE(app->eligible);
+  EXPECT_EQ(app->project_path, dev + "/app");
+  std::set<std::string> part_paths;
+  std::uint64_t part_bytes = 0;
+  for (const domain::ScanItem& part : app->parts) {
+    part_paths.insert(part.path);
+    part_bytes += part.size_bytes;
+    EXPECT_EQ(part.size_bytes, walk::dir_size(part.path, never).bytes) << part.path;
+    EXPECT_EQ(part.kind, "python-bytecode");
+    EXPECT_TRUE(part.eligible && part.path_ino) << part.path;
+  }
+  EXPECT_EQ(part_paths, (std::set<std::string>{dev + "/app/pkg/__pycache__", dev + "/app/pkg/sub/__pycache__",
+                                               dev + "/app/tests/__pycache__"}));
+  EXPECT_EQ(app->size_bytes, part_bytes);
+  EXPECT_GT(part_bytes, 0u);
 }
 
 // Meson's build folders and ccache's cache as the tools leave them, beside

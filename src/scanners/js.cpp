@@ -23,6 +23,7 @@
 #include "posix/stat.h"
 #include "posix/unique_fd.h"
 #include "scanners/build_outputs.h"
+#include "scanners/gathered.h"
 #include "scanners/manifest_names.h"
 #include "scanners/source_tree.h"
 #include "scanners/toolchains.h"
@@ -270,6 +271,7 @@ domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
 ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cancel, ProgressContext& progress,
                          const kinds::Selection& selection, const KeptFolders& kept) {
   ScannerOutput output;
+  std::vector<MeasuredPart> gathered;
   for (Found& next : find_projects(root, cancel, Search{selection, kept, output.pin_files})) {
     if (cancel.load(std::memory_order_relaxed)) break;
     const std::string& path = std::holds_alternative<JsProject>(next) ? std::get<JsProject>(next).node_modules_path
@@ -282,9 +284,19 @@ ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cance
     if (size.cancelled) break;
     const auto identity = posix::dir_identity(path);
     output.unreadable += size.unreadable;
+    if (auto* found = std::get_if<FoundBuildOutput>(&next); found && !found->rule->gathered_by.empty()) {
+      gathered.push_back({std::move(*found), size, identity});
+      continue;
+    }
     domain::ScanItem item = std::holds_alternative<JsProject>(next)
                                 ? make_item(std::move(std::get<JsProject>(next)), size, identity)
                                 : build_output_item(std::move(std::get<FoundBuildOutput>(next)), size, identity);
+    progress.count_item(kJavaScriptPhase, item);
+    output.items.push_back(std::move(item));
+  }
+  // A cancelled walk may have seen only some folders of a project.
+  if (cancel.load(std::memory_order_relaxed)) return output;
+  for (domain::ScanItem& item : gather_parts(std::move(gathered), root)) {
     progress.count_item(kJavaScriptPhase, item);
     output.items.push_back(std::move(item));
   }

@@ -43,6 +43,7 @@ constexpr std::string_view kPythonMarkers[] = {"pyproject.toml", "setup.py", "to
 constexpr std::string_view kGodotMarkers[] = {"project.godot"};
 constexpr std::string_view kUnityMarkers[] = {"Assets/", "ProjectSettings/"};
 constexpr std::string_view kTerraformMarkers[] = {"*.tf"};
+constexpr std::string_view kPythonSources[] = {"*.py"};
 
 constexpr std::string_view kTarget[] = {"target"};
 constexpr std::string_view kGradleFolders[] = {"build", ".gradle"};
@@ -65,6 +66,7 @@ constexpr std::string_view kCmakePresetFolders[] = {"out"};
 constexpr std::string_view kAngularMarkers[] = {"angular.json"};
 constexpr std::string_view kAngularFolders[] = {".angular"};
 constexpr std::string_view kPythonCacheFolders[] = {".pytest_cache", ".mypy_cache", ".ruff_cache"};
+constexpr std::string_view kBytecodeFolders[] = {"__pycache__"};
 // A project's own cache folder; elsewhere the walk lists the folder itself.
 constexpr std::string_view kTaggedFolders[] = {".cache"};
 
@@ -81,6 +83,7 @@ constexpr std::string_view kDartEvidence[] = {"package_config.json", "flutter_bu
 constexpr std::string_view kDotnetEvidence[] = {"Debug/", "Release/", "project.assets.json", "*.nuget.g.props"};
 constexpr std::string_view kVenvEvidence[] = {"lib/*/site-packages/", "Lib/site-packages/"};
 constexpr std::string_view kMesonEvidence[] = {"build.ninja", "meson-info/"};
+constexpr std::string_view kBytecodeEvidence[] = {"*.pyc"};
 
 // What each tool keeps at its cache places.
 constexpr std::string_view kNpmEvidence[] = {"index-v5/", "content-v2/"};
@@ -236,6 +239,12 @@ constexpr KindRule toolchain_versions(std::string_view kind, Versions versions, 
   return rule;
 }
 
+// Many small folders of one project become one item of that project.
+constexpr KindRule gathered_per_project(KindRule rule, Names project_files) {
+  rule.gathered_by = project_files;
+  return rule;
+}
+
 constexpr KindRule measured_exclusively(KindRule rule) {
   rule.measure_exclusive = true;
   return rule;
@@ -366,6 +375,13 @@ constexpr std::array kRules = {
                                       "The Angular CLI's build cache, recreated by the next ng build or ng serve."),
                          "cache"),
               "Angular caches", ".angular/cache — rebuilt by ng build"),
+    with_card(
+        gathered_per_project(with_evidence(build_output("python-bytecode", "python", kPythonSources, kBytecodeFolders,
+                                                        "Python's compiled bytecode of the project's modules, "
+                                                        "written again the next time they are imported."),
+                                           kBytecodeEvidence),
+                             kPythonMarkers),
+        "Python bytecode", "__pycache__ folders, one item per project — written again on import"),
     with_card(with_inside_marker(build_output("python-cache", "python", {}, kPythonCacheFolders,
                                               "The cache of pytest, mypy or ruff, recreated on their next run."),
                                  "CACHEDIR.TAG", false),

@@ -110,6 +110,11 @@ struct KindRule {
   Versions versions = Versions::None;
   // Measured by what moving it would free: its files are hard-linked elsewhere.
   bool measure_exclusive = false;
+  // Where set, the kind's folders are small and many (one per source
+  // folder): those of one project are gathered into one item whose parts
+  // they are (scanners/gathered.h). The project is the nearest folder that
+  // holds one of these files.
+  std::span<const std::string_view> gathered_by;
   domain::SafetyLevel safety = domain::SafetyLevel::SafeToRegenerate;
   // The item's name, for tool caches; "{}" stands for the folder names a
   // place's "*" matched, joined by spaces ("Rust toolchain {}").

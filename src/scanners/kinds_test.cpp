@@ -168,6 +168,16 @@ void build_every_kind(const std::string& root, const std::string& outside) {
   tag("scripts/.ruff_cache");
   file("scripts/.mypy_cache/CACHEDIR.TAG");  // no signature: anyone could write the name
 
+  // Python's bytecode: one item for the project, whatever the depth.
+  file("pyb/pyproject.toml");
+  file("pyb/pkg/mod.py");
+  file("pyb/pkg/__pycache__/mod.cpython-311.pyc");
+  file("pyb/pkg/sub/x.py");
+  file("pyb/pkg/sub/__pycache__/x.cpython-311.pyc");
+  file("pyb-decoy/y.py");
+  folder("pyb-decoy/__pycache__");                  // no bytecode in it
+  file("pyb-stale/__pycache__/z.cpython-311.pyc");  // no source beside it
+
   // Tagged caches: under the scan folder, by their own statement.
   tag("misc/thumbnails");
   tag("app/.cache");
@@ -228,6 +238,7 @@ TEST(ProjectWalkKinds, FindsEveryKindAndNoDecoy) {
       {"presets/out/build/dev", "cmake-preset"},
       {"presets/out/build/release", "cmake-preset"},
       {"ng/.angular/cache", "angular-cache"},
+      {"pyb", "python-bytecode"},
       {"scripts/.pytest_cache", "python-cache"},
       {"scripts/.ruff_cache", "python-cache"},
       {"misc/thumbnails", "tagged-cache"},

@@ -45,7 +45,7 @@ expect "quillbay-cli scan --kind ru" "rustup-toolchain rust"
 expect "quillbay-cli scan --kind node,c" \
   "node,cargo node,cmake node,cabal node,cmake-preset node,cargo-cache node,cypress-cache node,ccache node,conda-pkgs node,corepack-cache node,cpp"
 expect "quillbay-cli scan --kind=node,rust,py" \
-  "node,rust,python-venv node,rust,python-tool node,rust,python-cache node,rust,pyenv-version node,rust,python"
+  "node,rust,python-venv node,rust,python-tool node,rust,python-bytecode node,rust,python-cache node,rust,pyenv-version node,rust,python"
 expect "quillbay-cli scan --kind to" "torch-cache toolchains tool-cache"
 expect "quillbay-cli clean --kind cargo," "$(echo $_quillbay_cli_kinds | sed 's/[^ ]*/cargo,&/g')"
 expect "quillbay-cli roots r" "remove"

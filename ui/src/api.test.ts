@@ -21,12 +21,6 @@ describe('command client', () => {
     ['reclaimItems', (api) => api.reclaimItems(['b', 'a']), 'reclaim_items', { itemIds: ['b', 'a'] }],
     ['getReclaimHistory', (api) => api.getReclaimHistory(), 'get_reclaim_history', {}],
     ['revealItem', (api) => api.revealItem('a'), 'reveal_item', { itemId: 'a' }],
-    [
-      'restoreItems',
-      (api) => api.restoreItems([{ itemId: 'a', timestampMs: 5, path: '/p' } as never]),
-      'restore_items',
-      { records: [{ itemId: 'a', timestampMs: 5 }] },
-    ],
     ['getTrashPresence', (api) => api.getTrashPresence(), 'get_trash_presence', {}],
     [
       'deleteFromTrash',
@@ -42,6 +36,26 @@ describe('command client', () => {
     const bridge = new FakeBridge().on(command, () => null);
     await call(createApi(bridge));
     expect(bridge.calls).toEqual([{ name: command, args }]);
+  });
+
+  it('puts back records in calls of at most 200 keys and adds up their outcomes', async () => {
+    const records = Array.from({ length: 450 }, (_, i) => ({ itemId: `i${i}`, timestampMs: 5, path: `/p/${i}` }));
+    const bridge = new FakeBridge().on('restore_items', (args) => {
+      const keys = (args as { records: Array<{ itemId: string }> }).records;
+      return {
+        records: keys.map(({ itemId }) => ({ itemId, timestampMs: 5, success: itemId !== 'i7' })),
+        restoredCount: keys.length - (keys.some(({ itemId }) => itemId === 'i7') ? 1 : 0),
+        failedCount: keys.some(({ itemId }) => itemId === 'i7') ? 1 : 0,
+      };
+    });
+    const outcome = await createApi(bridge).restoreItems(records as never);
+    const sent = bridge.callsOf('restore_items') as Array<{ records: Array<{ itemId: string; timestampMs: number }> }>;
+    expect(sent.map((call) => call.records.length)).toEqual([200, 200, 50]);
+    expect(sent[0].records[0]).toEqual({ itemId: 'i0', timestampMs: 5 });
+    expect(sent[2].records[49]).toEqual({ itemId: 'i449', timestampMs: 5 });
+    expect(outcome.records).toHaveLength(450);
+    expect(outcome.restoredCount).toBe(449);
+    expect(outcome.failedCount).toBe(1);
   });
 
   it('subscribes to the two scan events and hands over the payload', async () => {

@@ -26,6 +26,8 @@ export const PROGRESS_EVENT = 'scan://progress';
 export const COMPLETE_EVENT = 'scan://complete';
 /** Quillbay deleted old Trash entries by itself; takeTrashNotice says what. */
 export const TRASH_DELETED_EVENT = 'trash://deleted';
+/** The most records one put-back or deletion call may name. */
+export const MAX_KEYS_PER_CALL = 200;
 
 export interface Api {
   getSettings(): Promise<Settings>;
@@ -73,10 +75,22 @@ export function createApi(bridge: Bridge): Api {
     removeDockerItems: (itemIds) => bridge.invoke<ReclaimOutcome>('remove_docker_items', { itemIds }),
     reclaimItems: (itemIds) => bridge.invoke<ReclaimOutcome>('reclaim_items', { itemIds }),
     getReclaimHistory: () => bridge.invoke<ReclaimRecord[]>('get_reclaim_history'),
-    restoreItems: (records) =>
-      bridge.invoke<RestoreOutcome>('restore_items', {
-        records: records.map(({ itemId, timestampMs }) => ({ itemId, timestampMs })),
-      }),
+    restoreItems: async (records) => {
+      // The core takes at most MAX_KEYS_PER_CALL keys a call, and one item
+      // of many folders leaves a record for each.
+      const outcome: RestoreOutcome = { records: [], restoredCount: 0, failedCount: 0 };
+      for (let start = 0; start === 0 || start < records.length; start += MAX_KEYS_PER_CALL) {
+        const part = await bridge.invoke<RestoreOutcome>('restore_items', {
+          records: records
+            .slice(start, start + MAX_KEYS_PER_CALL)
+            .map(({ itemId, timestampMs }) => ({ itemId, timestampMs })),
+        });
+        outcome.records.push(...part.records);
+        outcome.restoredCount += part.restoredCount;
+        outcome.failedCount += part.failedCount;
+      }
+      return outcome;
+    },
     getTrashPresence: () => bridge.invoke<TrashPresence[]>('get_trash_presence'),
     deleteFromTrash: (records) =>
       bridge.invoke<DeleteOutcome>('delete_from_trash', {

@@ -27,6 +27,13 @@ export interface ScanItem {
   kind?: string | null;
   /** Why an item Docker still uses may not be removed. */
   inUseReason?: string | null;
+  /** The folders an item of many small folders stands for (Python's bytecode of one project); moving the item moves these, never its own path. */
+  parts?: readonly ItemPart[] | null;
+}
+
+export interface ItemPart {
+  path: string;
+  sizeBytes: number;
 }
 
 export interface ScanSummary {

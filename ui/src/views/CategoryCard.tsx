@@ -3,7 +3,7 @@ import { countOf, formatBytes, formatCount, formatRelative, formatRelativeInSent
 import { isRecentlyUsed } from '../state/selection';
 import type { ScanItem } from '../types';
 import { usePageState, useSelected, useShortenHome, useStore, useWords } from './context';
-import { folderName } from './kinds';
+import { folderName, gatheredFolders } from './kinds';
 import { memo } from './memo';
 import { percentOf, sumSizes, type CategoryCardInfo } from './selectors';
 import { WindowedList } from './WindowedList';
@@ -120,7 +120,8 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
   const words = useWords();
   // A build output also says which of its project's folders it is.
   const place = shorten(item.projectPath ?? item.path);
-  const context = item.category === 'buildOutput' ? `${place} · ${folderName(item.path)}` : place;
+  const gathered = gatheredFolders(item);
+  const context = item.category === 'buildOutput' ? `${place} · ${gathered ?? folderName(item.path)}` : place;
   const lockfile = lockfileSentence(item);
   // Docker's objects live inside Docker: there is no folder to show.
   const revealable = item.category !== 'docker';
@@ -185,6 +186,7 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
             </p>
           )}
           {lockfile && <p>{lockfile}</p>}
+          {gathered && <p>Moves the {gathered} inside this project; the project's own files stay.</p>}
           {item.accessError != null && <p class="warning-text">Some contents could not be read: {item.accessError}</p>}
           <div class="item__path-line">
             <code class="item__path" title={item.path}>

@@ -3,6 +3,7 @@ import { countOf, formatBytes, formatCount, plural, truncateMiddle } from '../fo
 import { isRecentlyUsed } from '../state/selection';
 import type { ScanItem } from '../types';
 import { useShortenHome, useStore } from './context';
+import { gatheredFolders } from './kinds';
 import { sumSizes } from './selectors';
 
 const HEADING_ID = 'confirm-sheet-heading';
@@ -90,6 +91,7 @@ function SheetItems({ items, shorten }: { items: readonly ScanItem[]; shorten: (
             <div class="sheet__item-name">{item.name}</div>
             <code class="sheet__item-path" title={item.path}>
               {truncateMiddle(shorten(item.path))}
+              {gatheredFolders(item) != null && ` · ${gatheredFolders(item)}`}
             </code>
           </div>
           <span class="sheet__item-bytes">{formatBytes(item.sizeBytes)}</span>

@@ -68,6 +68,29 @@ describe('cards of build outputs and tool caches', () => {
     expect(context('Package caches: pip')).toBe('/Volumes/Work/.cache/pip');
   });
 
+  it("says how many folders an item of a project's bytecode moves, and that the project stays", () => {
+    const bytecode = item({
+      name: 'app',
+      category: 'buildOutput',
+      kind: 'python-bytecode',
+      path: '/Volumes/Work/app',
+      projectPath: '/Volumes/Work/app',
+      sizeBytes: 300,
+      parts: [
+        { path: '/Volumes/Work/app/pkg/__pycache__', sizeBytes: 200 },
+        { path: '/Volumes/Work/app/tests/__pycache__', sizeBytes: 100 },
+      ],
+    });
+    renderStorage({ results: completed([bytecode, rust]), settings: settings({ scanRoots: ['/w'] }) });
+    const card = region('Python bytecode');
+    expect(card.querySelector('.item__context')?.textContent).toBe('/Volumes/Work/app · 2 __pycache__ folders');
+    expect(region('Rust builds').querySelector('.item__context')?.textContent).toBe('/Volumes/Work/rusty · target');
+    fireEvent.click(card.querySelector('.item__summary') ?? card);
+    expect(card.querySelector('.item__details')?.textContent).toContain(
+      "Moves the 2 __pycache__ folders inside this project; the project's own files stay.",
+    );
+  });
+
   it('gives an unknown kind a card of its own rather than hiding its items', () => {
     const future = item({ category: 'buildOutput', kind: 'future-kind', sizeBytes: 10 });
     renderStorage({ results: completed([future]), settings: settings({ scanRoots: ['/w'] }) });

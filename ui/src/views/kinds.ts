@@ -1,4 +1,5 @@
-import type { ScanCategory } from '../types';
+import { countOf } from '../format';
+import type { ScanCategory, ScanItem } from '../types';
 import registry from '../generated/kinds.json';
 import type { CategoryCardInfo } from './selectors';
 
@@ -29,4 +30,12 @@ export function kindCard(kind: string, category: ScanCategory): CategoryCardInfo
 export function folderName(path: string): string {
   const parts = path.split('/').filter((part) => part.length > 0);
   return parts[parts.length - 1] ?? path;
+}
+
+/** What an item of several folders moves: "3 __pycache__ folders"; null for an item that is one folder. */
+export function gatheredFolders(item: ScanItem): string | null {
+  const first = item.parts?.[0];
+  if (!first) return null;
+  const name = folderName(first.path);
+  return countOf(item.parts?.length ?? 0, `${name} folder`, `${name} folders`);
 }
