@@ -51,8 +51,8 @@ describe('command client', () => {
     const outcome = await createApi(bridge).restoreItems(records as never);
     const sent = bridge.callsOf('restore_items') as Array<{ records: Array<{ itemId: string; timestampMs: number }> }>;
     expect(sent.map((call) => call.records.length)).toEqual([200, 200, 50]);
-    expect(sent[0].records[0]).toEqual({ itemId: 'i0', timestampMs: 5 });
-    expect(sent[2].records[49]).toEqual({ itemId: 'i449', timestampMs: 5 });
+    expect(sent[0]?.records[0]).toEqual({ itemId: 'i0', timestampMs: 5 });
+    expect(sent[2]?.records[49]).toEqual({ itemId: 'i449', timestampMs: 5 });
     expect(outcome.records).toHaveLength(450);
     expect(outcome.restoredCount).toBe(449);
     expect(outcome.failedCount).toBe(1);
