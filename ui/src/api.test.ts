@@ -48,7 +48,7 @@ describe('command client', () => {
         failedCount: keys.some(({ itemId }) => itemId === 'i7') ? 1 : 0,
       };
     });
-    const outcome = await createApi(bridge).restoreItems(records as never);
+    const outcome = await createApi(bridge).restoreItems(records);
     const sent = bridge.callsOf('restore_items') as Array<{ records: Array<{ itemId: string; timestampMs: number }> }>;
     expect(sent.map((call) => call.records.length)).toEqual([200, 200, 50]);
     expect(sent[0]?.records[0]).toEqual({ itemId: 'i0', timestampMs: 5 });
