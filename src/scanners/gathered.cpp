@@ -8,13 +8,14 @@
 
 #include "domain/item_id.h"
 #include "domain/paths.h"
+#include "posix/stat.h"
 
 namespace quillbay::scanners {
 namespace {
 
 bool holds_regular_file(const std::string& folder, std::string_view name) {
-  struct stat st {};
-  return ::lstat(domain::join_path(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const auto st = posix::lstat_path(domain::join_path(folder, name));
+  return st && S_ISREG(st->st_mode);
 }
 
 std::string project_of(const std::string& folder, const kinds::KindRule& rule, const std::string& root) {

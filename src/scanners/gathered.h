@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/file_system.h"
+#include "domain/dir_identity.h"
 #include "domain/records.h"
 #include "scanners/build_outputs.h"
 #include "walk/walk.h"
