@@ -204,6 +204,9 @@ TEST(SetPreferences, KeepsEveryMemberLeftOutAndClearsOnlyWhatIsGivenAsEmpty) {
       {Json::object(), {{"theme", "light"}, {"preselectUnusedForDays", 90}, {"disabledKindGroups", {"go", "python"}}}},
       {{{"preselectUnusedForDays", nullptr}}, {{"theme", "light"}, {"disabledKindGroups", {"go", "python"}}}},
       {{{"disabledKindGroups", Json::array()}}, {{"theme", "light"}}},
+      {{{"scanOnOpen", false}}, {{"theme", "light"}, {"scanOnOpen", false}}},
+      {Json::object(), {{"theme", "light"}, {"scanOnOpen", false}}},
+      {{{"scanOnOpen", true}}, {{"theme", "light"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(h.ok("set_preferences", {{"preferences", c.given}}), Json(nullptr));

@@ -223,6 +223,7 @@ Json to_json(const Preferences& preferences) {
   put_optional(json, "preselectUnusedForDays", preferences.preselect_unused_for_days);
   if (!preferences.disabled_kind_groups.empty()) json["disabledKindGroups"] = preferences.disabled_kind_groups;
   put_optional(json, "deleteTrashedAfterDays", preferences.delete_trashed_after_days);
+  if (!preferences.scan_on_open) json["scanOnOpen"] = false;
   return json;
 }
 
@@ -319,6 +320,10 @@ std::expected<Preferences, std::string> read_preferences(const Json& json) {
     for (const Json& group : *groups) {
       if (group.is_string()) preferences.disabled_kind_groups.push_back(group.get<std::string>());
     }
+  }
+  // Only an explicit false turns it off; null (cleared) or any other value reads as on.
+  if (const auto scan = json.find("scanOnOpen"); scan != json.end() && scan->is_boolean()) {
+    preferences.scan_on_open = scan->get<bool>();
   }
   return preferences;
 }

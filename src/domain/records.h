@@ -166,6 +166,9 @@ struct Preferences {
   // What Quillbay moved to the Trash is deleted for good once this many days
   // old; absent means never. Holds one of kTrashKeepAges when present.
   std::optional<std::uint32_t> delete_trashed_after_days = std::nullopt;
+  // Whether the window scans the scan roots as it opens; written only when
+  // turned off, so data files without it read as on.
+  bool scan_on_open = true;
 
   bool operator==(const Preferences&) const = default;
 };

@@ -264,6 +264,28 @@ TEST(PreferencesReading, KeepsTurnedOffKindGroupsAndOmitsNone) {
   EXPECT_TRUE(malformed->disabled_kind_groups.empty());
 }
 
+TEST(PreferencesReading, ScanOnOpenIsOnUnlessTurnedOffAndWrittenOnlyWhenOff) {
+  const struct {
+    const char* json;
+    bool scan_on_open;
+    const char* written;
+  } cases[] = {
+      {R"({"theme":"dark"})", true, R"({"theme":"dark"})"},
+      {R"({"scanOnOpen":false})", false, R"({"theme":"system","scanOnOpen":false})"},
+      {R"({"scanOnOpen":true})", true, R"({"theme":"system"})"},
+      {R"({"scanOnOpen":null})", true, R"({"theme":"system"})"},
+      {R"({"scanOnOpen":0})", true, R"({"theme":"system"})"},
+      {R"({"scanOnOpen":false,"deleteTrashedAfterDays":7})", false,
+       R"({"theme":"system","deleteTrashedAfterDays":7,"scanOnOpen":false})"},
+  };
+  for (const auto& c : cases) {
+    const auto preferences = read_preferences(record_json(c.json));
+    ASSERT_TRUE(preferences.has_value()) << c.json;
+    EXPECT_EQ(preferences->scan_on_open, c.scan_on_open) << c.json;
+    EXPECT_EQ(to_json(*preferences).dump(), c.written) << c.json;
+  }
+}
+
 TEST(ScanItemWriting, WritesTheKindLastAndOnlyWhenPresent) {
   ScanItem item;
   item.id = "x";

@@ -112,6 +112,7 @@ const FIND_BY_ROLE = `
     if (label) return squash(label);
     const ids = el.getAttribute('aria-labelledby');
     if (ids) return squash(ids.split(/\\s+/).map((id) => document.getElementById(id)?.textContent).join(' '));
+    if (el.labels && el.labels.length > 0) return squash(el.labels[0].textContent);
     return squash(el.textContent);
   };
   const matcher = pattern !== null ? new RegExp(pattern) : null;

@@ -25,6 +25,6 @@ if (root) {
     performance.mark('quillbay-first-answer');
     stopWatching();
   });
-  void store.start();
+  void store.start().then(() => store.scanOnOpen());
   window.addEventListener('pagehide', () => store.stop(), { once: true });
 }

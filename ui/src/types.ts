@@ -152,6 +152,8 @@ export interface Preferences {
   disabledKindGroups?: string[];
   /** What Quillbay moved to the Trash is deleted for good after this many days; absent for never. */
   deleteTrashedAfterDays?: number | null;
+  /** Whether the window scans the project folders as it opens; absent for on. */
+  scanOnOpen?: boolean | null;
 }
 
 export interface Settings {

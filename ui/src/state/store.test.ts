@@ -131,6 +131,38 @@ describe('start-up', () => {
   });
 });
 
+describe('scanning when the window opens', () => {
+  const idle: ScanResults = { status: 'idle', scanId: 0, items: [], summary: null };
+
+  it.each<[string, Parameters<typeof settings>[0], ScanResults, number]>([
+    ['roots and the preference unset', { scanRoots: ['/w'] }, idle, 1],
+    ['roots and the preference on', { scanRoots: ['/w'], preferences: { theme: 'system', scanOnOpen: true } }, idle, 1],
+    ['a finished scan from before', { scanRoots: ['/w'], lastScanMs: 5 }, completed([safe]), 1],
+    ['no roots', { scanRoots: [] }, idle, 0],
+    ['the preference off', { scanRoots: ['/w'], preferences: { theme: 'system', scanOnOpen: false } }, idle, 0],
+    ['a scan already running', { scanRoots: ['/w'] }, running(4), 0],
+  ])('%s: starts %i scans', async (_case, stored, results, starts) => {
+    const bridge = new FakeBridge()
+      .on('get_settings', () => settings(stored))
+      .on('get_scan_results', () => results)
+      .on('get_reclaim_history', () => [])
+      .on('start_scan', () => 9);
+    const { store } = setup(bridge);
+    await store.start();
+    await store.scanOnOpen();
+    expect(bridge.callsOf('start_scan')).toHaveLength(starts);
+    if (starts > 0) expect(store.getState().scanning).toBe(true);
+  });
+
+  it('does nothing when the settings could not be read', async () => {
+    const bridge = new FakeBridge().on('start_scan', () => 9);
+    const { store } = setup(bridge);
+    await store.start();
+    await store.scanOnOpen();
+    expect(bridge.callsOf('start_scan')).toHaveLength(0);
+  });
+});
+
 describe('startScan', () => {
   it('shows the placeholder and clears the previous scan at once', async () => {
     const { store, bridge } = await started();

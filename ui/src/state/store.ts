@@ -100,6 +100,11 @@ export interface PageStore {
   start(): Promise<void>;
   /** The page goes away: later events are ignored and subscriptions dropped. */
   stop(): void;
+  /**
+   * The window has opened and `start` has loaded: scans the project folders
+   * unless the preference is off, there are none, or a scan already runs.
+   */
+  scanOnOpen(): Promise<void>;
   startScan(): Promise<void>;
   cancelScan(): Promise<void>;
   addScanRoot(path: string): Promise<void>;
@@ -109,6 +114,8 @@ export interface PageStore {
   setTheme(theme: string): Promise<void>;
   /** Only items unused for this many days are pre-selected after later scans; null for any age. */
   setPreselectAge(days: number | null): Promise<void>;
+  /** Whether the window scans the project folders each time it opens. */
+  setScanOnOpen(enabled: boolean): Promise<void>;
   /** Turns a "What to look for" group on or off for the next scans. */
   setKindGroupEnabled(group: string, enabled: boolean): Promise<void>;
   refreshDocker(): Promise<void>;
@@ -406,6 +413,28 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     }
   }
 
+  async function startScan(): Promise<void> {
+    if (startInProgress || state.scanning || awaited.kind === 'pending') return;
+    startInProgress = true;
+    const remembered = awaited;
+    parked = undefined;
+    awaited = { kind: 'pending' };
+    set({
+      error: undefined,
+      lastReclaim: undefined,
+      lastRestore: undefined,
+      scanning: true,
+      progress: undefined,
+      results: PLACEHOLDER_RESULTS,
+      selection: new Set(),
+    });
+    try {
+      await requestStart(remembered);
+    } finally {
+      startInProgress = false;
+    }
+  }
+
   return {
     getState: () => state,
 
@@ -447,27 +476,13 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       }
     },
 
-    async startScan() {
-      if (startInProgress || state.scanning || awaited.kind === 'pending') return;
-      startInProgress = true;
-      const remembered = awaited;
-      parked = undefined;
-      awaited = { kind: 'pending' };
-      set({
-        error: undefined,
-        lastReclaim: undefined,
-        lastRestore: undefined,
-        scanning: true,
-        progress: undefined,
-        results: PLACEHOLDER_RESULTS,
-        selection: new Set(),
-      });
-      try {
-        await requestStart(remembered);
-      } finally {
-        startInProgress = false;
-      }
+    async scanOnOpen() {
+      const settings = state.settings;
+      if (!live || !settings || settings.scanRoots.length === 0 || settings.preferences.scanOnOpen === false) return;
+      await startScan();
     },
+
+    startScan,
 
     async cancelScan() {
       try {
@@ -515,6 +530,10 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
 
     async setPreselectAge(days) {
       await savePreferences({ ...(state.settings?.preferences ?? { theme: 'system' }), preselectUnusedForDays: days });
+    },
+
+    async setScanOnOpen(enabled) {
+      await savePreferences({ ...(state.settings?.preferences ?? { theme: 'system' }), scanOnOpen: enabled });
     },
 
     async setKindGroupEnabled(group, enabled) {

@@ -237,3 +237,31 @@ describe('pre-selection by age', () => {
     ]);
   });
 });
+
+describe('scanning when the window opens', () => {
+  it.each<[boolean | null | undefined, boolean]>([
+    [undefined, true],
+    [null, true],
+    [true, true],
+    [false, false],
+  ])('stored %s shows the box ticked: %s', (scanOnOpen, ticked) => {
+    renderSettings({ settings: settings({ scanRoots: ['/w'], preferences: { theme: 'system', scanOnOpen } }) });
+    const box = screen.getByRole<HTMLInputElement>('checkbox', { name: 'Scan these folders when Quillbay opens' });
+    expect(box.checked).toBe(ticked);
+  });
+
+  it('saves unticking and ticking with the other preferences', async () => {
+    const bridge = quietBridge().on('set_preferences', () => null);
+    renderSettings({ settings: settings({ preferences: { theme: 'dark', preselectUnusedForDays: 7 } }) }, bridge);
+    const box = screen.getByRole<HTMLInputElement>('checkbox', { name: 'Scan these folders when Quillbay opens' });
+    fireEvent.click(box);
+    await act(settled);
+    expect(box.checked).toBe(false);
+    fireEvent.click(box);
+    await act(settled);
+    expect(bridge.callsOf('set_preferences')).toEqual([
+      { preferences: { theme: 'dark', preselectUnusedForDays: 7, scanOnOpen: false } },
+      { preferences: { theme: 'dark', preselectUnusedForDays: 7, scanOnOpen: true } },
+    ]);
+  });
+});

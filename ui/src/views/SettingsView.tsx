@@ -105,6 +105,21 @@ function TrashKeepAgeControl({ days }: { days: number | null | undefined }) {
   );
 }
 
+function ScanOnOpenControl({ enabled }: { enabled: boolean }) {
+  const store = useStore();
+  return (
+    <label class="check-row">
+      <input
+        type="checkbox"
+        class="checkbox"
+        checked={enabled}
+        onChange={(event) => void store.setScanOnOpen(event.currentTarget.checked)}
+      />
+      <span>Scan these folders when Quillbay opens</span>
+    </label>
+  );
+}
+
 const PROBLEM_TEXTS: Record<string, string> = { notFound: 'Not found', cannotRead: 'Cannot be read' };
 
 /** What the last scan found wrong with each root it could not scan, by the root as stored. */
@@ -185,6 +200,7 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
             </button>
           )}
         </div>
+        <ScanOnOpenControl enabled={settings?.preferences.scanOnOpen !== false} />
       </section>
       <section class="panel settings-panel">
         <h2 class="panel__heading">Selection</h2>
