@@ -1,5 +1,7 @@
 #include "app/restore_commands.h"
 
+#include <algorithm>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -56,6 +58,23 @@ RestoreResult restore_one(AppState& state, const RecordKey& key, platform::Trash
   return {key, record->path, std::nullopt};
 }
 
+// The positions of `keys` in the order to put them back: the latest moved
+// first, so that a folder two moves changed (two items of one project) gets
+// its times back in the reverse of the order they were taken.
+std::vector<std::size_t> latest_moved_first(AppState& state, const std::vector<RecordKey>& keys) {
+  std::vector<std::ptrdiff_t> place(keys.size(), -1);
+  state.with_data([&](StoredData& stored) {
+    auto& history = stored.data.reclaim_history;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (const ReclaimRecord* record = find_record(history, keys[i])) place[i] = record - history.data();
+    }
+  });
+  std::vector<std::size_t> order(keys.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&place](std::size_t a, std::size_t b) { return place[a] > place[b]; });
+  return order;
+}
+
 }  // namespace
 
 std::expected<std::vector<RecordKey>, std::string> read_record_keys(const domain::Json& list,
@@ -87,8 +106,11 @@ std::expected<std::vector<RestoreResult>, std::string> restore_items(AppState& s
   if (keys.size() > kMaxReclaimItems) return std::unexpected(kTooMany);
   const auto hold = state.with_scan([&state](const ScanState& scan) { return acquire_reclaim_hold(scan, state); });
   if (!hold) return std::unexpected(hold.error());
+  // Answered in the order asked.
+  std::vector<std::optional<RestoreResult>> done(keys.size());
+  for (const std::size_t index : latest_moved_first(state, keys)) done[index] = restore_one(state, keys[index], trash);
   std::vector<RestoreResult> results;
-  for (const RecordKey& key : keys) results.push_back(restore_one(state, key, trash));
+  for (auto& result : done) results.push_back(std::move(*result));
   return results;
 }
 

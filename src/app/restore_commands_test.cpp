@@ -1,8 +1,13 @@
 #include "app/restore_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +141,95 @@ TEST_F(RestoreCommandTest, NeverRunsDuringAScanOrAReclaim) {
   EXPECT_TRUE(reclaimed.get_future().get().has_value());
   h->application->wait_for_pending_commands();
   EXPECT_EQ(h->ok("restore_items", {{"records", beta}})["restoredCount"], 1);
+}
+
+// The project folders' times across a reclaim and a put back: the age of a
+// project is read from its folder, which moving an item out and back in
+// changes.
+class ProjectTimeTest : public testing::HarnessTest {
+ protected:
+  void populate() override {
+    testing::make_js_project(root + "/both", 10000);
+    testing::make_rust_project(root + "/both", 10000);
+    testing::make_js_project(root + "/touched", 10000);
+    for (const char* project : {"both", "touched"}) set_time(root + "/" + project, kOldTime);
+    h->ok("add_scan_root", {{"path", root}});
+    h->scan();
+  }
+
+  static constexpr std::uint64_t kOldTime = 1'500'000'000'123'456'789;
+
+  static void set_time(const std::string& folder, std::uint64_t ns) {
+    const struct timespec times[2] = {
+        {.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+        {.tv_sec = static_cast<time_t>(ns / 1'000'000'000), .tv_nsec = static_cast<long>(ns % 1'000'000'000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0) << folder;
+  }
+
+  static std::uint64_t time_of(const std::string& folder) {
+    struct stat st {};
+    EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+           static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  }
+
+  // Reclaims the items at `paths`, one reclaim each, and returns their records' keys in that order.
+  Json reclaim_one_by_one(std::initializer_list<std::string> paths) {
+    const Json items = h->ok("get_scan_results")["items"];
+    Json keys = Json::array();
+    for (const std::string& path : paths) {
+      std::string id;
+      for (const Json& item : items) {
+        if (item["path"] == path) id = item["id"];
+      }
+      const Json record = h->ok("reclaim_items", {{"itemIds", {id}}})["records"][0];
+      EXPECT_TRUE(record["success"].get<bool>()) << record.dump();
+      EXPECT_TRUE(record.contains("parentModifiedAfterMoveNs")) << record.dump();
+      keys.push_back({{"itemId", record["itemId"]}, {"timestampMs", record["timestampMs"]}});
+      // The next move lands on a later clock tick of the file system.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return keys;
+  }
+};
+
+TEST_F(ProjectTimeTest, PutBackGivesAProjectFolderItsTimeBackUnlessSomethingElseChangedIt) {
+  const Json keys =
+      reclaim_one_by_one({root + "/both/node_modules", root + "/both/target", root + "/touched/node_modules"});
+  EXPECT_NE(time_of(root + "/both"), kOldTime);
+  const Json history = h->ok("get_reclaim_history");
+  ASSERT_EQ(history.size(), 3u);
+  // Newest first: the second move out of "both" found the time the first left.
+  EXPECT_EQ(history[2]["parentModifiedNs"], kOldTime);
+  EXPECT_EQ(history[1]["parentModifiedNs"], history[2]["parentModifiedAfterMoveNs"]);
+  EXPECT_NE(history[1]["parentModifiedAfterMoveNs"], history[1]["parentModifiedNs"]);
+  // Something other than Quillbay changes "touched" while its item is away.
+  constexpr std::uint64_t kEdited = 1'700'000'000'000'000'000;
+  set_time(root + "/touched", kEdited);
+
+  // Asked in the order they moved; put back the other way round.
+  const Json answer = h->ok("restore_items", {{"records", keys}});
+  EXPECT_EQ(answer["restoredCount"], 3) << answer.dump();
+  EXPECT_EQ(answer["records"][0]["itemId"], keys[0]["itemId"]);
+  EXPECT_TRUE(testing::exists(root + "/both/node_modules/data.bin"));
+  EXPECT_TRUE(testing::exists(root + "/both/target"));
+  EXPECT_EQ(time_of(root + "/both"), kOldTime);
+  EXPECT_NE(time_of(root + "/touched"), kOldTime);
+  EXPECT_NE(time_of(root + "/touched"), kEdited);
+}
+
+TEST_F(ProjectTimeTest, ARecordOfAnOlderReleaseIsPutBackWithTheTimeTheMoveGave) {
+  const Json keys = reclaim_one_by_one({root + "/touched/node_modules"});
+  // As an older release wrote it: no times.
+  Json data = Json::parse(testing::read_file(h->data_file));
+  for (Json& record : data["reclaimHistory"]) {
+    ASSERT_EQ(record.erase("parentModifiedNs") + record.erase("parentModifiedAfterMoveNs"), 2u);
+  }
+  testing::write_file(h->data_file, data.dump());
+  h->restart();
+  ASSERT_FALSE(h->ok("get_reclaim_history")[0].contains("parentModifiedNs"));
+  EXPECT_EQ(h->ok("restore_items", {{"records", keys}})["restoredCount"], 1);
+  EXPECT_NE(time_of(root + "/touched"), kOldTime);
 }
 
 }  // namespace

@@ -214,6 +214,8 @@ std::expected<Json, std::string> to_json(const ReclaimRecord& record) {
   put_optional(json, "kind", record.kind);
   put_optional(json, "freedBytes", record.freed_bytes);
   put_optional(json, "deletedAtMs", record.deleted_at_ms);
+  put_optional(json, "parentModifiedNs", record.parent_modified_ns);
+  put_optional(json, "parentModifiedAfterMoveNs", record.parent_modified_after_move_ns);
   return json;
 }
 
@@ -267,6 +269,8 @@ std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) 
       {"restoredAtMs", &record.restored_at_ms},
       {"deletedAtMs", &record.deleted_at_ms},
       {"freedBytes", &record.freed_bytes},
+      {"parentModifiedNs", &record.parent_modified_ns},
+      {"parentModifiedAfterMoveNs", &record.parent_modified_after_move_ns},
   };
   for (const auto& [name, member] : numbers) {
     const auto found = json.find(name);

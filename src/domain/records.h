@@ -144,6 +144,13 @@ struct ReclaimRecord {
   std::optional<std::uint64_t> freed_bytes;
   // When the Trash entry was deleted for good.
   std::optional<std::uint64_t> deleted_at_ms = std::nullopt;
+  // The modification time (nanoseconds since the epoch) of the folder that
+  // held the item (its project), just before and just after the move: the
+  // move changes it, and a put back sets it back to the first when the
+  // folder still has the second. Both or neither; absent in records of
+  // older releases.
+  std::optional<std::uint64_t> parent_modified_ns = std::nullopt;
+  std::optional<std::uint64_t> parent_modified_after_move_ns = std::nullopt;
 
   bool operator==(const ReclaimRecord&) const = default;
 };

@@ -155,6 +155,21 @@ TEST(ReclaimRecordJson, WritesTheDeletionAfterTheIdentityAndReadsItBack) {
   EXPECT_EQ(read_reclaim_record(*to_json(record)), record);
 }
 
+TEST(ReclaimRecordJson, WritesTheProjectTimesLastAndReadsThemBack) {
+  ReclaimRecord record{"abc", 99, "/p/node_modules", ScanCategory::NodeModules, 512, true, {}, "/t/files/n", {}, {},
+                       {},    {}};
+  EXPECT_FALSE(to_json(record)->contains("parentModifiedNs"));
+  record.deleted_at_ms = 1700000000000;
+  // Nanosecond times need every bit of 64: they must come back exactly.
+  record.parent_modified_ns = 1'600'000'000'123'456'789;
+  record.parent_modified_after_move_ns = 1'700'000'000'987'654'321;
+  const std::string written = to_json(record)->dump();
+  EXPECT_TRUE(written.ends_with(R"("deletedAtMs":1700000000000,"parentModifiedNs":1600000000123456789,)"
+                                R"("parentModifiedAfterMoveNs":1700000000987654321})"))
+      << written;
+  EXPECT_EQ(read_reclaim_record(*parse_json_strict(written)), record);
+}
+
 Json record_json(const char* text) { return *parse_json_strict(text); }
 
 TEST(ReclaimRecordReading, AcceptsAnyOrderIgnoresUnknownAndNullError) {
@@ -187,6 +202,8 @@ TEST(ReclaimRecordReading, RefusesBadRecords) {
       R"("deletedAtMs":true})",
       R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
       R"("freedBytes":"9"})",
+      R"({"itemId":"i","timestampMs":5,"path":"/x","category":"docker","sizeBytes":1,"success":true,)"
+      R"("parentModifiedNs":-1})",
       R"([])",
   };
   for (const char* text : bad) {

@@ -5,6 +5,7 @@
 
 #include "domain/paths.h"
 #include "posix/file_system.h"
+#include "posix/folder_time.h"
 
 namespace quillbay::reclaim {
 namespace {
@@ -43,6 +44,20 @@ std::vector<std::string> recorded_paths(const std::string& path) {
   return paths;
 }
 
+// The folder the item goes back into, held open, when the record knows its
+// time before the move and nothing changed it since the move: it still
+// has the time the move gave it. Nothing otherwise.
+std::optional<posix::FolderTime> unchanged_parent(const domain::ReclaimRecord& record, const std::string& original) {
+  if (!record.parent_modified_ns || !record.parent_modified_after_move_ns) return std::nullopt;
+  const auto parent = domain::parent_path(original);
+  if (!parent) return std::nullopt;
+  auto held = posix::FolderTime::open(*parent);
+  if (!held) return std::nullopt;
+  const auto now = held->modified_ns();
+  if (!now || *now != *record.parent_modified_after_move_ns) return std::nullopt;
+  return std::move(*held);
+}
+
 }  // namespace
 
 RecordKey key_of(const domain::ReclaimRecord& record) { return {record.item_id, record.timestamp_ms}; }
@@ -63,8 +78,14 @@ std::expected<void, std::string> restore_record(const domain::ReclaimRecord& rec
   if (auto refusal = record_refusal(record)) return std::unexpected(std::move(*refusal));
   const auto original = held_original(record, trash);
   if (!original) return std::unexpected(kNotInTrashMessage);
+  const auto parent = unchanged_parent(record, *original);
   auto restored = trash.restore(*record.trash_path, *original, record.identity);
-  if (restored) return {};
+  if (restored) {
+    // The project's age is read from this time. A folder we may not set the
+    // time of keeps the one the move back gave it: the item is back all the same.
+    if (parent) (void)parent->set_modified_ns(*record.parent_modified_ns);
+    return {};
+  }
   switch (restored.error().reason) {
     case Reason::NotInTrash:
       return std::unexpected(kNotInTrashMessage);

@@ -40,7 +40,11 @@ inline constexpr const char* kNotInTrashMessage = "It is no longer in the Trash.
 // one put back already; an entry the Trash no longer holds; anything
 // present at the original path (never replaced, never merged), a missing
 // parent folder and one now reached through a link. The platform's rename re-checks all of it at the moment of
-// the move. Does not change the record.
+// the move. Once the folder is back, the folder holding it gets back the
+// modification time it had before the reclaim (`parentModifiedNs`) when,
+// just before the move back, it still had the time the reclaim left
+// (`parentModifiedAfterMoveNs`): anything else that changed it meanwhile
+// keeps its own time. Does not change the record.
 [[nodiscard]] std::expected<void, std::string> restore_record(const domain::ReclaimRecord& record,
                                                               platform::Trash& trash);
 

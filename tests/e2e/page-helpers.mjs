@@ -209,6 +209,7 @@ export async function readCard(driver, title) {
            checked: box.checked,
            disabled: box.disabled,
            selectedTint: row.classList.contains('item--selected'),
+           chip: squash(row.querySelector('.chip--recent')),
          };
        }),
      };`,

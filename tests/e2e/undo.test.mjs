@@ -1,5 +1,6 @@
 // Putting reclaimed folders back in Quillbay's real window: "Undo" on the
-// reclaim banner brings back both folders a reclaim moved, and History's
+// reclaim banner brings back both folders a reclaim moved, with their
+// projects' ages as they were, and lists them again by itself; History's
 // "Put back" is disabled, with its reason, for an entry emptied from the
 // Trash by hand. Run by scripts/e2e.sh, which provides the display and the
 // session bus.
@@ -8,7 +9,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { openLoadedWindow, resultOf } from './harness.mjs';
-import { allByRole, byRole, dataFile, makeProjectsHome, navigate, screenshot, textOf, until } from './page-helpers.mjs';
+import {
+  allByRole, byRole, dataFile, makeProjectsHome, navigate, readCard, screenshot, textOf, until,
+} from './page-helpers.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
 const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
@@ -57,7 +60,16 @@ describe('putting reclaimed folders back', () => {
     fixture = makeProjectsHome(fixtureParent, PROJECTS);
     // The root is configured before the window opens, as after an earlier run.
     fs.mkdirSync(path.dirname(dataFile(fixture)), { recursive: true });
-    fs.writeFileSync(dataFile(fixture), JSON.stringify({ version: 1, scanRoots: [fixture.scanRoot] }));
+    // Only items unused for 30 days are pre-selected, so a project that reads as just used is not.
+    fs.writeFileSync(dataFile(fixture), JSON.stringify({
+      version: 1, scanRoots: [fixture.scanRoot], preferences: { theme: 'system', preselectUnusedForDays: 30 },
+    }));
+    // Projects last touched 200 days ago: their folders and every file the age is read from.
+    const old = new Date(Date.now() - 200 * 86_400_000);
+    for (const { folder } of PROJECTS) {
+      const project = path.dirname(fixture.nodeModules[folder]);
+      for (const name of ['package.json', 'package-lock.json', '.']) fs.utimesSync(path.join(project, name), old, old);
+    }
     window = await openLoadedWindow({ binary, fixture });
     driver = window.driver;
   });
@@ -83,23 +95,39 @@ describe('putting reclaimed folders back', () => {
     await until(driver, async () => (await allByRole(driver, 'dialog')).length === 0, 20_000, 'the sheet stayed open');
   }
 
-  test('"Undo" on the reclaim banner puts both folders back and History says so', async () => {
+  test('"Undo" on the reclaim banner puts both folders back with their ages, lists them again, and History says so', async () => {
     const before = {
       alpha: contentsOf(fixture.nodeModules.alpha),
       beta: contentsOf(fixture.nodeModules.beta),
     };
+    const projectTime = (folder) => fs.statSync(path.dirname(fixture.nodeModules[folder])).mtimeMs;
+    const timesBefore = { alpha: projectTime('alpha'), beta: projectTime('beta') };
     await reclaimThroughTheSheet(['alpha-web', 'beta-api']);
     for (const folder of ['alpha', 'beta']) assert.equal(fs.existsSync(fixture.nodeModules[folder]), false);
+    assert.notEqual(projectTime('alpha'), timesBefore.alpha, 'moving node_modules out changed the project folder');
 
     const banner = await byRole(driver, 'status', /^✓Reclaimed/);
     await (await byRole(driver, 'button', 'Undo', { scope: banner })).click();
     const report = await byRole(driver, 'status', /^Put back/, { timeout: 20_000 });
-    assert.equal(await textOf(driver, report), 'Put back 2 items. Scan again to see them in the list.Scan againDismiss');
+    assert.equal(await textOf(driver, report), 'Put back 2 items.Dismiss');
     assert.equal((await allByRole(driver, 'button', 'Undo')).length, 0, 'the reclaim banner gave way');
     for (const folder of ['alpha', 'beta']) {
       assert.deepEqual(contentsOf(fixture.nodeModules[folder]), before[folder], `${folder} is back as it was`);
+      assert.equal(projectTime(folder), timesBefore[folder], `${folder}'s project folder has its time back`);
     }
     assert.deepEqual(fs.readdirSync(path.join(fixture.dataHome, 'Trash', 'info')), []);
+
+    // Listed again without a click, aged as before: no "Used just now", and pre-selected again.
+    const card = await until(driver, async () => {
+      const shown = await readCard(driver, 'JavaScript projects');
+      return shown.rows.length === 3 && shown;
+    }, 20_000, 'the projects put back were not listed again');
+    for (const row of card.rows) assert.equal(row.chip, null, `${row.name} reads as recently used`);
+    for (const row of card.rows.filter((shown) => shown.name !== 'gamma-cli')) {
+      assert.equal(row.checked, true, `${row.name} is pre-selected again`);
+    }
+    assert.equal((await byRole(driver, 'status', /^Put back/).then((el) => textOf(driver, el))), 'Put back 2 items.Dismiss');
+    await screenshot(driver, outputDir, 'undo-listed-again-with-ages.png');
 
     await navigate(driver, 'History');
     const rows = await until(driver, async () => {

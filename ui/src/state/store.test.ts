@@ -724,6 +724,37 @@ describe('Docker items', () => {
   });
 });
 
+describe('putting back', () => {
+  const restoredOutcome = (restoredCount: number) => ({
+    records: [{ itemId: 'a', timestampMs: 5, success: restoredCount > 0, error: restoredCount > 0 ? null : 'gone' }],
+    restoredCount,
+    failedCount: 1 - restoredCount,
+  });
+
+  it.each([
+    [1, 1],
+    [0, 0],
+  ])('with %i put back, scans %i times and keeps the report through the scan', async (restoredCount, scans) => {
+    const scan = deferred<number>();
+    const bridge = new FakeBridge()
+      .on('restore_items', () => restoredOutcome(restoredCount))
+      .on('get_reclaim_history', () => [])
+      .on('get_trash_presence', () => [])
+      .on('start_scan', () => scan.promise)
+      .on('get_scan_results', () => completed([safe], { scanId: 3 }));
+    const { store } = setup(bridge, { settings: settings({ scanRoots: ['/w'] }), results: completed([review]) });
+    const restoring = store.restore([{ itemId: 'a', timestampMs: 5 }]);
+    await settled();
+    expect(bridge.callsOf('start_scan')).toHaveLength(scans);
+    expect(store.getState().lastRestore?.restoredCount).toBe(restoredCount);
+    scan.resolve(3);
+    expect((await restoring)?.restoredCount).toBe(restoredCount);
+    if (scans > 0) expect(store.getState().results?.items.map((i) => i.id)).toEqual(['safe']);
+    expect(store.getState().lastRestore?.restoredCount).toBe(restoredCount);
+    expect(store.getState().error).toBeUndefined();
+  });
+});
+
 describe('other operations', () => {
   it('shows the message of a failed reveal or Docker query', async () => {
     const { store, bridge } = setup(new FakeBridge(), { docker: { installed: true, running: true, categories: [] } });

@@ -128,7 +128,10 @@ export interface PageStore {
   reveal(id: string): Promise<void>;
   /** Asks the core which records' items the Trash still holds; a failure leaves the last answer. */
   checkTrash(): Promise<void>;
-  /** Puts the records' items back from the Trash, then re-reads the history and the Trash. */
+  /**
+   * Puts the records' items back from the Trash, then re-reads the history
+   * and the Trash, and scans again when anything came back (keeping the report).
+   */
   restore(records: readonly RecordKey[]): Promise<RestoreOutcome | undefined>;
   /** Puts back every item the last reclaim moved; the reclaim banner gives way to the restore's. */
   undoLastReclaim(): Promise<void>;
@@ -349,6 +352,8 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     if (history) set({ history });
     await checkTrash();
     set({ restoring: false });
+    // What came back is listed again by a fresh scan; the report stays.
+    if (outcome && outcome.restoredCount > 0) await startScan({ keepRestoreReport: true });
     return outcome;
   }
 
@@ -413,7 +418,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     }
   }
 
-  async function startScan(): Promise<void> {
+  async function startScan({ keepRestoreReport = false } = {}): Promise<void> {
     if (startInProgress || state.scanning || awaited.kind === 'pending') return;
     startInProgress = true;
     const remembered = awaited;
@@ -422,7 +427,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     set({
       error: undefined,
       lastReclaim: undefined,
-      lastRestore: undefined,
+      lastRestore: keepRestoreReport ? state.lastRestore : undefined,
       scanning: true,
       progress: undefined,
       results: PLACEHOLDER_RESULTS,
@@ -482,7 +487,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       await startScan();
     },
 
-    startScan,
+    startScan: () => startScan(),
 
     async cancelScan() {
       try {

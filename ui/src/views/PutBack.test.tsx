@@ -55,11 +55,8 @@ describe('Put back rules', () => {
     failedCount: errors.filter(Boolean).length,
   });
   it.each([
-    [restored(undefined, undefined), 'Put back 2 items. Scan again to see them in the list.'],
-    [
-      restored(undefined, GONE_REASON),
-      `Put back 1 item; 1 item could not be put back. ${GONE_REASON} Scan again to see them in the list.`,
-    ],
+    [restored(undefined, undefined), 'Put back 2 items.'],
+    [restored(undefined, GONE_REASON), `Put back 1 item; 1 item could not be put back. ${GONE_REASON}`],
     [restored(GONE_REASON, GONE_REASON), `Couldn’t put back 2 items. ${GONE_REASON}`],
   ])('summarises a restore', (result, text) => {
     expect(restoreSummaryText(result)).toBe(text);
@@ -121,7 +118,7 @@ describe('History rows', () => {
 });
 
 describe('Undo on the reclaim banner', () => {
-  it('puts back exactly the items the reclaim moved and reports it with a way to rescan', async () => {
+  it('puts back exactly the items the reclaim moved, reports it and lists them again by itself', async () => {
     const moved = [
       record({ itemId: 'a', timestampMs: 3, trashPath: '/t/files/node_modules' }),
       record({ itemId: 'b', timestampMs: 3, trashPath: '/t/files/node_modules.2' }),
@@ -134,7 +131,9 @@ describe('Undo on the reclaim banner', () => {
         failedCount: 0,
       }))
       .on('get_reclaim_history', () => [])
-      .on('get_trash_presence', () => []);
+      .on('get_trash_presence', () => [])
+      .on('start_scan', () => 8)
+      .on('get_scan_results', () => completed([item()], { scanId: 8 }));
     const { store } = renderPage(<Frame />, {
       bridge,
       initial: {
@@ -153,11 +152,12 @@ describe('Undo on the reclaim banner', () => {
         ],
       },
     ]);
+    await settled();
     expect(store.getState().lastReclaim).toBeUndefined();
-    expect(screen.getByText('Put back 2 items. Scan again to see them in the list.')).toBeTruthy();
-    expect(screen.queryByText('Undo')).toBeNull();
-    fireEvent.click(screen.getByText('Scan again'));
     expect(bridge.callsOf('start_scan')).toHaveLength(1);
+    expect(store.getState().results?.scanId).toBe(8);
+    expect(screen.getByText('Put back 2 items.')).toBeTruthy();
+    expect(screen.queryByText('Undo')).toBeNull();
   });
 
   it('is not offered when nothing the reclaim moved can be found in the Trash', () => {

@@ -79,22 +79,16 @@ export function restoreSummaryText(outcome: RestoreOutcome): string {
   }
   const reasons = new Set(outcome.records.flatMap((record) => (record.error ? [record.error] : [])));
   for (const reason of reasons) text += ` ${reason}`;
-  if (restored > 0) text += ' Scan again to see them in the list.';
   return text;
 }
 
 export function RestoreBanner() {
   const store = useStore();
-  const { lastRestore, error, scanning } = usePageState();
+  const { lastRestore, error } = usePageState();
   if (!lastRestore || error) return null;
   return (
     <div class={`banner ${lastRestore.restoredCount > 0 ? 'banner--success' : 'banner--error'}`} role="status">
       <span class="banner__text">{restoreSummaryText(lastRestore)}</span>
-      {lastRestore.restoredCount > 0 && (
-        <button type="button" class="link" disabled={scanning} onClick={() => void store.startScan()}>
-          Scan again
-        </button>
-      )}
       <button type="button" class="link" onClick={store.dismissLastRestore}>
         Dismiss
       </button>
