@@ -304,9 +304,10 @@ describe('the page from first folder to reclaimed space', () => {
       view,
     );
     const categoryName = { nodeModules: 'node_modules', xcodeDerivedData: 'DerivedData' };
+    // One operation, listed largest first.
     assert.deepEqual(
       rows,
-      history.map((record) => ({
+      [...history].sort((a, b) => b.sizeBytes - a.sizeBytes).map((record) => ({
         mark: 'Succeeded',
         path: truncateMiddle(underHome(record.path, fixture.home)),
         rest: `✓${categoryName[record.category]} · Just now${formatBytes(record.sizeBytes)}Delete for goodPut back`,

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { openLoadedWindow, resultOf } from './harness.mjs';
 import {
-  allByRole, byRole, dataFile, makeProjectsHome, navigate, readCard, screenshot, textOf, until,
+  allByRole, byRole, dataFile, formatBytes, makeProjectsHome, navigate, readCard, screenshot, sumSizes, textOf, until,
 } from './page-helpers.mjs';
 
 const binary = process.env.QUILLBAY_BINARY;
@@ -48,6 +48,14 @@ async function historyRows(driver) {
          button: button && { label: button.textContent, disabled: button.disabled, reason: button.title },
        };
      })`,
+  );
+}
+
+/** History's headline: the figure, the operations it spans, and the line of what is counted apart. */
+async function historyHeadline(driver) {
+  return driver.executeScript(
+    `const text = (selector) => document.querySelector(selector)?.textContent ?? null;
+     return { figure: text('main .big-figure'), across: text('main .headline__across'), apart: text('main .headline__apart') };`,
   );
 }
 
@@ -138,9 +146,15 @@ describe('putting reclaimed folders back', () => {
       assert.equal(row.meta, 'node_modules · Just now · Put back just now');
       assert.deepEqual(row.button, { label: 'Put back', disabled: true, reason: 'It was put back already.' });
     }
-    assert.deepEqual(rows.map((row) => row.path).sort(), [fixture.nodeModules.alpha, fixture.nodeModules.beta]);
-    await screenshot(driver, outputDir, 'undo-history-put-back.png');
+    // One operation, largest first; nothing of it counts as reclaimed any more.
+    assert.deepEqual(rows.map((row) => row.path), [fixture.nodeModules.alpha, fixture.nodeModules.beta]);
     const history = await resultOf(driver, 'get_reclaim_history');
+    assert.deepEqual(await historyHeadline(driver), {
+      figure: '0 B',
+      across: 'nothing is reclaimed now',
+      apart: `${formatBytes(sumSizes(history))} put back (2 items), not counted`,
+    });
+    await screenshot(driver, outputDir, 'undo-history-put-back.png');
     assert.ok(history.every((record) => record.restoredAtMs >= record.timestampMs), JSON.stringify(history));
   });
 
@@ -166,6 +180,13 @@ describe('putting reclaimed folders back', () => {
       button: { label: 'Put back', disabled: true, reason: 'It is no longer in the Trash.' },
     });
     assert.equal(fs.existsSync(fixture.nodeModules.gamma), false);
+    const history = await resultOf(driver, 'get_reclaim_history');
+    const putBack = history.filter((entry) => entry.restoredAtMs != null);
+    assert.deepEqual(await historyHeadline(driver), {
+      figure: formatBytes(record.sizeBytes),
+      across: 'across 1 operation',
+      apart: `${formatBytes(sumSizes(putBack))} put back (2 items), not counted`,
+    });
     await screenshot(driver, outputDir, 'undo-history-gone.png');
   });
 });

@@ -41,12 +41,12 @@ describe('History view', () => {
     ).toBeTruthy();
     // A failed record still shows its size.
     const sizes = [...container.querySelectorAll('.history-row__bytes')].map((e) => e.textContent);
-    expect(sizes).toEqual(['1.0 MB', '500 KB', '9.0 MB', '250 KB', '250 KB']);
+    expect(sizes).toEqual(['9.0 MB', '1.0 MB', '500 KB', '250 KB', '250 KB']);
   });
 
-  it('counts a single operation in the singular, failed records included', () => {
+  it('counts nothing for a history of failures alone', () => {
     const { container } = renderHistory([record({ success: false })]);
-    expect(container.querySelector('.headline__across')?.textContent).toBe('across 1 operation');
+    expect(container.querySelector('.headline__across')?.textContent).toBe('nothing is reclaimed now');
     expect(container.querySelector('.big-figure')?.textContent).toBe('0 B');
   });
 
@@ -81,12 +81,53 @@ describe('History view', () => {
     expect(statusMark.textContent).toBe(mark === 'Failed' ? '✕' : '✓');
   });
 
-  it('keeps the order in which the command returned the records', () => {
+  it('keeps the order of operations the command returned, and lists each one largest first', () => {
     const { container } = renderHistory([
-      record({ path: '/b', timestampMs: NOW - 5 * HOUR }),
-      record({ path: '/a', timestampMs: NOW - HOUR }),
+      record({ path: '/b-small', timestampMs: NOW - 5 * HOUR, sizeBytes: 10 }),
+      record({ path: '/b-tie-1', timestampMs: NOW - 5 * HOUR, sizeBytes: 500 }),
+      record({ path: '/b-large', timestampMs: NOW - 5 * HOUR, sizeBytes: 9000 }),
+      record({ path: '/b-tie-2', timestampMs: NOW - 5 * HOUR, sizeBytes: 500 }),
+      record({ path: '/a-small', timestampMs: NOW - HOUR, sizeBytes: 1 }),
+      record({ path: '/a-large', timestampMs: NOW - HOUR, sizeBytes: 2 }),
     ]);
     const paths = [...container.querySelectorAll('.history-row__path')].map((e) => e.textContent);
-    expect(paths).toEqual(['/b', '/a']);
+    expect(paths).toEqual(['/b-large', '/b-tie-1', '/b-tie-2', '/b-small', '/a-large', '/a-small']);
+  });
+
+  it.each<[string, Partial<ReclaimRecord>[], string, string, string | null]>([
+    ['all still in the Trash', [{}, {}], '2.0 MB', 'across 1 operation', null],
+    [
+      'one put back',
+      [{ restoredAtMs: NOW }, {}],
+      '1.0 MB',
+      'across 1 operation',
+      '1.0 MB put back (1 item), not counted',
+    ],
+    [
+      'everything put back',
+      [{ restoredAtMs: NOW }, { restoredAtMs: NOW }],
+      '0 B',
+      'nothing is reclaimed now',
+      '2.0 MB put back (2 items), not counted',
+    ],
+    [
+      'one deleted for good, one put back, one failed',
+      [{ deletedAtMs: NOW }, { restoredAtMs: NOW }, { success: false }],
+      '1.0 MB',
+      'across 1 operation',
+      '1.0 MB of it deleted for good (1 item) · 1.0 MB put back (1 item), not counted',
+    ],
+    [
+      'Docker objects, deleted for good by Docker, in a second operation',
+      [{}, { category: 'docker', timestampMs: NOW - HOUR }, { category: 'docker', timestampMs: NOW - HOUR }],
+      '3.0 MB',
+      'across 2 operations',
+      '2.0 MB of it deleted for good (2 items)',
+    ],
+  ])('counts what is still reclaimed: %s', (_case, overrides, figure, across, apart) => {
+    const { container } = renderHistory(overrides.map((o) => record({ timestampMs: NOW, sizeBytes: 1_000_000, ...o })));
+    expect(container.querySelector('.big-figure')?.textContent).toBe(figure);
+    expect(container.querySelector('.headline__across')?.textContent).toBe(across);
+    expect(container.querySelector('.headline__apart')?.textContent ?? null).toBe(apart);
   });
 });

@@ -50,6 +50,55 @@ function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
   );
 }
 
+/** The records in operations as the command gave them (newest first); inside one, largest first. */
+export function historyOrder(history: readonly ReclaimRecord[]): ReclaimRecord[] {
+  const operations = new Map<number, ReclaimRecord[]>();
+  for (const record of history) {
+    const members = operations.get(record.timestampMs);
+    if (members) members.push(record);
+    else operations.set(record.timestampMs, [record]);
+  }
+  // Array.prototype.sort is stable: equal sizes keep the command's order.
+  return [...operations.values()].flatMap((members) => members.sort((a, b) => b.sizeBytes - a.sizeBytes));
+}
+
+/** What History's headline counts: what is still reclaimed, and what was put back or deleted for good apart. */
+export interface HistoryTotals {
+  reclaimedBytes: number;
+  operations: number;
+  putBack: { count: number; bytes: number };
+  deleted: { count: number; bytes: number };
+}
+
+export function historyTotals(history: readonly ReclaimRecord[]): HistoryTotals {
+  const moved = history.filter((record) => record.success);
+  const kept = moved.filter((record) => record.restoredAtMs == null);
+  const putBack = moved.filter((record) => record.restoredAtMs != null);
+  const deleted = kept.filter((record) => record.deletedAtMs != null || record.category === 'docker');
+  return {
+    reclaimedBytes: sumSizes(kept),
+    operations: new Set(kept.map((record) => record.timestampMs)).size,
+    putBack: { count: putBack.length, bytes: sumSizes(putBack) },
+    deleted: { count: deleted.length, bytes: sumSizes(deleted) },
+  };
+}
+
+/** The line under History's figure: what was put back and what of the figure is gone for good. */
+export function historyApartText(totals: HistoryTotals): string | undefined {
+  const parts: string[] = [];
+  if (totals.deleted.count > 0) {
+    parts.push(
+      `${formatBytes(totals.deleted.bytes)} of it deleted for good (${countOf(totals.deleted.count, 'item', 'items')})`,
+    );
+  }
+  if (totals.putBack.count > 0) {
+    parts.push(
+      `${formatBytes(totals.putBack.bytes)} put back (${countOf(totals.putBack.count, 'item', 'items')}), not counted`,
+    );
+  }
+  return parts.length > 0 ? parts.join(' · ') : undefined;
+}
+
 export function HistoryView({ now }: { now: number }) {
   const { history } = usePageState();
   const store = useStore();
@@ -65,17 +114,22 @@ export function HistoryView({ now }: { now: number }) {
       </section>
     );
   }
-  const moved = sumSizes(history.filter((record) => record.success));
-  const operations = new Set(history.map((record) => record.timestampMs)).size;
+  const totals = historyTotals(history);
+  const apart = historyApartText(totals);
   return (
     <>
       <section class="headline headline--history">
         <div class="headline__figures">
           <h1 class="headline__label">Reclaimed with Quillbay</h1>
           <div class="headline__total">
-            <span class="big-figure">{formatBytes(moved)}</span>
-            <span class="headline__across">{`across ${countOf(operations, 'operation', 'operations')}`}</span>
+            <span class="big-figure">{formatBytes(totals.reclaimedBytes)}</span>
+            <span class="headline__across">
+              {totals.operations > 0
+                ? `across ${countOf(totals.operations, 'operation', 'operations')}`
+                : 'nothing is reclaimed now'}
+            </span>
           </div>
+          {apart !== undefined && <div class="headline__apart">{apart}</div>}
           <div class="headline__hint headline__hint--history">
             Items stay in Trash until you empty it, so recent entries can still be recovered manually.
           </div>
@@ -85,7 +139,7 @@ export function HistoryView({ now }: { now: number }) {
         </div>
       </section>
       <ul class="panel history-list">
-        {history.map((record, index) => (
+        {historyOrder(history).map((record, index) => (
           <HistoryRow key={`${record.timestampMs}:${record.itemId}:${index}`} record={record} now={now} />
         ))}
       </ul>
