@@ -88,7 +88,11 @@ describe('failures are named, in the window', () => {
     await window?.close().catch(() => undefined);
   });
 
-  test('Ctrl+R scans; the unreadable place and the missing folder are shown', async () => {
+  test('Ctrl+R scans; the unreadable place and the missing folder are named', async () => {
+    // The window scanned as it opened: Ctrl+R is for a scan after that one.
+    await byRole(driver, 'region', 'JavaScript projects', { timeout: 20_000 });
+    await until(driver, async () => (await resultOf(driver, 'get_scan_results')).status === 'completed', 20_000,
+      'the scan at launch did not finish');
     const before = await resultOf(driver, 'get_scan_results');
     await (await byRole(driver, 'heading', /./)).click();
     await pressCtrl(driver, 'r');
@@ -101,26 +105,26 @@ describe('failures are named, in the window', () => {
     await byRole(driver, 'region', 'JavaScript projects', { timeout: 20_000 });
     const line = await until(
       driver,
-      async () => {
-        const found = await driver.executeScript(
-          "return [...document.querySelectorAll('main *')].find((el) => el.children.length === 0 && " +
-            '/could not be read — sizes may be lower than on disk/.test(el.textContent))',
-        );
-        return found;
-      },
+      () => driver.executeScript("return document.querySelector('main .headline__unreadable')"),
       5000,
       'no line about unreadable places',
     );
-    // The project whose path is not UTF-8 is one; the missing folder may add one.
+    // The project whose path is not UTF-8 is one place; the missing folder is named.
     const { inaccessibleCount } = (await resultOf(driver, 'get_scan_results')).summary;
-    assert.ok(inaccessibleCount >= 1, `inaccessibleCount ${inaccessibleCount}`);
+    assert.equal(inaccessibleCount, 2);
     assert.equal(
       await textOf(driver, line),
-      `${inaccessibleCount} ${inaccessibleCount === 1 ? 'place' : 'places'} could not be read — sizes may be lower than on disk`,
+      `Could not read ${missingRoot} (not found) and 1 other place — sizes may be lower than on disk. Open Settings`,
     );
+    // The sidebar does not let the missing folder pass for scanned.
+    const marks = await driver.executeScript(
+      "return [...document.querySelectorAll('aside .scan-box__problem')].map((el) => el.textContent)",
+    );
+    assert.deepEqual(marks, [`⚠ ${missingRoot} not found`]);
     await screenshot(driver, outputDir, 'failures-unreadable-places.png');
 
-    await navigate(driver, 'Settings');
+    await (await byRole(driver, 'button', 'Open Settings', { scope: line })).click();
+    await byRole(driver, 'heading', 'Settings');
     const heading = await byRole(driver, 'heading', 'Project folders');
     const rootsText = await until(
       driver,
@@ -176,15 +180,24 @@ describe('failures are named, in the window', () => {
     await (await byRole(driver, 'button', /^Reclaim up to /)).click();
     const sheet = await byRole(driver, 'dialog', /^Move /);
     await (await byRole(driver, 'button', 'Move to Trash', { scope: sheet })).click();
-    const banner = await byRole(driver, 'status', /^✓Reclaimed .* \(1 item\) — 2 items failed\./, { timeout: 20_000 });
+    // A partial success is a warning led by the failures, not a green tick headed "Reclaimed".
+    const banner = await byRole(driver, 'status', /^⚠2 items failed — reclaimed .* from the other item\./, { timeout: 20_000 });
+    assert.equal(await driver.executeScript('return arguments[0].classList.contains("reclaim-banner--partial")', banner), true);
     const failures = await driver.executeScript(
-      "return [...arguments[0].querySelectorAll('li')].map((li) => li.textContent.replace(/\\s+/g, ' ').trim())",
+      `return [...arguments[0].querySelectorAll('li')].map((li) => ({
+         text: li.textContent.replace(/\\s+/g, ' ').trim(),
+         full: li.querySelector('.reclaim-banner__reason').title,
+       }))`,
       banner,
     );
-    assert.equal(failures.length, 2, failures.join('\n'));
-    assert.ok(failures.includes('beta-api — The item no longer exists at its original location.'), failures.join('\n'));
-    const gamma = failures.find((text) => text.startsWith('gamma-cli — '));
-    assert.ok(gamma && gamma.length > 'gamma-cli — '.length + 5, `gamma's reason: ${gamma}`);
+    assert.equal(failures.length, 2, JSON.stringify(failures));
+    // Short reasons, the system's whole message on hover.
+    assert.deepEqual(failures.find((f) => f.text.startsWith('beta-api')), {
+      text: 'beta-api — No longer exists', full: 'The item no longer exists at its original location.',
+    });
+    const gamma = failures.find((f) => f.text.startsWith('gamma-cli'));
+    assert.equal(gamma?.text, 'gamma-cli — Permission denied', JSON.stringify(failures));
+    assert.match(gamma.full, /^Could not move to Trash: .*Operation not permitted/);
     await byRole(driver, 'button', 'Open History', { scope: banner });
     await screenshot(driver, outputDir, 'failures-reclaim-banner.png');
 

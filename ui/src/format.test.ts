@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { countOf, formatBytes, formatDate, formatRelative, shortenHome, truncateMiddle } from './format';
+import {
+  countOf,
+  formatBytes,
+  formatDate,
+  formatRelative,
+  listNames,
+  shortenHome,
+  shortReason,
+  truncateMiddle,
+} from './format';
 
 describe('formatBytes', () => {
   it.each([
@@ -131,5 +140,44 @@ describe('countOf', () => {
     [1234567, '1,234,567 items'],
   ])('%d → %s', (count, text) => {
     expect(countOf(count, 'item', 'items')).toBe(text);
+  });
+});
+
+describe('listNames', () => {
+  it.each<[string[], string]>([
+    [[], ''],
+    [['a'], 'a'],
+    [['a', 'b'], 'a and b'],
+    [['a', 'b', 'c'], 'a, b and c'],
+    [['a', 'b', 'c', 'd'], 'a, b, c and 1 more'],
+    [Array.from({ length: 5000 }, (_, i) => `p${i}`), 'p0, p1, p2 and 4,997 more'],
+  ])('%j reads %s', (names, text) => {
+    expect(listNames(names)).toBe(text);
+  });
+});
+
+describe('shortReason', () => {
+  const LONG_TRASH =
+    'Could not move to Trash: Unable to trash file “/home/ann/dev/some/deep/project/node_modules”: Operation not supported';
+  it.each<[string, string]>([
+    [
+      'Could not move to Trash: Error removing file /home/ann/dev/app/node_modules: Permission denied',
+      'Permission denied',
+    ],
+    ['Could not inspect item: Operation not permitted', 'Permission denied'],
+    ['The item no longer exists at its original location.', 'No longer exists'],
+    ['Could not inspect item: No such file or directory', 'No longer exists'],
+    ['Could not move to Trash: Read-only file system', 'Read-only file system'],
+    ['The item at this path changed since the scan; not removing.', 'Changed since the scan'],
+    ['The path became a symlink; refusing to follow it.', 'Changed since the scan'],
+    [
+      'The item is no longer inside a configured scan folder.',
+      'The item is no longer inside a configured scan folder.',
+    ],
+    ['In use by 1 container.', 'In use by 1 container.'],
+    [LONG_TRASH, 'Could not move to Trash'],
+    ['x'.repeat(80), `${'x'.repeat(59)}…`],
+  ])('%s → %s', (message, reason) => {
+    expect(shortReason(message)).toBe(reason);
   });
 });

@@ -97,3 +97,38 @@ export function truncateMiddle(text: string): string {
   if (text.length <= TRUNCATE_LENGTH) return text;
   return `${text.slice(0, 24)}…${text.slice(-23)}`;
 }
+
+/** "a", "a and b", "a, b and c"; beyond `max` names, the first `max` and "and 4,997 more". */
+export function listNames(names: readonly string[], max = 3): string {
+  if (names.length <= max) {
+    if (names.length <= 1) return names.join('');
+    return `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+  }
+  return `${names.slice(0, max).join(', ')} and ${formatCount(names.length - max)} more`;
+}
+
+/** How a failure is named in a short line, first match wins; the full text goes in its tooltip. */
+const SHORT_REASONS: ReadonlyArray<{ pattern: RegExp; reason: string }> = [
+  { pattern: /permission denied|operation not permitted/i, reason: 'Permission denied' },
+  { pattern: /no such file|no longer exists|not found/i, reason: 'No longer exists' },
+  { pattern: /read-only file system/i, reason: 'Read-only file system' },
+  {
+    pattern: /changed (since|after|during)|became a symlink|now a symlink|no longer a directory/i,
+    reason: 'Changed since the scan',
+  },
+];
+
+/** Failures this short are shown whole. */
+const SHORT_REASON_LENGTH = 60;
+
+/**
+ * A failure's reason in a few words: a known cause by name, a short
+ * message as it is, else its lead ("Could not move to Trash").
+ */
+export function shortReason(message: string): string {
+  const known = SHORT_REASONS.find((rule) => rule.pattern.test(message));
+  if (known) return known.reason;
+  if (message.length <= SHORT_REASON_LENGTH) return message;
+  const lead = message.split(/: |\. /)[0] ?? message;
+  return lead.length <= SHORT_REASON_LENGTH ? lead : `${lead.slice(0, SHORT_REASON_LENGTH - 1)}…`;
+}

@@ -155,16 +155,34 @@ describe('moving to the Trash', () => {
 
 describe('recently used items in the sheet', () => {
   const DAY = 86_400_000;
-  it.each([
-    [[40], null],
-    [[2], '1 of these was used in the last week.'],
-    [[1, 3, 60], '2 of these were used in the last week.'],
-  ])('items used %j days ago → %s', (days, line) => {
-    const items = days.map((d, i) => item({ id: `r${i}`, lastModifiedMs: Date.now() - d * DAY }));
-    const { dialog } = renderSheet(items);
-    const lines = facts(dialog);
-    expect(lines.filter((l) => l?.includes('in the last week'))).toEqual(line === null ? [] : [line]);
-    if (line !== null) expect(lines[lines.length - 1]).toBe(line);
+  const aged = (days: number[]) =>
+    days.map((d, i) => item({ id: `r${i}`, name: `p${i}`, lastModifiedMs: Date.now() - d * DAY }));
+
+  it.each<[number[], string | null, string | null]>([
+    [[40], null, null],
+    [[2], 'p0 was used in the last week.', 'Leave it out'],
+    [[1, 3, 60], '2 of these were used in the last week: p0 and p1.', 'Leave these out'],
+    [[1, 1, 1, 1, 1, 90], '5 of these were used in the last week: p0, p1, p2 and 2 more.', 'Leave these out'],
+  ])('items used %j days ago: a warning, not a reassurance: %s', (days, warning, button) => {
+    const { dialog } = renderSheet(aged(days));
+    expect(facts(dialog).filter((l) => l?.includes('in the last week'))).toEqual([]);
+    expect(dialog.querySelector('.sheet__tick + span')?.textContent).not.toMatch(/last week/);
+    const alert = within(dialog).queryByRole('alert');
+    if (warning === null) {
+      expect(alert).toBeNull();
+      return;
+    }
+    expect(alert?.querySelector('.sheet__warning-mark')?.textContent).toBe('⚠');
+    expect(alert?.querySelector('.sheet__warning-text')?.textContent).toBe(warning);
+    expect(within(alert!).getByRole('button').textContent).toBe(button);
+  });
+
+  it('"Leave these out" unticks exactly the recent items, and the sheet goes on with the rest', async () => {
+    const items = aged([1, 3, 60]);
+    const { dialog, store } = renderSheet(items);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Leave these out' }));
+    await act(settled);
+    expect([...store.getState().selection]).toEqual(['r2']);
   });
 });
 

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { countOf, formatBytes, formatCount, plural, truncateMiddle } from '../format';
+import { countOf, formatBytes, formatCount, listNames, plural, truncateMiddle } from '../format';
 import { isRecentlyUsed } from '../state/selection';
 import type { ScanItem } from '../types';
 import { useShortenHome, useStore } from './context';
@@ -35,7 +35,7 @@ export function trapTab(event: KeyboardEvent, container: HTMLElement): void {
   }
 }
 
-function facts(items: readonly ScanItem[], deleted: readonly ScanItem[], now: number): string[] {
+function facts(items: readonly ScanItem[], deleted: readonly ScanItem[]): string[] {
   const safeCount = items.filter((item) => item.safety === 'safeToRegenerate').length;
   const lines: string[] = [];
   if (deleted.length === 0) {
@@ -63,9 +63,34 @@ function facts(items: readonly ScanItem[], deleted: readonly ScanItem[], now: nu
   if (items.some((item) => item.category === 'nodeModules')) {
     lines.push('Make sure no package install is running in the affected projects.');
   }
-  const recent = [...items, ...deleted].filter((item) => isRecentlyUsed(item, now)).length;
-  if (recent > 0) lines.push(`${formatCount(recent)} of these ${plural(recent, 'was', 'were')} used in the last week.`);
   return lines;
+}
+
+/** The warning about items used in the last week, naming them (the first few when there are many). */
+export function recentUseWarning(recent: readonly ScanItem[]): string {
+  const names = listNames(recent.map((item) => item.name));
+  if (recent.length === 1) return `${names} was used in the last week.`;
+  return `${formatCount(recent.length)} of these were used in the last week: ${names}.`;
+}
+
+function RecentUseWarning({ recent, busy }: { recent: readonly ScanItem[]; busy: boolean }) {
+  const store = useStore();
+  return (
+    <div class="sheet__warning-box" role="alert">
+      <span class="sheet__warning-mark" aria-hidden="true">
+        ⚠
+      </span>
+      <span class="sheet__warning-text">{recentUseWarning(recent)}</span>
+      <button
+        type="button"
+        class="link"
+        disabled={busy}
+        onClick={() => store.removeFromSelection(recent.map((item) => item.id))}
+      >
+        {plural(recent.length, 'Leave it out', 'Leave these out')}
+      </button>
+    </div>
+  );
 }
 
 function heading(items: readonly ScanItem[], deleted: readonly ScanItem[]): string {
@@ -117,6 +142,7 @@ export function ConfirmSheet({
   // Docker's objects are deleted, not moved: they are listed apart.
   const trashed = items.filter((item) => item.category !== 'docker');
   const deleted = items.filter((item) => item.category === 'docker');
+  const recent = items.filter((item) => isRecentlyUsed(item, now));
   const dialog = useRef<HTMLDivElement>(null);
   const mounted = useRef(true);
 
@@ -168,8 +194,9 @@ export function ConfirmSheet({
         <h2 class="sheet__heading" id={HEADING_ID}>
           {heading(trashed, deleted)}
         </h2>
+        {recent.length > 0 && <RecentUseWarning recent={recent} busy={busy} />}
         <ul class="sheet__facts">
-          {facts(trashed, deleted, now).map((line) => (
+          {facts(trashed, deleted).map((line) => (
             <li key={line}>
               <span class="sheet__tick" aria-hidden="true">
                 ✓

@@ -72,6 +72,35 @@ describe('scan box', () => {
     expect(scanBox().querySelector('.scan-box__status')?.textContent).toBe('Last scan just now · /w');
   });
 
+  it('marks each scan folder the last scan could not use under the status', () => {
+    const results = completed([item()]);
+    results.summary = {
+      ...results.summary!,
+      inaccessibleCount: 2,
+      unusableRoots: [
+        { path: '/home/ann/gone', problem: 'notFound' },
+        { path: '/srv/locked', problem: 'cannotRead' },
+      ],
+    };
+    renderPage(<Frame />, {
+      initial: {
+        results,
+        settings: settings({ scanRoots: ['/home/ann/gone', '/srv/locked'], lastScanMs: Date.now() }),
+      },
+    });
+    expect([...scanBox().querySelectorAll('.scan-box__problem')].map((p) => p.textContent)).toEqual([
+      '⚠ ~/gone not found',
+      '⚠ /srv/locked cannot be read',
+    ]);
+  });
+
+  it('marks nothing when every scan folder was scanned', () => {
+    renderPage(<Frame />, {
+      initial: { results: completed([item()]), settings: settings({ scanRoots: ['/w'], lastScanMs: Date.now() }) },
+    });
+    expect(scanBox().querySelector('.scan-box__problem')).toBeNull();
+  });
+
   it('announces the status with a spinner while scanning', () => {
     renderPage(<Frame />, { initial: { scanning: true } });
     const status = within(scanBox()).getByRole('status');
@@ -139,29 +168,34 @@ describe('banners', () => {
   const bad = (id: string) => record({ itemId: id, success: false, error: 'Could not move to Trash: busy' });
 
   it.each([
-    ['bytes freed', outcome([ok('a')]), 'Reclaimed 1.5 MB. Items remain available in Trash.', true],
+    ['bytes freed', outcome([ok('a')]), 'Reclaimed 1.5 MB. Items remain available in Trash.', 'banner--success'],
     [
       'bytes freed, one failure',
       outcome([ok('a'), bad('b')]),
-      'Reclaimed 1.5 MB — 1 item failed. Items remain available in Trash.',
-      true,
+      '1 item failed — reclaimed 1.5 MB from the other item.',
+      'banner--warning',
     ],
-    ['nothing freed', outcome([ok('a', 0)], 0), 'Moved to Trash. Little or no exclusive space was freed.', true],
+    [
+      'nothing freed',
+      outcome([ok('a', 0)], 0),
+      'Moved to Trash. Little or no exclusive space was freed.',
+      'banner--success',
+    ],
     [
       'nothing freed, two failures',
       outcome([ok('a', 0), bad('b'), bad('c')], 0),
-      'Moved to Trash — 2 items failed. Little or no exclusive space was freed.',
-      true,
+      '2 items failed — the other item went.',
+      'banner--warning',
     ],
-    ['every item failed', outcome([bad('a'), bad('b')]), 'Couldn’t move 2 items to Trash.', false],
-    ['nothing processed', outcome([]), 'Nothing was moved to Trash.', false],
-  ])('outside Storage, the reclaim banner for %s', (_case, lastReclaim, text, success) => {
+    ['every item failed', outcome([bad('a'), bad('b')]), 'Couldn’t move 2 items to Trash.', 'banner--error'],
+    ['nothing processed', outcome([]), 'Nothing was moved to Trash.', 'banner--error'],
+  ])('outside Storage, the reclaim banner for %s', (_case, lastReclaim, text, tone) => {
     renderPage(<Frame />, { initial: { lastReclaim } });
     expect(screen.queryByRole('status')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'History' }));
     const banner = screen.getByRole('status');
     expect(banner.querySelector('.banner__text')?.textContent).toBe(text);
-    expect(banner.classList.contains(success ? 'banner--success' : 'banner--error')).toBe(true);
+    expect([...banner.classList].filter((name) => name.startsWith('banner--'))).toEqual([tone]);
   });
 
   it('shows only the error banner when an error is also set, and dismisses it', () => {

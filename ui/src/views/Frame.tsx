@@ -10,6 +10,7 @@ import { HistoryView } from './HistoryView';
 import { DeleteBanners, FreeNowButton } from './FreeSpace';
 import { MainMenu } from './MainMenu';
 import { RestoreBanner, UndoButton } from './PutBack';
+import { reclaimBannerText, reclaimBannerTone } from './ReclaimBanner';
 import { selectedEligible, succeededCount } from './selectors';
 import { SettingsView } from './SettingsView';
 import { isTypingTarget, shortcutFor, type ShortcutAction } from './shortcuts';
@@ -44,14 +45,19 @@ export function scanStatusText(state: PageState, now: number): string {
 /** The reclaim banner's text when shown outside the Storage view. */
 export function reclaimSummaryText(outcome: ReclaimOutcome): string {
   const failed = outcome.failedCount;
-  const failedPart = failed > 0 ? ` — ${countOf(failed, 'item', 'items')} failed` : '';
+  if (succeededCount(outcome) > 0 && failed > 0) {
+    const { lead, rest } = reclaimBannerText(outcome);
+    return `${lead}${rest}`;
+  }
   if (succeededCount(outcome) > 0) {
     return outcome.reclaimedBytes > 0
-      ? `Reclaimed ${formatBytes(outcome.reclaimedBytes)}${failedPart}. Items remain available in Trash.`
-      : `Moved to Trash${failedPart}. Little or no exclusive space was freed.`;
+      ? `Reclaimed ${formatBytes(outcome.reclaimedBytes)}. Items remain available in Trash.`
+      : 'Moved to Trash. Little or no exclusive space was freed.';
   }
   return failed > 0 ? `Couldn’t move ${countOf(failed, 'item', 'items')} to Trash.` : 'Nothing was moved to Trash.';
 }
+
+const FRAME_BANNER_TONES = { success: 'banner--success', partial: 'banner--warning', failed: 'banner--error' } as const;
 
 function applyTheme(theme: string | undefined): void {
   const root = document.documentElement;
@@ -89,9 +95,20 @@ function ScanBox({ now, onScan }: { now: number; onScan: () => void }) {
       </div>
     );
   }
+  // A folder the last scan found missing is not "scanned": said under the status.
+  const missing = (state.results?.summary?.unusableRoots ?? []).map((root) => ({
+    path: shortenHome(root.path, state.settings?.homeFolder),
+    problem: root.problem === 'notFound' ? 'not found' : 'cannot be read',
+  }));
   return (
     <div class="scan-box">
       <div class="scan-box__status">{status}</div>
+      {missing.map((root) => (
+        <div key={root.path} class="scan-box__problem" title={`${root.path} ${root.problem}`}>
+          <span aria-hidden="true">⚠ </span>
+          {`${root.path} ${root.problem}`}
+        </div>
+      ))}
       <button type="button" class="button button--primary button--full" onClick={onScan}>
         {state.results?.summary != null ? 'Scan Again' : 'Scan'}
       </button>
@@ -240,10 +257,7 @@ export function Frame() {
           <DataFileNotice notice={state.settings?.dataFileNotice} onDismiss={() => setDataNoticeDismissed(true)} />
         )}
         {showFrameReclaimBanner && state.lastReclaim && (
-          <div
-            class={`banner ${succeededCount(state.lastReclaim) > 0 ? 'banner--success' : 'banner--error'}`}
-            role="status"
-          >
+          <div class={`banner ${FRAME_BANNER_TONES[reclaimBannerTone(state.lastReclaim)]}`} role="status">
             <span class="banner__text">{reclaimSummaryText(state.lastReclaim)}</span>
             <UndoButton outcome={state.lastReclaim} />
             <FreeNowButton outcome={state.lastReclaim} />

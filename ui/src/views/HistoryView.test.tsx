@@ -60,7 +60,7 @@ describe('History view', () => {
         success: false,
         error: 'The item changed since the scan.',
       },
-      'Archive · 2 hours ago · The item changed since the scan.',
+      'Archive · 2 hours ago · Changed since the scan',
       'Failed',
     ],
     [{ category: 'docker', timestampMs: NOW }, 'Docker · Just now · deleted for good', 'Succeeded'],
@@ -75,6 +75,10 @@ describe('History view', () => {
   ])('writes the row of %o', (overrides, meta, mark) => {
     const { container } = renderHistory([record({ path: '/home/ann/dev/app/node_modules', ...overrides })]);
     expect(container.querySelector('.history-row__meta')?.textContent).toBe(meta);
+    // The whole reason is there on hover.
+    expect(container.querySelector('.history-row__meta')?.getAttribute('title') ?? undefined).toBe(
+      overrides.error ?? undefined,
+    );
     expect(container.querySelector('.history-row__path')?.textContent).toBe('~/dev/app/node_modules');
     const statusMark = screen.getByRole('img');
     expect(statusMark.getAttribute('aria-label')).toBe(mark);

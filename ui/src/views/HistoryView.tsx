@@ -1,5 +1,5 @@
 import { useEffect } from 'preact/hooks';
-import { countOf, formatBytes, formatRelative, truncateMiddle } from '../format';
+import { countOf, formatBytes, formatRelative, shortReason, truncateMiddle } from '../format';
 import type { ReclaimRecord } from '../types';
 import { usePageState, useShortenHome, useStore } from './context';
 import { DeleteForGoodButton, deletedWhen, FreeAllButton } from './FreeSpace';
@@ -23,7 +23,7 @@ function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
   const shorten = useShortenHome();
   const meta = [historyCategoryName(record.category), formatRelative(record.timestampMs, now)];
   if (record.category === 'docker' && record.success) meta.push('deleted for good');
-  if (record.error != null) meta.push(record.error);
+  if (record.error != null) meta.push(shortReason(record.error));
   if (record.restoredAtMs != null) meta.push(putBackWhen(record.restoredAtMs, now));
   if (record.deletedAtMs != null) meta.push(deletedWhen(record.deletedAtMs, now));
   return (
@@ -41,7 +41,9 @@ function HistoryRow({ record, now }: { record: ReclaimRecord; now: number }) {
         <code class="history-row__path" title={record.path}>
           {truncateMiddle(shorten(record.path))}
         </code>
-        <div class="history-row__meta">{meta.join(' · ')}</div>
+        <div class="history-row__meta" title={record.error ?? undefined}>
+          {meta.join(' · ')}
+        </div>
       </div>
       <span class="history-row__bytes">{formatBytes(record.sizeBytes)}</span>
       <DeleteForGoodButton record={record} />

@@ -24,9 +24,22 @@ describe('reclaim banner', () => {
         record({ itemId: 'b', success: false, error: GONE, path: '/home/ann/web-client/node_modules' }),
         record({ itemId: 'c', success: false, error: DENIED, path: '/home/ann/api/node_modules' }),
       ],
-      text: 'Reclaimed 30.3 MB (1 item) — 2 items failed.',
-      listed: [`web-client — ${GONE}`, `api — ${DENIED}`],
-      failedLook: false,
+      text: '2 items failed — reclaimed 30.3 MB from the other item.',
+      listed: ['web-client — No longer exists', 'api — Permission denied'],
+      reasons: [GONE, DENIED],
+      tone: 'partial',
+    },
+    {
+      case: 'two moved freeing nothing, one failed',
+      records: [
+        record({ itemId: 'a', sizeBytes: 0 }),
+        record({ itemId: 'd', sizeBytes: 0 }),
+        record({ itemId: 'c', success: false, error: DENIED, path: '/home/ann/api/node_modules' }),
+      ],
+      text: '1 item failed — the other 2 items went.',
+      listed: ['api — Permission denied'],
+      reasons: [DENIED],
+      tone: 'partial',
     },
     {
       case: 'every item failed',
@@ -35,15 +48,17 @@ describe('reclaim banner', () => {
         record({ itemId: 'c', success: false, error: null }),
       ],
       text: 'Couldn’t move 2 items to Trash. Nothing was removed.',
-      listed: [`web-client — ${GONE}`, 'api — No reason was given.'],
-      failedLook: true,
+      listed: ['web-client — No longer exists', 'api — No reason was given.'],
+      reasons: [GONE, 'No reason was given.'],
+      tone: 'failed',
     },
     {
       case: 'nothing failed',
       records: [record({ itemId: 'a', sizeBytes: 2000 })],
       text: 'Reclaimed 2.0 KB (1 item) — items are in the Trash; space frees up when you empty it.',
       listed: [],
-      failedLook: false,
+      reasons: [],
+      tone: 'success',
     },
     {
       case: 'only Docker items, deleted',
@@ -53,16 +68,18 @@ describe('reclaim banner', () => {
       ],
       text: 'Reclaimed 2.0 KB (2 items) — Docker deleted them for good.',
       listed: [],
-      failedLook: false,
+      reasons: [],
+      tone: 'success',
     },
     {
       case: 'Docker items that freed nothing Docker could measure',
       records: [record({ itemId: 'a', sizeBytes: 0, category: 'docker' })],
       text: 'Deleted (1 item) — Docker deleted them for good.',
       listed: [],
-      failedLook: false,
+      reasons: [],
+      tone: 'success',
     },
-  ])('$case', ({ records, text, listed, failedLook }) => {
+  ])('$case', ({ records, text, listed, reasons, tone }) => {
     const names = new Map([
       ['b', 'web-client'],
       ['c', 'api'],
@@ -74,8 +91,15 @@ describe('reclaim banner', () => {
     const banner = screen.getByRole('status');
     expect(banner.querySelector('.reclaim-banner__text')?.textContent).toBe(text);
     expect(failures(container)).toEqual(listed);
-    expect(banner.classList.contains('reclaim-banner--failed')).toBe(failedLook);
-    expect(banner.querySelector('.reclaim-banner__icon')?.textContent).toBe(failedLook ? '✕' : '✓');
+    // The full reason is kept for the tooltip.
+    expect([...banner.querySelectorAll('.reclaim-banner__reason')].map((r) => r.getAttribute('title'))).toEqual(
+      reasons,
+    );
+    expect(banner.classList.contains('reclaim-banner--failed')).toBe(tone === 'failed');
+    expect(banner.classList.contains('reclaim-banner--partial')).toBe(tone === 'partial');
+    expect(banner.querySelector('.reclaim-banner__icon')?.textContent).toBe(
+      { success: '✓', partial: '⚠', failed: '✕' }[tone],
+    );
     const history = within(banner).queryByRole('button', { name: 'Open History' });
     expect(history !== null).toBe(listed.length > 0);
     if (history) {
@@ -92,7 +116,7 @@ describe('reclaim banner', () => {
         onDismiss={vi.fn()}
       />,
     );
-    expect(failures(container)).toEqual([`App-abc — ${GONE}`]);
+    expect(failures(container)).toEqual(['App-abc — No longer exists']);
   });
 
   it('shows extra actions before Dismiss', () => {
@@ -141,7 +165,8 @@ describe('a partly failed reclaim in the Storage view', () => {
       await store.reclaim(['a', 'b', 'c']);
       await settled();
     });
-    expect(failures(container)).toEqual([`web-client — ${GONE}`, `api — ${DENIED}`]);
+    expect(failures(container)).toEqual(['web-client — No longer exists', 'api — Permission denied']);
+    expect(container.querySelector('.reclaim-banner__icon')?.textContent).toBe('⚠');
     expect([...container.querySelectorAll('.item__name')].map((n) => n.textContent)).toEqual(['api']);
     // The one that could not be moved stays selected for another try.
     expect([...store.getState().selection]).toEqual(['c']);

@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { countOf, formatBytes } from '../format';
+import { countOf, formatBytes, shortReason } from '../format';
 import type { ReclaimOutcome, ReclaimRecord } from '../types';
 import { succeededCount } from './selectors';
 
@@ -24,11 +24,16 @@ export function reclaimBannerText(outcome: ReclaimOutcome): { lead: string; rest
   const count = countOf(succeeded, 'item', 'items');
   // Docker's objects were deleted, not moved: nothing of them is in the Trash.
   const deletedOnly = outcome.records.every((record) => !record.success || record.category === 'docker');
+  if (failed > 0) {
+    // Led by what went wrong: a partial success is not reported as a success.
+    const others = succeeded === 1 ? 'the other item' : `the other ${count}`;
+    const done = bytes > 0 ? `reclaimed ${formatBytes(bytes)} from ${others}` : `${others} went`;
+    return { lead: `${countOf(failed, 'item', 'items')} failed`, rest: ` — ${done}.` };
+  }
   const lead =
     bytes > 0
       ? `Reclaimed ${formatBytes(bytes)} (${count})`
       : `${deletedOnly ? 'Deleted' : 'Moved to Trash'} (${count})`;
-  if (failed > 0) return { lead, rest: ` — ${countOf(failed, 'item', 'items')} failed.` };
   if (deletedOnly) return { lead, rest: ' — Docker deleted them for good.' };
   if (bytes > 0) return { lead, rest: ' — items are in the Trash; space frees up when you empty it.' };
   return { lead, rest: ' — little or no exclusive space was freed (shared or empty files).' };
@@ -44,15 +49,23 @@ export function failedItemName(record: ReclaimRecord, names?: ReadonlyMap<string
 
 const NO_REASON = 'No reason was given.';
 
-/** What the last reclaim did, with each failed item's name and reason. */
+/** How the banner looks: a success only when nothing failed. */
+export function reclaimBannerTone(outcome: ReclaimOutcome): 'success' | 'partial' | 'failed' {
+  if (succeededCount(outcome) === 0) return 'failed';
+  return outcome.failedCount > 0 ? 'partial' : 'success';
+}
+
+const TONE_MARKS = { success: '✓', partial: '⚠', failed: '✕' } as const;
+
+/** What the last reclaim did, with each failed item's name and short reason (the full text on hover). */
 export function ReclaimBanner({ outcome, names, onShowHistory, onDismiss, actions }: ReclaimBannerProps) {
-  const succeeded = succeededCount(outcome) > 0;
+  const tone = reclaimBannerTone(outcome);
   const { lead, rest } = reclaimBannerText(outcome);
   const failures = outcome.records.filter((record) => !record.success);
   return (
-    <div class={`reclaim-banner${succeeded ? '' : ' reclaim-banner--failed'}`} role="status">
+    <div class={`reclaim-banner${tone === 'success' ? '' : ` reclaim-banner--${tone}`}`} role="status">
       <span class="reclaim-banner__icon" aria-hidden="true">
-        {succeeded ? '✓' : '✕'}
+        {TONE_MARKS[tone]}
       </span>
       <div class="reclaim-banner__body">
         <span class="reclaim-banner__text">
@@ -65,7 +78,10 @@ export function ReclaimBanner({ outcome, names, onShowHistory, onDismiss, action
               {failures.map((record) => (
                 <li key={record.itemId} class="reclaim-banner__failure">
                   <span class="reclaim-banner__failure-name">{failedItemName(record, names)}</span>
-                  {` — ${record.error ?? NO_REASON}`}
+                  {' — '}
+                  <span class="reclaim-banner__reason" title={record.error ?? NO_REASON}>
+                    {shortReason(record.error ?? NO_REASON)}
+                  </span>
                 </li>
               ))}
             </ul>

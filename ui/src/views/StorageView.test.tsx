@@ -14,7 +14,7 @@ import {
 } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
 import type { PageState } from '../state/store';
-import type { DockerItems, DockerUsage, ScanItem, ScanSummary } from '../types';
+import type { DockerItems, DockerUsage, ScanItem, ScanSummary, UnusableRoot } from '../types';
 import { StorageView } from './StorageView';
 
 afterEach(cleanup);
@@ -476,7 +476,7 @@ describe('reclaim banner and footnote', () => {
       '✓',
       'Reclaimed 4.0 MB (2 items) — items are in the Trash; space frees up when you empty it.',
     ],
-    [outcome([ok('a'), bad('b')]), '✓', 'Reclaimed 2.0 MB (1 item) — 1 item failed.'],
+    [outcome([ok('a'), bad('b')]), '⚠', '1 item failed — reclaimed 2.0 MB from the other item.'],
     [
       outcome([ok('a', 0)], 0),
       '✓',
@@ -505,18 +505,42 @@ describe('reclaim banner and footnote', () => {
 });
 
 describe('unreadable places', () => {
-  it.each([
-    [0, null],
-    [1, '1 place could not be read — sizes may be lower than on disk'],
-    [3, '3 places could not be read — sizes may be lower than on disk'],
-  ])('%d unreadable → %s', (count, line) => {
-    const items = [item()];
-    const results = completed(items);
-    results.summary = { ...results.summary!, inaccessibleCount: count };
-    renderStorage({ results });
+  const gone = { path: '/home/ann/gone', problem: 'notFound' };
+  const locked = { path: '/srv/locked', problem: 'cannotRead' };
+  const partial = (name: string) => item({ name, accessError: 'Permission denied' });
+
+  it.each<[string, number, UnusableRoot[], ScanItem[], string | null]>([
+    ['nothing unreadable', 0, [], [], null],
+    ['one unnamed place', 1, [], [], '1 place could not be read'],
+    ['three unnamed places', 3, [], [], '3 places could not be read'],
+    ['a missing scan folder', 1, [gone], [], 'Could not read ~/gone (not found)'],
+    ['a missing folder and two more', 3, [gone], [], 'Could not read ~/gone (not found) and 2 other places'],
+    [
+      'two folders and an item read in part',
+      3,
+      [gone, locked],
+      [partial('web')],
+      'Could not read ~/gone (not found), /srv/locked (cannot be read) and web (in part)',
+    ],
+    [
+      'more named places than are shown',
+      6,
+      [gone],
+      [partial('a'), partial('b'), partial('c')],
+      'Could not read ~/gone (not found), a (in part), b (in part) and 3 other places',
+    ],
+  ])('%s', (_case, count, unusableRoots, items, line) => {
+    const results = completed([item(), ...items]);
+    results.summary = { ...results.summary!, inaccessibleCount: count, unusableRoots };
+    const { navigate } = renderStorage({ results, settings: settings({ scanRoots: ['/w'] }) });
     const shown = document.querySelector('.headline__unreadable');
-    expect(shown?.textContent ?? null).toBe(line);
-    if (shown) expect(shown.previousElementSibling?.classList.contains('headline__line')).toBe(true);
+    expect(shown?.textContent ?? null).toBe(
+      line === null ? null : `${line} — sizes may be lower than on disk. Open Settings`,
+    );
+    if (!shown) return;
+    expect(shown.previousElementSibling?.classList.contains('headline__line')).toBe(true);
+    fireEvent.click(within(shown as HTMLElement).getByRole('button', { name: 'Open Settings' }));
+    expect(navigate).toHaveBeenCalledWith('settings');
   });
 });
 

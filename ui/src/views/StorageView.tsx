@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef } from 'preact/hooks';
 import { countOf, formatBytes, formatRelativeInSentence } from '../format';
-import type { ScanItem } from '../types';
+import type { ScanItem, ScanSummary } from '../types';
 import { BrandMark } from './BrandMark';
 import { CacheFolderList, useCachePlaces } from './CachePlaces';
 import { CategoryCard } from './CategoryCard';
@@ -124,6 +124,31 @@ function ShareBar({
   );
 }
 
+const ROOT_PROBLEM_WORDS: Record<string, string> = { notFound: 'not found', cannotRead: 'cannot be read' };
+
+/**
+ * The places a scan could not read, by name where the scan gives one: the
+ * scan folders it could not use, then items it could read only in part,
+ * then a count of the rest.
+ */
+export function unreadableText(
+  summary: ScanSummary,
+  items: readonly ScanItem[],
+  shorten: (path: string) => string,
+): string {
+  const roots = (summary.unusableRoots ?? []).map(
+    (root) => `${shorten(root.path)} (${ROOT_PROBLEM_WORDS[root.problem] ?? 'cannot be read'})`,
+  );
+  const partial = items.filter((item) => item.accessError != null).map((item) => `${item.name} (in part)`);
+  const named = [...roots, ...partial];
+  const others = Math.max(0, summary.inaccessibleCount - named.length);
+  if (named.length === 0) return `${countOf(others, 'place', 'places')} could not be read`;
+  const shown = named.slice(0, 3);
+  const rest = named.length - shown.length + others;
+  const list = rest > 0 ? [...shown, countOf(rest, 'other place', 'other places')] : shown;
+  return `Could not read ${list.length > 1 ? `${list.slice(0, -1).join(', ')} and ${list[list.length - 1]}` : list[0]}`;
+}
+
 /** Items of each card, largest first; equal sizes keep their order in the results. */
 function groupByCard(items: readonly ScanItem[]): Map<string, ScanItem[]> {
   const groups = new Map<string, ScanItem[]>();
@@ -192,7 +217,10 @@ function Inventory({
           )}
           {summary.inaccessibleCount > 0 && (
             <div class="headline__unreadable">
-              {`${countOf(summary.inaccessibleCount, 'place', 'places')} could not be read — sizes may be lower than on disk`}
+              {`${unreadableText(summary, items ?? [], shorten)} — sizes may be lower than on disk. `}
+              <button type="button" class="link" onClick={() => navigate('settings')}>
+                Open Settings
+              </button>
             </div>
           )}
         </div>
