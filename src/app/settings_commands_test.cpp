@@ -207,6 +207,9 @@ TEST(SetPreferences, KeepsEveryMemberLeftOutAndClearsOnlyWhatIsGivenAsEmpty) {
       {{{"scanOnOpen", false}}, {{"theme", "light"}, {"scanOnOpen", false}}},
       {Json::object(), {{"theme", "light"}, {"scanOnOpen", false}}},
       {{{"scanOnOpen", true}}, {{"theme", "light"}}},
+      {{{"neverSuggest", {"/p/app"}}}, {{"theme", "light"}, {"neverSuggest", {"/p/app"}}}},
+      {{{"theme", "light"}}, {{"theme", "light"}, {"neverSuggest", {"/p/app"}}}},
+      {{{"neverSuggest", Json::array()}}, {{"theme", "light"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(h.ok("set_preferences", {{"preferences", c.given}}), Json(nullptr));

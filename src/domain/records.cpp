@@ -226,6 +226,7 @@ Json to_json(const Preferences& preferences) {
   if (!preferences.disabled_kind_groups.empty()) json["disabledKindGroups"] = preferences.disabled_kind_groups;
   put_optional(json, "deleteTrashedAfterDays", preferences.delete_trashed_after_days);
   if (!preferences.scan_on_open) json["scanOnOpen"] = false;
+  if (!preferences.never_suggest.empty()) json["neverSuggest"] = preferences.never_suggest;
   return json;
 }
 
@@ -328,6 +329,12 @@ std::expected<Preferences, std::string> read_preferences(const Json& json) {
   // Only an explicit false turns it off; null (cleared) or any other value reads as on.
   if (const auto scan = json.find("scanOnOpen"); scan != json.end() && scan->is_boolean()) {
     preferences.scan_on_open = scan->get<bool>();
+  }
+  // Like the groups: anything but texts is left out rather than failing the file.
+  if (const auto kept = json.find("neverSuggest"); kept != json.end() && kept->is_array()) {
+    for (const Json& path : *kept) {
+      if (path.is_string()) preferences.never_suggest.push_back(path.get<std::string>());
+    }
   }
   return preferences;
 }

@@ -176,6 +176,9 @@ struct Preferences {
   // Whether the window scans the scan roots as it opens; written only when
   // turned off, so data files without it read as on.
   bool scan_on_open = true;
+  // Paths of items and of projects the user asked never to be suggested
+  // again, as the page gave them; empty by default and then not written.
+  std::vector<std::string> never_suggest;
 
   bool operator==(const Preferences&) const = default;
 };

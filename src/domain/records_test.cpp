@@ -303,6 +303,21 @@ TEST(PreferencesReading, ScanOnOpenIsOnUnlessTurnedOffAndWrittenOnlyWhenOff) {
   }
 }
 
+TEST(PreferencesReading, KeepsTheNeverSuggestedPathsLastAndOmitsNone) {
+  const auto read = read_preferences(
+      record_json(R"({"neverSuggest":["/p/app",7,"/p/web/node_modules"],"scanOnOpen":false,"theme":"dark"})"));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->never_suggest, (std::vector<std::string>{"/p/app", "/p/web/node_modules"}));
+  EXPECT_EQ(to_json(*read).dump(),
+            R"({"theme":"dark","scanOnOpen":false,"neverSuggest":["/p/app","/p/web/node_modules"]})");
+  for (const char* other : {R"({"neverSuggest":"/p/app"})", R"({"neverSuggest":null})", R"({"neverSuggest":[]})"}) {
+    const auto preferences = read_preferences(record_json(other));
+    ASSERT_TRUE(preferences.has_value()) << other;
+    EXPECT_TRUE(preferences->never_suggest.empty()) << other;
+    EXPECT_EQ(to_json(*preferences).dump(), R"({"theme":"system"})") << other;
+  }
+}
+
 TEST(ScanItemWriting, WritesTheKindLastAndOnlyWhenPresent) {
   ScanItem item;
   item.id = "x";

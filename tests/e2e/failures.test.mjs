@@ -94,7 +94,7 @@ describe('failures are named, in the window', () => {
     await until(driver, async () => (await resultOf(driver, 'get_scan_results')).status === 'completed', 20_000,
       'the scan at launch did not finish');
     const before = await resultOf(driver, 'get_scan_results');
-    await (await byRole(driver, 'heading', /./)).click();
+    await (await driver.executeScript("return document.querySelector('main h1')")).click();
     await pressCtrl(driver, 'r');
     await until(
       driver,

@@ -154,6 +154,8 @@ export interface Preferences {
   deleteTrashedAfterDays?: number | null;
   /** Whether the window scans the project folders as it opens; absent for on. */
   scanOnOpen?: boolean | null;
+  /** Paths of items and projects never to be suggested; absent when none. */
+  neverSuggest?: string[];
 }
 
 export interface Settings {

@@ -28,17 +28,27 @@ export function isPreselected(item: ScanItem, unusedForDays: number | null | und
   return typeof used === 'number' && Number.isFinite(used) && now - used >= unusedForDays * DAY_MS;
 }
 
-/** The selection after a completed scan. */
+/** Whether the user asked never to suggest the item, by its own path or its project's. */
+export function isKept(item: ScanItem, neverSuggest: readonly string[] | undefined): boolean {
+  if (!neverSuggest || neverSuggest.length === 0) return false;
+  return neverSuggest.includes(item.path) || (item.projectPath != null && neverSuggest.includes(item.projectPath));
+}
+
+/** The selection after a completed scan; an item kept out of suggestions is never pre-selected. */
 export function selectionAfterScan(
   items: readonly ScanItem[],
   choices: UserChoices,
   unusedForDays: number | null | undefined,
   now: number,
+  neverSuggest?: readonly string[],
 ): Set<string> {
   const selected = new Set<string>();
   for (const item of items) {
     const choice = choices.get(item.id);
-    const chosen = choice === undefined ? isPreselected(item, unusedForDays, now) : choice && item.eligible;
+    const chosen =
+      choice === undefined
+        ? isPreselected(item, unusedForDays, now) && !isKept(item, neverSuggest)
+        : choice && item.eligible;
     if (chosen) selected.add(item.id);
   }
   return selected;

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createApi } from '../api';
 import { deferred, FakeBridge, settled } from '../test/fakeBridge';
 import { completed, item, outcome, progress, record, running, settings } from '../test/fixtures';
-import type { ScanResults } from '../types';
+import type { Preferences, ScanResults } from '../types';
 import { createStore, PLACEHOLDER_RESULTS, SCAN_FAILED_MESSAGE, type FrameScheduler, type PageState } from './store';
 
 /** A frame scheduler the test drives by hand. */
@@ -831,5 +831,68 @@ describe('free space and what Quillbay deleted by itself', () => {
     await settled();
     expect(store.getState().trashNotice?.deletedCount).toBe(1);
     expect(bridge.callsOf('get_reclaim_history').length).toBeGreaterThan(0);
+  });
+});
+
+describe('never suggest', () => {
+  const web = item({ id: 'web', path: '/w/web/node_modules', projectPath: '/w/web' });
+  const webBuild = item({ id: 'web-dist', category: 'buildOutput', path: '/w/web/.next', projectPath: '/w/web' });
+  const api = item({ id: 'api', path: '/w/api/node_modules', projectPath: '/w/api' });
+
+  /** A started store whose saved preferences are what get_settings answers afterwards. */
+  async function startedWith(neverSuggest: string[] | undefined) {
+    let preferences: Preferences = { theme: 'dark', ...(neverSuggest ? { neverSuggest } : {}) };
+    const bridge = new FakeBridge()
+      .on('get_settings', () => settings({ scanRoots: ['/w'], preferences }))
+      .on('get_scan_results', () => completed([web, webBuild, api]))
+      .on('get_reclaim_history', () => [])
+      .on('set_preferences', (args) => {
+        preferences = args.preferences as Preferences;
+        return null;
+      });
+    const context = setup(bridge);
+    await context.store.start();
+    return context;
+  }
+
+  /** A later scan that finds the same items. */
+  async function rescan(
+    { store, bridge }: { store: ReturnType<typeof setup>['store']; bridge: FakeBridge },
+    id: number,
+  ) {
+    bridge.on('start_scan', () => id).on('get_scan_results', () => completed([web, webBuild, api], { scanId: id }));
+    await store.startScan();
+    expect(store.getState().results?.scanId).toBe(id);
+  }
+
+  it.each<[string, string, string[]]>([
+    ['an item by its path', '/w/web/node_modules', ['api', 'web-dist']],
+    ['a project, every item in it', '/w/web', ['api']],
+  ])('keeps %s out: unticked now, saved, and never pre-selected by later scans', async (_case, path, left) => {
+    const context = await startedWith(undefined);
+    const { store, bridge } = context;
+    expect([...store.getState().selection].sort()).toEqual(['api', 'web', 'web-dist']);
+    await store.neverSuggest(path);
+    expect([...store.getState().selection].sort()).toEqual(left);
+    expect(bridge.callsOf('set_preferences')).toEqual([{ preferences: { theme: 'dark', neverSuggest: [path] } }]);
+
+    await rescan(context, 2);
+    expect([...store.getState().selection].sort()).toEqual(left);
+  });
+
+  it('suggests again what is taken off the list, from the next scan', async () => {
+    const context = await startedWith(['/w/api']);
+    const { store, bridge } = context;
+    expect([...store.getState().selection].sort()).toEqual(['web', 'web-dist']);
+    await store.neverSuggest('/w/web');
+    await store.suggestAgain('/w/web');
+    await store.suggestAgain('/w/api');
+    expect(bridge.callsOf('set_preferences')).toEqual([
+      { preferences: { theme: 'dark', neverSuggest: ['/w/api', '/w/web'] } },
+      { preferences: { theme: 'dark', neverSuggest: ['/w/api'] } },
+      { preferences: { theme: 'dark', neverSuggest: [] } },
+    ]);
+    await rescan(context, 4);
+    expect([...store.getState().selection].sort()).toEqual(['api', 'web', 'web-dist']);
   });
 });

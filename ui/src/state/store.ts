@@ -19,7 +19,7 @@ import type {
   Settings,
 } from '../types';
 import { errorText } from './errorText';
-import { selectionAfterScan } from './selection';
+import { isKept, selectionAfterScan } from './selection';
 
 export interface PageState {
   settings?: Settings;
@@ -114,6 +114,10 @@ export interface PageStore {
   setTheme(theme: string): Promise<void>;
   /** Only items unused for this many days are pre-selected after later scans; null for any age. */
   setPreselectAge(days: number | null): Promise<void>;
+  /** Never suggests the item or project at `path` again: unticks what it covers and saves it. */
+  neverSuggest(path: string): Promise<void>;
+  /** Takes `path` off the never-suggest list; its items are suggested from the next scan. */
+  suggestAgain(path: string): Promise<void>;
   /** Whether the window scans the project folders each time it opens. */
   setScanOnOpen(enabled: boolean): Promise<void>;
   /** Turns a "What to look for" group on or off for the next scans. */
@@ -233,10 +237,10 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
       return;
     }
     const cancelled = results.status === 'cancelled' || results.summary?.cancelled === true;
-    const unusedForDays = state.settings?.preferences.preselectUnusedForDays;
+    const { preselectUnusedForDays, neverSuggest } = state.settings?.preferences ?? {};
     const selection = cancelled
       ? new Set<string>()
-      : selectionAfterScan(results.items, choices, unusedForDays, clock());
+      : selectionAfterScan(results.items, choices, preselectUnusedForDays, clock(), neverSuggest);
     set({ ...finished, selection });
     void refreshSettingsQuietly();
   }
@@ -535,6 +539,25 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
 
     async setPreselectAge(days) {
       await savePreferences({ ...(state.settings?.preferences ?? { theme: 'system' }), preselectUnusedForDays: days });
+    },
+
+    async neverSuggest(path) {
+      const preferences = state.settings?.preferences ?? { theme: 'system' };
+      const kept = [...(preferences.neverSuggest ?? []).filter((p) => p !== path), path];
+      const covered = (state.results?.items ?? []).filter((item) => isKept(item, [path])).map((item) => item.id);
+      choose(covered, false);
+      updateSelection((next) => covered.forEach((id) => next.delete(id)));
+      await savePreferences({ ...preferences, neverSuggest: kept });
+    },
+
+    async suggestAgain(path) {
+      const preferences = state.settings?.preferences ?? { theme: 'system' };
+      // Unticked by "Never suggest", not by hand: the automatic rule decides again.
+      for (const item of state.results?.items ?? []) if (isKept(item, [path])) choices.delete(item.id);
+      await savePreferences({
+        ...preferences,
+        neverSuggest: (preferences.neverSuggest ?? []).filter((p) => p !== path),
+      });
     },
 
     async setScanOnOpen(enabled) {

@@ -198,6 +198,18 @@ export const ItemRow = memo(function ItemRow({ item, now, posInSet, setSize }: I
               </button>
             )}
           </div>
+          {revealable && (
+            <div class="item__keep-line">
+              <button type="button" class="link" onClick={() => void store.neverSuggest(item.path)}>
+                Never suggest this
+              </button>
+              {item.projectPath != null && (
+                <button type="button" class="link" onClick={() => void store.neverSuggest(item.projectPath!)}>
+                  Never suggest this project
+                </button>
+              )}
+            </div>
+          )}
         </div>
       )}
     </li>

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { countOf, formatBytes, formatRelativeInSentence, shortenHome } from '../format';
+import { isKept } from '../state/selection';
 import type { PageState } from '../state/store';
 import type { ReclaimOutcome } from '../types';
 import { BrandMark } from './BrandMark';
@@ -172,7 +173,10 @@ export function Frame() {
         return true;
       case 'selectAll':
         store.addToSelection(
-          (current.results?.items ?? []).filter((i) => i.eligible && i.safety === 'safeToRegenerate').map((i) => i.id),
+          (current.results?.items ?? [])
+            .filter((i) => i.eligible && i.safety === 'safeToRegenerate')
+            .filter((i) => !isKept(i, current.settings?.preferences.neverSuggest))
+            .map((i) => i.id),
         );
         setView('storage');
         return true;

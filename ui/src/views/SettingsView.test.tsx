@@ -265,3 +265,28 @@ describe('scanning when the window opens', () => {
     ]);
   });
 });
+
+describe('never suggested', () => {
+  it('lists the kept paths, shortened, and takes one off with Suggest again', async () => {
+    const bridge = quietBridge().on('set_preferences', () => null);
+    renderSettings(
+      { settings: settings({ preferences: { theme: 'system', neverSuggest: ['/home/ann/dev/web', '/srv/api'] } }) },
+      bridge,
+    );
+    const list = screen.getByRole('list', { name: 'Never suggested' });
+    expect([...list.querySelectorAll('code')].map((c) => c.textContent)).toEqual(['~/dev/web', '/srv/api']);
+    fireEvent.click(within(list).getAllByRole('button', { name: 'Suggest again' })[0]!);
+    await act(settled);
+    expect(bridge.callsOf('set_preferences')).toEqual([
+      { preferences: { theme: 'system', neverSuggest: ['/srv/api'] } },
+    ]);
+    expect(
+      [...screen.getByRole('list', { name: 'Never suggested' }).querySelectorAll('code')].map((c) => c.textContent),
+    ).toEqual(['/srv/api']);
+  });
+
+  it('says how to add one while the list is empty', () => {
+    renderSettings({ settings: settings() });
+    expect(panel('Never suggested').textContent).toContain('“Never suggest this” in an item’s details');
+  });
+});

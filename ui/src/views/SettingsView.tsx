@@ -120,6 +120,35 @@ function ScanOnOpenControl({ enabled }: { enabled: boolean }) {
   );
 }
 
+/** The items and projects never suggested, each with the way back. */
+function NeverSuggestedPanel({ paths }: { paths: readonly string[] }) {
+  const store = useStore();
+  const shorten = useShortenHome();
+  return (
+    <section class="panel settings-panel">
+      <h2 class="panel__heading">Never suggested</h2>
+      {paths.length === 0 ? (
+        <p class="secondary-text">
+          Nothing yet. “Never suggest this” in an item’s details keeps it, or its whole project, out of the list.
+        </p>
+      ) : (
+        <ul class="roots" aria-label="Never suggested">
+          {paths.map((path) => (
+            <li class="root-row" key={path}>
+              <code class="root-row__path" title={path}>
+                {shorten(path)}
+              </code>
+              <button type="button" class="link" onClick={() => void store.suggestAgain(path)}>
+                Suggest again
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
 const PROBLEM_TEXTS: Record<string, string> = { notFound: 'Not found', cannotRead: 'Cannot be read' };
 
 /** What the last scan found wrong with each root it could not scan, by the root as stored. */
@@ -206,6 +235,7 @@ export function SettingsView({ navigate }: { navigate: Navigate }) {
         <h2 class="panel__heading">Selection</h2>
         <PreselectAgeControl days={settings?.preferences.preselectUnusedForDays} />
       </section>
+      <NeverSuggestedPanel paths={settings?.preferences.neverSuggest ?? []} />
       <section class="panel settings-panel">
         <h2 class="panel__heading">Trash</h2>
         <TrashKeepAgeControl days={settings?.preferences.deleteTrashedAfterDays} />

@@ -557,3 +557,42 @@ describe('recently used items', () => {
     expect(document.querySelector('.chip--recent')?.textContent ?? null).toBe(chip);
   });
 });
+
+describe('items never to be suggested', () => {
+  it('leaves them out of the cards and counts them apart, with the way to Settings', () => {
+    const web = item({ name: 'web', path: '/w/web/node_modules', projectPath: '/w/web', sizeBytes: 2000 });
+    const dist = item({
+      name: 'dist',
+      category: 'buildOutput',
+      kind: 'next',
+      path: '/w/web/.next',
+      projectPath: '/w/web',
+      sizeBytes: 1000,
+    });
+    const api = item({ name: 'api', path: '/w/api/node_modules', projectPath: '/w/api' });
+    const { navigate } = renderStorage({
+      results: completed([web, dist, api]),
+      settings: settings({ scanRoots: ['/w'], preferences: { theme: 'system', neverSuggest: ['/w/web'] } }),
+    });
+    expect([...document.querySelectorAll('.item__name')].map((n) => n.textContent)).toEqual(['api']);
+    const note = document.querySelector('.kept-note') as HTMLElement;
+    expect(note.textContent).toBe('2 items (3.0 KB) you asked never to suggest are not listed. Manage in Settings');
+    fireEvent.click(within(note).getByRole('button', { name: 'Manage in Settings' }));
+    expect(navigate).toHaveBeenCalledWith('settings');
+  });
+
+  it('offers to keep out an item and its project from its details', async () => {
+    const bridge = quietBridge().on('set_preferences', () => null);
+    const web = item({ name: 'web', path: '/w/web/node_modules', projectPath: '/w/web' });
+    const { store } = renderStorage(
+      { results: completed([web]), settings: settings({ scanRoots: ['/w'] }), selection: new Set([web.id]) },
+      bridge,
+    );
+    fireEvent.click(screen.getByRole('button', { name: /^web, / }));
+    fireEvent.click(screen.getByRole('button', { name: 'Never suggest this project' }));
+    await act(settled);
+    expect(store.getState().settings?.preferences.neverSuggest).toEqual(['/w/web']);
+    expect(store.getState().selection.size).toBe(0);
+    expect(document.querySelector('.item__name')).toBeNull();
+  });
+});

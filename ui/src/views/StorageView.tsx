@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef } from 'preact/hooks';
-import { countOf, formatBytes, formatRelativeInSentence } from '../format';
+import { countOf, formatBytes, formatRelativeInSentence, plural } from '../format';
+import { isKept } from '../state/selection';
 import type { ScanItem, ScanSummary } from '../types';
 import { BrandMark } from './BrandMark';
 import { CacheFolderList, useCachePlaces } from './CachePlaces';
@@ -183,7 +184,13 @@ function Inventory({
     if (active === null || active === document.body) heading.current?.focus();
   }, []);
   const items = results?.items;
-  const groups = useMemo(() => groupByCard(items ?? []), [items]);
+  const neverSuggest = settings?.preferences.neverSuggest;
+  // Items the user asked never to suggest are left out of the cards and counted apart.
+  const [listed, kept] = useMemo(() => {
+    const all = items ?? [];
+    return [all.filter((item) => !isKept(item, neverSuggest)), all.filter((item) => isKept(item, neverSuggest))];
+  }, [items, neverSuggest]);
+  const groups = useMemo(() => groupByCard(listed), [listed]);
   const summary = results?.summary;
   if (!results || !summary) return null;
 
@@ -263,7 +270,15 @@ function Inventory({
           <CategoryCard key={card.key} card={card} items={members} total={total} now={now} />
         ) : null;
       })}
-      <KindCards items={items ?? []} total={total} now={now} />
+      <KindCards items={listed} total={total} now={now} />
+      {kept.length > 0 && (
+        <p class="kept-note">
+          {`${countOf(kept.length, 'item', 'items')} (${formatBytes(sumSizes(kept))}) you asked never to suggest ${plural(kept.length, 'is', 'are')} not listed. `}
+          <button type="button" class="link" onClick={() => navigate('settings')}>
+            Manage in Settings
+          </button>
+        </p>
+      )}
       {docker && <DockerCard docker={docker} items={dockerItems} now={now} />}
       {settings?.lastScanMs != null && (
         <p class="footnote">
