@@ -41,6 +41,7 @@ class RefusingTrash final : public platform::Trash {
                                                                               const domain::DirIdentity&) override {
     return std::unexpected(platform::TrashFailure{false, "the fuzzing Trash moves nothing"});
   }
+  std::expected<void, std::string> check_place(const std::string&) override { return {}; }
   bool holds(const std::string&, const std::string&, const std::optional<domain::DirIdentity>&) override {
     return false;
   }

@@ -124,7 +124,7 @@ TEST_F(DeleteFromTrashTest, RefusesWhatIsNotTheMovedFolderAndDeletesNothingElse)
          });
          h->restart();
        },
-       "It is no longer in the Trash."},
+       ""},  // the refusal of a place outside the Trash, which names the fixture's folders
       {"record without the entry's identity",
        [this] {
          edit_records(h->data_file, key(0), [](Json& record) {
@@ -140,10 +140,13 @@ TEST_F(DeleteFromTrashTest, RefusesWhatIsNotTheMovedFolderAndDeletesNothingElse)
     SCOPED_TRACE(c.what);
     start();
     precious = h->dir / "precious";
+    const std::string message = !c.message.empty() ? c.message
+                                                   : "Its recorded place is not in a Trash of yours (" + precious +
+                                                         " is not in " + h->dir / "trash" + "); nothing was changed.";
     testing::write_file(precious + "/notes.txt", "mine");
     c.arrange();
     const Json answer = h->ok("delete_from_trash", request({0}));
-    EXPECT_EQ(answer["records"][0]["error"], c.message);
+    EXPECT_EQ(answer["records"][0]["error"], message);
     EXPECT_EQ(answer["deletedCount"], 0);
     EXPECT_EQ(testing::read_file(precious + "/notes.txt"), "mine");
     if (testing::exists(entry(0) + "/user.txt")) {

@@ -69,6 +69,13 @@ class Trash {
   [[nodiscard]] virtual std::expected<TrashedEntry, TrashFailure> move_to_trash(
       const std::string& path, const domain::DirIdentity& expected) = 0;
 
+  // Whether `entry` (a TrashedEntry path) lies where this Trash keeps what
+  // it moves: directly inside the files/ folder of one of the user's own
+  // Trash folders. The reason, naming the place, when it lies anywhere else;
+  // nothing there is touched then. holds, restore and erase refuse such an
+  // entry too.
+  [[nodiscard]] virtual std::expected<void, std::string> check_place(const std::string& entry) = 0;
+
   // Whether `entry` (a TrashedEntry path) is still a real folder in the
   // Trash whose record names `original_path` and, when `expected` is given,
   // the very folder that was moved there (see domain::is_same_folder). Reads

@@ -52,6 +52,7 @@ bool may_delete(const domain::ReclaimRecord& record) { return !record_refusal(re
 
 std::expected<std::uint64_t, std::string> delete_record(const domain::ReclaimRecord& record, platform::Trash& trash) {
   if (auto refusal = record_refusal(record)) return std::unexpected(std::move(*refusal));
+  if (auto refusal = place_refusal(record, trash)) return std::unexpected(std::move(*refusal));
   const auto original = held_original(record, trash);
   if (!original) return std::unexpected(missing_message(record, trash));
   auto erased = trash.erase(*record.trash_path, *original, *record.identity);

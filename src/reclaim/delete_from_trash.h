@@ -17,7 +17,8 @@ namespace quillbay::reclaim {
 
 // Deletes the Trash entry of `record` for good, then the Trash's record of
 // it, and gives the bytes that gave back (those measured when it moved). Refuses,
-// with the user's reason, what may_delete refuses, an entry the Trash no
+// with the user's reason, what may_delete refuses, a place outside the
+// user's Trash (see place_refusal in restore.h), an entry the Trash no
 // longer holds or that is not the folder that moved there, and an entry
 // with a volume mounted inside; nothing is deleted then. When only some of
 // it could go, says so; the rest stays in the Trash with its record. Does

@@ -70,12 +70,20 @@ std::optional<std::string> held_original(const domain::ReclaimRecord& record, pl
   return std::nullopt;
 }
 
+std::optional<std::string> place_refusal(const domain::ReclaimRecord& record, platform::Trash& trash) {
+  if (!record.trash_path) return std::nullopt;
+  const auto checked = trash.check_place(*record.trash_path);
+  if (checked) return std::nullopt;
+  return "Its recorded place is not in a Trash of yours (" + checked.error() + "); nothing was changed.";
+}
+
 bool can_restore(const domain::ReclaimRecord& record, platform::Trash& trash) {
   return !record_refusal(record) && held_original(record, trash).has_value();
 }
 
 std::expected<void, std::string> restore_record(const domain::ReclaimRecord& record, platform::Trash& trash) {
   if (auto refusal = record_refusal(record)) return std::unexpected(std::move(*refusal));
+  if (auto refusal = place_refusal(record, trash)) return std::unexpected(std::move(*refusal));
   const auto original = held_original(record, trash);
   if (!original) return std::unexpected(kNotInTrashMessage);
   const auto parent = unchanged_parent(record, *original);

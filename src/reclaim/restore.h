@@ -31,13 +31,19 @@ inline constexpr const char* kNotInTrashMessage = "It is no longer in the Trash.
 // Nothing when the record knows no place in the Trash.
 [[nodiscard]] std::optional<std::string> held_original(const domain::ReclaimRecord& record, platform::Trash& trash);
 
+// Why the Trash place the record names is refused (it lies outside the
+// user's own Trash folders, see platform::Trash::check_place), naming it;
+// nothing when the record names no place or an accepted one.
+[[nodiscard]] std::optional<std::string> place_refusal(const domain::ReclaimRecord& record, platform::Trash& trash);
+
 // Whether the record could be put back now: it moved an item to the Trash,
 // knows where it went, was not put back yet, and the Trash still holds it.
 [[nodiscard]] bool can_restore(const domain::ReclaimRecord& record, platform::Trash& trash);
 
 // Puts the folder of `record` back where it came from, or gives the user's
 // reason for refusing. Refuses a failed record, one without a trash path or
-// one put back already; an entry the Trash no longer holds; anything
+// one put back already; a place outside the user's Trash (see
+// place_refusal); an entry the Trash no longer holds; anything
 // present at the original path (never replaced, never merged), a missing
 // parent folder and one now reached through a link. The platform's rename re-checks all of it at the moment of
 // the move. Once the folder is back, the folder holding it gets back the

@@ -37,6 +37,11 @@ std::expected<platform::TrashedEntry, platform::TrashFailure> FolderTrash::move_
   return platform::TrashedEntry{target};
 }
 
+std::expected<void, std::string> FolderTrash::check_place(const std::string& entry) {
+  if (std::filesystem::path(entry).parent_path() == folder_) return {};
+  return std::unexpected(entry + " is not in " + folder_);
+}
+
 bool FolderTrash::holds(const std::string& entry, const std::string& original_path,
                         const std::optional<domain::DirIdentity>& expected) {
   for (std::size_t n = 0; n < moved.size(); ++n) {

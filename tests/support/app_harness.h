@@ -28,6 +28,8 @@ class FolderTrash final : public platform::Trash {
   explicit FolderTrash(std::string folder) : folder_(std::move(folder)) {}
   std::expected<platform::TrashedEntry, platform::TrashFailure> move_to_trash(
       const std::string& path, const domain::DirIdentity& expected) override;
+  // Accepts entries directly inside its folder.
+  std::expected<void, std::string> check_place(const std::string& entry) override;
   bool holds(const std::string& entry, const std::string& original_path,
              const std::optional<domain::DirIdentity>& expected) override;
   std::expected<void, platform::RestoreFailure> restore(const std::string& entry, const std::string& original_path,

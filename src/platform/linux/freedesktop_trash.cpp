@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/linux/trash_entry.h"
 #include "posix/file_io.h"
 #include "posix/file_system.h"
 #include "posix/unique_fd.h"
@@ -54,7 +55,7 @@ std::string parent_of(const std::string& path) {
 bool ensure_private_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  return ::lstat(path.c_str(), &st) == 0 && is_users_folder(st);
 }
 
 // The mount point of the file system that holds `path` (device `dev`).
@@ -92,7 +93,7 @@ std::expected<TrashPlace, std::string> volume_trash(const std::string& path, dev
   const std::string uid = std::to_string(::geteuid());
   // A shared .Trash must be a real sticky folder, or nobody's files are safe in it.
   struct stat shared {};
-  if (::lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+  if (::lstat((base + "/.Trash").c_str(), &shared) == 0 && is_shared_trash(shared)) {
     if (ensure_private_folder(base + "/.Trash/" + uid)) return TrashPlace{base + "/.Trash/" + uid, top};
   }
   if (ensure_private_folder(base + "/.Trash-" + uid)) return TrashPlace{base + "/.Trash-" + uid, top};

@@ -24,6 +24,7 @@ class FreedesktopTrash final : public Trash {
 
   [[nodiscard]] std::expected<TrashedEntry, TrashFailure> move_to_trash(const std::string& path,
                                                                         const domain::DirIdentity& expected) override;
+  [[nodiscard]] std::expected<void, std::string> check_place(const std::string& entry) override;
   [[nodiscard]] bool holds(const std::string& entry, const std::string& original_path,
                            const std::optional<domain::DirIdentity>& expected) override;
   [[nodiscard]] std::expected<void, RestoreFailure> restore(

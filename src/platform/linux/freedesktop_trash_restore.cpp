@@ -43,6 +43,12 @@ bool still_at(const std::string& path, int folder) {
 
 }  // namespace
 
+std::expected<void, std::string> FreedesktopTrash::check_place(const std::string& entry) {
+  const auto trash = trash_folder_of(entry, user_data_dir_);
+  if (!trash) return std::unexpected(trash.error());
+  return {};
+}
+
 bool FreedesktopTrash::holds(const std::string& entry, const std::string& original_path,
                              const std::optional<domain::DirIdentity>& expected) {
   const auto open = open_entry(entry, user_data_dir_, expected);

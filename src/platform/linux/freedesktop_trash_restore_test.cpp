@@ -267,6 +267,43 @@ TEST_F(RestoreFromTrashTest, AFifoInPlaceOfTheRecordStallsNothing) {
   EXPECT_FALSE(support::exists(root + "/alpha/node_modules"));
 }
 
+// A record whose Trash place is a folder merely named like a Trash (here a
+// cloned project's .Trash-<uid>, holding a record of its own) is neither
+// put back, nor deleted for good, nor offered.
+TEST_F(RestoreFromTrashTest, ARecordPlacedInAFolderOnlyNamedLikeATrashIsLeftAlone) {
+  const std::string project = root + "/beta";
+  const std::string fake = project + "/.Trash-" + std::to_string(::geteuid());
+  const std::string entry = fake + "/files/node_modules";
+  support::write_file(entry + "/work.txt", "someone's work");
+  support::write_file(fake + "/info/node_modules.trashinfo",
+                      "[Trash Info]\nPath=gone/node_modules\nDeletionDate=2026-01-01T00:00:00\n");
+  support::make_dirs(project + "/gone");
+  domain::ReclaimRecord planted;
+  planted.item_id = "00000000000000aa";
+  planted.timestamp_ms = 1000;
+  planted.path = project + "/gone/node_modules";
+  planted.size_bytes = 14;
+  planted.success = true;
+  planted.trash_path = entry;
+  planted.identity = posix::dir_identity(entry);
+  store::AppData data = store::load(h.data_file);
+  data.reclaim_history.push_back(planted);
+  ASSERT_TRUE(store::save(h.data_file, data).has_value());
+  h.restart();
+
+  const Json record = {{"itemId", planted.item_id}, {"timestampMs", planted.timestamp_ms}};
+  const std::string refusal = "Its recorded place is not in a Trash of yours (" + project +
+                              " is not the top of a volume); nothing was changed.";
+  EXPECT_EQ(restore_error(record), refusal);
+  EXPECT_EQ(presence_of(record), false);
+  const Json deleted = h.ok("delete_from_trash", {{"records", {key_of(record)}}});
+  EXPECT_EQ(deleted["records"][0].value("error", ""), refusal);
+  EXPECT_EQ(support::read_file(entry + "/work.txt"), "someone's work");
+  EXPECT_FALSE(support::exists(project + "/gone/node_modules"));
+  const Json stored = h.ok("get_reclaim_history")[0];
+  EXPECT_FALSE(stored.contains("restoredAtMs") || stored.contains("deletedAtMs")) << stored.dump();
+}
+
 TEST_F(RestoreFromTrashTest, RefusesRecordsThatCannotBePutBack) {
   const Json record = reclaim("alpha");
   EXPECT_EQ(restore_error(record), "");
