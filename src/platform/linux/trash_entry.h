@@ -33,7 +33,7 @@ struct TrashFolder {
 };
 
 // Opens `folder` (the one holding files/ and info/) when it is a Trash the
-// freedesktop.org Trash specification lets us use: the home Trash
+// freedesktop.org Trash rules let us use: the home Trash
 // (<user_data_dir>/Trash), or at the top of a volume reached through real
 // folders only, <top>/.Trash-<uid> or <top>/.Trash/<uid> under a real sticky
 // .Trash. The per-user folder of a volume, files/ and info/ must be real
