@@ -98,6 +98,8 @@ domain::ScanResults get_scan_results(AppState& state) {
 }
 
 bool scan_item_still_present(const domain::ScanItem& item) {
+  // An item of several folders is there while one of them is.
+  if (!item.parts.empty()) return std::ranges::any_of(item.parts, scan_item_still_present);
   const auto found = posix::dir_identity(item.path);
   if (!found) return false;
   const auto recorded = domain::recorded_identity(item);

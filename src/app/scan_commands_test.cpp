@@ -243,5 +243,28 @@ TEST_F(PruneTest, DropsVanishedReplacedAndLinkedFoldersOnly) {
   });
 }
 
+// An item of several folders (a project's bytecode) stays while one of its
+// folders is there, and goes with the last.
+TEST_F(PruneTest, AnItemOfSeveralFoldersGoesWithItsLastFolder) {
+  for (const char* name : {"one/a", "one/b", "two/a"}) testing::make_dirs(dir / name);
+  domain::ScanItem one = item_at(dir / "one", false);
+  one.parts = {item_at(dir / "one/a"), item_at(dir / "one/b")};
+  domain::ScanItem two = item_at(dir / "two", false);
+  two.parts = {item_at(dir / "two/a")};
+  state.with_scan([&](ScanState& scan) {
+    scan.items[one.id] = one;
+    scan.items[two.id] = two;
+    scan.scan_id = 4;
+  });
+  std::filesystem::remove(dir / "one/a");
+  std::filesystem::remove(dir / "two/a");
+
+  prune_missing_scan_items(state, 4);
+  state.with_scan([this](const ScanState& scan) {
+    ASSERT_EQ(scan.items.size(), 1u);
+    EXPECT_EQ(scan.items.begin()->second.path, dir / "one");
+  });
+}
+
 }  // namespace
 }  // namespace quillbay::app
