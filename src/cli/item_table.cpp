@@ -6,6 +6,7 @@
 #include "cli/format.h"
 #include "cli/selection.h"
 #include "cli/table.h"
+#include "domain/paths.h"
 
 namespace quillbay::cli {
 namespace {
@@ -56,7 +57,7 @@ std::string path_text(const domain::Json& item, const std::string& home) {
   const auto parts = item.find("parts");
   if (parts == item.end() || !parts->is_array() || parts->empty()) return path;
   const std::string first = (*parts)[0].value("path", std::string());
-  const std::string folder = first.substr(first.find_last_of('/') + 1);
+  const std::string folder(domain::last_component(first));
   return path + " (" + std::to_string(parts->size()) + " " + folder + (parts->size() == 1 ? " folder)" : " folders)");
 }
 
