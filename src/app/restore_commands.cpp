@@ -7,6 +7,7 @@
 
 #include "app/reclaim_commands.h"
 #include "posix/clock.h"
+#include "reclaim/delete_from_trash.h"
 
 namespace quillbay::app {
 namespace {
@@ -140,11 +141,16 @@ domain::Json get_trash_presence(AppState& state, platform::Trash& trash) {
       state.with_data([](const StoredData& stored) { return stored.data.reclaim_history; });
   domain::Json presence = domain::Json::array();
   for (auto record = history.rbegin(); record != history.rend(); ++record) {
-    if (!record->success || !record->trash_path || record->restored_at_ms || record->deleted_at_ms) continue;
+    if (!reclaim::moved_to_trash(*record)) continue;
     domain::Json json = domain::Json::object();
     json["itemId"] = record->item_id;
     json["timestampMs"] = record->timestamp_ms;
-    json["inTrash"] = reclaim::can_restore(*record, trash);
+    const auto restorable = reclaim::restorable_original(*record, trash);
+    json["inTrash"] = restorable.has_value();
+    if (!restorable) json["putBackRefusal"] = restorable.error();
+    const auto deletable = reclaim::deletable_original(*record, trash);
+    json["canDeleteForGood"] = deletable.has_value();
+    if (!deletable) json["deleteForGoodRefusal"] = deletable.error();
     presence.push_back(std::move(json));
   }
   return presence;

@@ -1,5 +1,5 @@
-// Putting reclaimed items back from the Trash, and telling the History view
-// which records still can be.
+// Putting reclaimed items back from the Trash, and telling every front end
+// which records still can be put back or deleted for good, and why not.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +54,14 @@ void change_record(AppState& state, const reclaim::RecordKey& key,
 // {"records": [{"itemId", "timestampMs", "path"?, "success", "error"?}], "restoredCount", "failedCount"}.
 domain::Json to_json(const std::vector<RestoreResult>& results);
 
-// For every history record that moved an item to the Trash, knows where it
-// went and was not put back: {"itemId", "timestampMs", "inTrash"}, newest
-// first. One look at each Trash entry and its record.
+// What can be done with each history record that moved a folder to the
+// Trash (see reclaim::moved_to_trash), newest first: {"itemId",
+// "timestampMs", "inTrash", "putBackRefusal"?, "canDeleteForGood",
+// "deleteForGoodRefusal"?}. "inTrash" tells whether it can be put back now
+// (reclaim::restorable_original), "canDeleteForGood" whether its Trash entry
+// can be deleted for good (reclaim::deletable_original); each refusal is the
+// user's reason, given when the answer is no. One look at each Trash entry
+// and its record.
 [[nodiscard]] domain::Json get_trash_presence(AppState& state, platform::Trash& trash);
 
 }  // namespace quillbay::app

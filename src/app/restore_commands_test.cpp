@@ -62,17 +62,26 @@ TEST_F(RestoreCommandTest, PutsBackEachRecordAndRemembersIt) {
   const Json again = h->ok("restore_items", {{"records", keys()}});
   EXPECT_EQ(again["failedCount"], 2);
   EXPECT_EQ(again["records"][1]["error"], "It was put back already.");
-  EXPECT_EQ(h->ok("get_trash_presence"), Json::array());
+  for (const Json& entry : h->ok("get_trash_presence")) {
+    EXPECT_EQ(entry["inTrash"], false);
+    EXPECT_EQ(entry["putBackRefusal"], "It was put back already.");
+  }
 }
 
-TEST_F(RestoreCommandTest, PresenceListsRecordsStillOfferedNewestFirst) {
+TEST_F(RestoreCommandTest, PresenceAnswersEveryRecordNewestFirst) {
   std::filesystem::remove_all(records[0]["trashPath"].get<std::string>());
   const Json presence = h->ok("get_trash_presence");
   ASSERT_EQ(presence.size(), 2u);
-  EXPECT_EQ(presence[0],
-            (Json{{"itemId", records[1]["itemId"]}, {"timestampMs", records[1]["timestampMs"]}, {"inTrash", true}}));
-  EXPECT_EQ(presence[1]["itemId"], records[0]["itemId"]);
-  EXPECT_EQ(presence[1]["inTrash"], false);
+  EXPECT_EQ(presence[0], (Json{{"itemId", records[1]["itemId"]},
+                               {"timestampMs", records[1]["timestampMs"]},
+                               {"inTrash", true},
+                               {"canDeleteForGood", true}}));
+  EXPECT_EQ(presence[1], (Json{{"itemId", records[0]["itemId"]},
+                               {"timestampMs", records[0]["timestampMs"]},
+                               {"inTrash", false},
+                               {"putBackRefusal", "It is no longer in the Trash."},
+                               {"canDeleteForGood", false},
+                               {"deleteForGoodRefusal", "It is no longer in the Trash."}}));
 }
 
 TEST_F(RestoreCommandTest, RefusesBadRequestsAsAWhole) {

@@ -89,7 +89,10 @@ TEST_F(DeleteFromTrashTest, DeletesEachEntryForGoodAndRecordsIt) {
   EXPECT_EQ(h->ok("delete_from_trash", request({0}))["records"][0]["error"], "It was deleted for good already.");
   EXPECT_EQ(h->ok("restore_items", request({1}))["records"][0]["error"],
             "It was deleted for good; it cannot be put back.");
-  EXPECT_EQ(h->ok("get_trash_presence"), Json::array());
+  for (const Json& entry : h->ok("get_trash_presence")) {
+    EXPECT_EQ(entry["putBackRefusal"], "It was deleted for good; it cannot be put back.") << entry.dump();
+    EXPECT_EQ(entry["deleteForGoodRefusal"], "It was deleted for good already.") << entry.dump();
+  }
 }
 
 TEST_F(DeleteFromTrashTest, RefusesWhatIsNotTheMovedFolderAndDeletesNothingElse) {

@@ -1,6 +1,3 @@
-#include <set>
-#include <utility>
-
 #include "cli/commands.h"
 #include "cli/deletion.h"
 #include "cli/format.h"
@@ -10,26 +7,14 @@
 namespace quillbay::cli {
 namespace {
 
-using Key = std::pair<std::string, std::uint64_t>;
-
-Key key_of(const Json& record) {
-  return {record.value("itemId", std::string()), record.value("timestampMs", std::uint64_t{0})};
-}
-
-// The records whose folders are still in the Trash as Quillbay left them,
+// The records whose Trash entries the core says can be deleted for good,
 // moved there at least `older_than_ms` ago when that is given; newest first.
-std::optional<std::vector<Json>> still_in_trash(Context& context, const EmptyArgs& args) {
+std::optional<std::vector<Json>> still_in_trash(Context& context, const EmptyArgs& args, const RecordAnswers& answers) {
   const auto history = call_or_report(context, "empty", "get_reclaim_history");
   if (!history) return std::nullopt;
-  const auto presence = call_or_report(context, "empty", "get_trash_presence");
-  if (!presence) return std::nullopt;
-  std::set<Key> present;
-  for (const Json& entry : *presence) {
-    if (entry.value("inTrash", false)) present.insert(key_of(entry));
-  }
   std::vector<Json> chosen;
   for (const Json& record : *history) {
-    if (!present.contains(key_of(record))) continue;
+    if (!answers.can_delete_for_good(record)) continue;
     const auto moved_at = record.value("timestampMs", std::uint64_t{0});
     if (args.older_than_ms && (context.now_ms < moved_at || context.now_ms - moved_at < *args.older_than_ms)) continue;
     chosen.push_back(record);
@@ -40,7 +25,10 @@ std::optional<std::vector<Json>> still_in_trash(Context& context, const EmptyArg
 }  // namespace
 
 int run_empty_command(const EmptyArgs& args, Context& context) {
-  const auto chosen = still_in_trash(context, args);
+  const auto presence = call_or_report(context, "empty", "get_trash_presence");
+  if (!presence) return kExitFailed;
+  const RecordAnswers answers(*presence);
+  const auto chosen = still_in_trash(context, args, answers);
   if (!chosen) return kExitFailed;
   if (chosen->empty()) {
     context.out << "Nothing to delete: Quillbay has nothing in the Trash"
@@ -52,7 +40,7 @@ int run_empty_command(const EmptyArgs& args, Context& context) {
   const std::string what = count_of(chosen->size(), "item", "items") + " (" + format_bytes(bytes) + ")";
   context.out << (args.dry_run ? "Would delete for good " + what + " from the Trash:\n"
                                : "To delete for good from the Trash: " + what + "\n")
-              << record_table(*chosen, context, table_style(context, TableLook{})) << '\n';
+              << record_table(*chosen, answers, context, table_style(context, TableLook{})) << '\n';
   if (args.dry_run) {
     context.out << "Dry run: nothing was deleted.\n";
     return kExitOk;

@@ -14,7 +14,9 @@ int run_history_command(const HistoryArgs& args, Context& context) {
     context.out << "Nothing has been moved to the Trash yet.\n";
     return kExitOk;
   }
-  context.out << record_table(records, context, table_style(context, args.look));
+  const auto presence = call_or_report(context, "history", "get_trash_presence");
+  if (!presence) return kExitFailed;
+  context.out << record_table(records, RecordAnswers(*presence), context, table_style(context, args.look));
   return kExitOk;
 }
 

@@ -19,7 +19,8 @@ Cell result_cell(const Json& record) {
 
 }  // namespace
 
-std::string record_table(const std::vector<Json>& records, const Context& context, const TableStyle& style) {
+std::string record_table(const std::vector<Json>& records, const RecordAnswers& answers, const Context& context,
+                         const TableStyle& style) {
   Table table({{"WHEN"},
                {"RESULT"},
                {"SIZE", Align::Right},
@@ -34,7 +35,7 @@ std::string record_table(const std::vector<Json>& records, const Context& contex
         {format_bytes(record.value("sizeBytes", std::uint64_t{0}))},
         {kind_label(record)},
         {shorten_home(record.value("path", std::string()), context.home)},
-        {record.value("error", std::string())},
+        {record.value("error", answers.put_back_refusal(record).value_or(std::string()))},
     });
   }
   return table.render(style.colours, style.width);

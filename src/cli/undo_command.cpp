@@ -11,8 +11,11 @@ namespace quillbay::cli {
 int run_undo_command(const UndoArgs& args, Context& context) {
   const auto history = call_or_report(context, "undo", "get_reclaim_history");
   if (!history) return kExitFailed;
-  auto chosen = args.last ? std::expected<std::vector<Json>, std::string>(last_reclaim(*history))
-                          : records_named(*history, args.records, context.working_folder);
+  const auto presence = call_or_report(context, "undo", "get_trash_presence");
+  if (!presence) return kExitFailed;
+  const RecordAnswers answers(*presence);
+  auto chosen = args.last ? std::expected<std::vector<Json>, std::string>(last_reclaim(*history, answers))
+                          : records_named(*history, answers, args.records, context.working_folder);
   if (!chosen) {
     report_error(context, "undo", chosen.error());
     return kExitUsage;

@@ -19,35 +19,41 @@ bool names_record(const Json& record, const std::string& name, std::string_view 
 
 }  // namespace
 
-bool can_put_back(const Json& record) {
-  return record.value("success", false) && record.contains("trashPath") && !record.contains("restoredAtMs") &&
-         !record.contains("deletedAtMs");
-}
-
-std::vector<Json> last_reclaim(const Json& history) {
+std::vector<Json> last_reclaim(const Json& history, const RecordAnswers& answers) {
   // The newest by time, not by place: two programs may have appended to the
   // history in either order.
   std::uint64_t newest = 0;
   for (const Json& record : history) {
-    if (can_put_back(record)) newest = std::max(newest, timestamp_of(record));
+    if (answers.can_put_back(record)) newest = std::max(newest, timestamp_of(record));
   }
   std::vector<Json> latest;
   for (const Json& record : history) {
-    if (can_put_back(record) && timestamp_of(record) == newest) latest.push_back(record);
+    if (answers.can_put_back(record) && timestamp_of(record) == newest) latest.push_back(record);
   }
   return latest;
 }
 
-std::expected<std::vector<Json>, std::string> records_named(const Json& history, const std::vector<std::string>& names,
+std::expected<std::vector<Json>, std::string> records_named(const Json& history, const RecordAnswers& answers,
+                                                            const std::vector<std::string>& names,
                                                             std::string_view working_folder) {
   std::vector<Json> chosen;
   for (const std::string& name : names) {
     const Json* newest = nullptr;
+    // The core's reason for the newest record named that it refuses.
+    std::optional<std::string> refusal;
+    std::uint64_t refused_at = 0;
     for (const Json& record : history) {
-      if (!can_put_back(record) || !names_record(record, name, working_folder)) continue;
-      if (newest == nullptr || timestamp_of(record) > timestamp_of(*newest)) newest = &record;
+      if (!names_record(record, name, working_folder)) continue;
+      if (answers.can_put_back(record)) {
+        if (newest == nullptr || timestamp_of(record) > timestamp_of(*newest)) newest = &record;
+      } else if (auto reason = answers.put_back_refusal(record);
+                 reason && (!refusal || timestamp_of(record) > refused_at)) {
+        refusal = std::move(reason);
+        refused_at = timestamp_of(record);
+      }
     }
     if (newest == nullptr) {
+      if (refusal) return std::unexpected("\"" + name + "\" cannot be put back: " + *refusal);
       return std::unexpected("\"" + name + "\" names nothing in the history that can be put back.");
     }
     const Json key = record_key(*newest);

@@ -6,18 +6,24 @@ namespace quillbay::cli {
 namespace {
 
 using domain::Json;
+using Keys = std::vector<std::pair<std::string, std::uint64_t>>;
 
-Json record(std::string id, std::uint64_t at, bool success, bool in_trash, bool restored = false) {
+Json record(std::string id, std::uint64_t at, bool success = true) {
   Json json = {{"itemId", id},   {"timestampMs", at}, {"path", "/p/" + id}, {"category", "nodeModules"},
                {"sizeBytes", 1}, {"success", success}};
   if (!success) json["error"] = "no";
-  if (in_trash) json["trashPath"] = "/t/" + id;
-  if (restored) json["restoredAtMs"] = at + 1;
   return json;
 }
 
-std::vector<std::pair<std::string, std::uint64_t>> keys(const std::vector<Json>& records) {
-  std::vector<std::pair<std::string, std::uint64_t>> out;
+// The core's answer for one record: put back allowed, or refused with `refusal`.
+Json answer(std::string id, std::uint64_t at, std::optional<std::string> refusal = std::nullopt) {
+  Json json = {{"itemId", id}, {"timestampMs", at}, {"inTrash", !refusal}, {"canDeleteForGood", !refusal}};
+  if (refusal) json["putBackRefusal"] = *refusal;
+  return json;
+}
+
+Keys keys(const std::vector<Json>& records) {
+  Keys out;
   for (const Json& each : records) {
     out.emplace_back(record_key(each)["itemId"].get<std::string>(),
                      record_key(each)["timestampMs"].get<std::uint64_t>());
@@ -26,36 +32,63 @@ std::vector<std::pair<std::string, std::uint64_t>> keys(const std::vector<Json>&
 }
 
 // Newest first, as get_reclaim_history answers; "a" was reclaimed twice.
+// Whether each can be put back is only what the core's answers say: the
+// records themselves carry nothing that would tell.
 const Json kHistory = Json::array({
-    record("f", 300, false, false),  // failed: never put back
-    record("a", 300, true, true), record("b", 300, true, true), record("c", 200, true, true, true),  // put back already
-    record("a", 100, true, true), record("d", 50, true, false),  // an old record without its trash place
+    record("f", 300, false),  // failed: the core gives no answer
+    record("a", 300),
+    record("b", 300),
+    record("c", 200),
+    record("a", 100),
+    record("d", 50),
 });
+const RecordAnswers kAnswers(Json::array({
+    answer("a", 300),
+    answer("b", 300),
+    answer("c", 200, "It was put back already."),
+    answer("a", 100),
+    answer("d", 50, "It is no longer in the Trash."),
+}));
 
-TEST(CliUndoSelection, WhatCanBePutBack) {
-  const std::vector<std::pair<std::size_t, bool>> cases = {{0, false}, {1, true}, {3, false}, {4, true}, {5, false}};
-  for (const auto& [index, expected] : cases) EXPECT_EQ(can_put_back(kHistory[index]), expected) << index;
-  Json deleted = record("e", 400, true, true);
-  deleted["deletedAtMs"] = 401;
-  EXPECT_FALSE(can_put_back(deleted)) << "deleted for good";
+TEST(CliUndoSelection, LastTakesTheNewestReclaimTheCoreCanPutBack) {
+  EXPECT_EQ(keys(last_reclaim(kHistory, kAnswers)), (Keys{{"a", 300}, {"b", 300}}));
+  const Json older_first = Json::array({record("x", 100), record("y", 400)});
+  EXPECT_EQ(keys(last_reclaim(older_first, RecordAnswers(Json::array({answer("x", 100), answer("y", 400)})))),
+            (Keys{{"y", 400}}));
+  EXPECT_EQ(keys(last_reclaim(older_first, RecordAnswers(Json::array({answer("x", 100), answer("y", 400, "no")})))),
+            (Keys{{"x", 100}}));
+  EXPECT_TRUE(last_reclaim(kHistory, RecordAnswers(Json::array())).empty()) << "no answer, nothing to put back";
 }
 
-TEST(CliUndoSelection, LastTakesTheNewestReclaimStillInTheTrash) {
-  EXPECT_EQ(keys(last_reclaim(kHistory)), (std::vector<std::pair<std::string, std::uint64_t>>{{"a", 300}, {"b", 300}}));
-  Json older_first = Json::array({record("x", 100, true, true), record("y", 400, true, true)});
-  EXPECT_EQ(keys(last_reclaim(older_first)), (std::vector<std::pair<std::string, std::uint64_t>>{{"y", 400}}));
-  EXPECT_TRUE(last_reclaim(Json::array({record("c", 200, true, true, true)})).empty());
-}
-
-TEST(CliUndoSelection, NamesTakeTheNewestRecordThatCanBePutBack) {
-  const auto named = records_named(kHistory, {"a", "/p/b", "p/a"}, "/");
+TEST(CliUndoSelection, NamesTakeTheNewestRecordTheCoreCanPutBack) {
+  const auto named = records_named(kHistory, kAnswers, {"a", "/p/b", "p/a"}, "/");
   ASSERT_TRUE(named.has_value()) << named.error();
-  EXPECT_EQ(keys(*named), (std::vector<std::pair<std::string, std::uint64_t>>{{"a", 300}, {"b", 300}}));
-  for (const char* nothing : {"c", "d", "f", "/p/zz", "/p/x/../a"}) {
-    const auto refused = records_named(kHistory, {nothing}, "/");
-    ASSERT_FALSE(refused.has_value()) << nothing;
-    EXPECT_NE(refused.error().find("names nothing in the history that can be put back"), std::string::npos);
+  EXPECT_EQ(keys(*named), (Keys{{"a", 300}, {"b", 300}}));
+  const RecordAnswers newest_refused(Json::array({answer("a", 300, "It was put back already."), answer("a", 100)}));
+  const auto older = records_named(kHistory, newest_refused, {"a"}, "/");
+  ASSERT_TRUE(older.has_value()) << older.error();
+  EXPECT_EQ(keys(*older), (Keys{{"a", 100}}));
+}
+
+TEST(CliUndoSelection, ANameTheCoreRefusesGivesTheCoresReason) {
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"c", "\"c\" cannot be put back: It was put back already."},
+      {"/p/d", "\"/p/d\" cannot be put back: It is no longer in the Trash."},
+      {"f", "\"f\" names nothing in the history that can be put back."},
+      {"/p/zz", "\"/p/zz\" names nothing in the history that can be put back."},
+      {"/p/x/../c", "\"/p/x/../c\" names nothing in the history that can be put back."},
+  };
+  for (const auto& c : cases) {
+    const auto refused = records_named(kHistory, kAnswers, {c.name}, "/");
+    ASSERT_FALSE(refused.has_value()) << c.name;
+    EXPECT_EQ(refused.error(), c.message);
   }
+  // Of two refused records one name matches, the newest one's reason.
+  const RecordAnswers both_refused(Json::array({answer("a", 300, "newer"), answer("a", 100, "older")}));
+  EXPECT_EQ(records_named(kHistory, both_refused, {"a"}, "/").error(), "\"a\" cannot be put back: newer");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ std::string missing_message(const domain::ReclaimRecord& record, platform::Trash
 
 std::optional<std::string> record_refusal(const domain::ReclaimRecord& record) {
   if (!record.success) return "It was never moved to the Trash.";
-  if (record.deleted_at_ms) return "It was deleted for good already.";
+  if (record.deleted_at_ms || !moved_to_trash(record)) return "It was deleted for good already.";
   if (record.restored_at_ms) return "It was put back already.";
   if (!record.trash_path) return "Its place in the Trash was not recorded; delete it from the Trash itself.";
   if (!record.identity) {
@@ -50,11 +50,18 @@ std::string failure_message(const platform::EraseFailure& failure) {
 
 bool may_delete(const domain::ReclaimRecord& record) { return !record_refusal(record); }
 
-std::expected<std::uint64_t, std::string> delete_record(const domain::ReclaimRecord& record, platform::Trash& trash) {
+std::expected<std::string, std::string> deletable_original(const domain::ReclaimRecord& record,
+                                                           platform::Trash& trash) {
   if (auto refusal = record_refusal(record)) return std::unexpected(std::move(*refusal));
   if (auto refusal = place_refusal(record, trash)) return std::unexpected(std::move(*refusal));
-  const auto original = held_original(record, trash);
+  auto original = held_original(record, trash);
   if (!original) return std::unexpected(missing_message(record, trash));
+  return std::move(*original);
+}
+
+std::expected<std::uint64_t, std::string> delete_record(const domain::ReclaimRecord& record, platform::Trash& trash) {
+  const auto original = deletable_original(record, trash);
+  if (!original) return std::unexpected(original.error());
   auto erased = trash.erase(*record.trash_path, *original, *record.identity);
   if (!erased) return std::unexpected(failure_message(erased.error()));
   return record.size_bytes;

@@ -24,7 +24,7 @@ std::string occupied_message(const std::string& path) {
 std::optional<std::string> record_refusal(const domain::ReclaimRecord& record) {
   if (!record.success) return "It was never moved to the Trash.";
   if (record.restored_at_ms) return "It was put back already.";
-  if (record.deleted_at_ms) return "It was deleted for good; it cannot be put back.";
+  if (record.deleted_at_ms || !moved_to_trash(record)) return "It was deleted for good; it cannot be put back.";
   if (!record.trash_path) return "Its place in the Trash was not recorded; restore it from the Trash itself.";
   return std::nullopt;
 }
@@ -77,15 +77,22 @@ std::optional<std::string> place_refusal(const domain::ReclaimRecord& record, pl
   return "Its recorded place is not in a Trash of yours (" + checked.error() + "); nothing was changed.";
 }
 
-bool can_restore(const domain::ReclaimRecord& record, platform::Trash& trash) {
-  return !record_refusal(record) && held_original(record, trash).has_value();
+bool moved_to_trash(const domain::ReclaimRecord& record) {
+  return record.success && record.category != domain::ScanCategory::Docker;
+}
+
+std::expected<std::string, std::string> restorable_original(const domain::ReclaimRecord& record,
+                                                            platform::Trash& trash) {
+  if (auto refusal = record_refusal(record)) return std::unexpected(std::move(*refusal));
+  if (auto refusal = place_refusal(record, trash)) return std::unexpected(std::move(*refusal));
+  auto original = held_original(record, trash);
+  if (!original) return std::unexpected(kNotInTrashMessage);
+  return std::move(*original);
 }
 
 std::expected<void, std::string> restore_record(const domain::ReclaimRecord& record, platform::Trash& trash) {
-  if (auto refusal = record_refusal(record)) return std::unexpected(std::move(*refusal));
-  if (auto refusal = place_refusal(record, trash)) return std::unexpected(std::move(*refusal));
-  const auto original = held_original(record, trash);
-  if (!original) return std::unexpected(kNotInTrashMessage);
+  const auto original = restorable_original(record, trash);
+  if (!original) return std::unexpected(original.error());
   const auto parent = unchanged_parent(record, *original);
   auto restored = trash.restore(*record.trash_path, *original, record.identity);
   if (restored) {

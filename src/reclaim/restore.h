@@ -36,14 +36,22 @@ inline constexpr const char* kNotInTrashMessage = "It is no longer in the Trash.
 // nothing when the record names no place or an accepted one.
 [[nodiscard]] std::optional<std::string> place_refusal(const domain::ReclaimRecord& record, platform::Trash& trash);
 
-// Whether the record could be put back now: it moved an item to the Trash,
-// knows where it went, was not put back yet, and the Trash still holds it.
-[[nodiscard]] bool can_restore(const domain::ReclaimRecord& record, platform::Trash& trash);
+// Whether the record moved a folder to the Trash, so that putting it back
+// is a question at all: a failed reclaim moved nothing, and Docker deletes
+// its objects rather than moving them.
+bool moved_to_trash(const domain::ReclaimRecord& record);
+
+// Where the folder of `record` goes back to, when it can be put back now:
+// it moved an item to the Trash, knows where it went, was neither put back
+// nor deleted for good, its place lies in a Trash of the user's and the
+// Trash still holds that very folder. Otherwise the user's reason. What is
+// at the destination meanwhile is for the move itself to find (see
+// restore_record): this reads the record and the Trash only.
+[[nodiscard]] std::expected<std::string, std::string> restorable_original(const domain::ReclaimRecord& record,
+                                                                          platform::Trash& trash);
 
 // Puts the folder of `record` back where it came from, or gives the user's
-// reason for refusing. Refuses a failed record, one without a trash path or
-// one put back already; a place outside the user's Trash (see
-// place_refusal); an entry the Trash no longer holds; anything
+// reason for refusing: whatever restorable_original refuses; anything
 // present at the original path (never replaced, never merged), a missing
 // parent folder and one now reached through a link. The platform's rename re-checks all of it at the moment of
 // the move. Once the folder is back, the folder holding it gets back the

@@ -486,13 +486,34 @@ TEST_F(CliProgram, UndoPutsBackTheLastReclaimOrNamedItems) {
   EXPECT_EQ(read_file(alpha + "/new.txt"), "installed again") << "nothing is put back over a folder";
   EXPECT_EQ(trash_entries(trash), std::vector<std::string>{"node_modules"});
 
-  EXPECT_EQ(cli({"undo", gamma}).status, 2) << "put back already";
+  const auto again = cli({"undo", gamma});
+  EXPECT_EQ(again.status, 2) << "put back already";
+  EXPECT_EQ(again.err, "quillbay-cli undo: \"" + gamma + "\" cannot be put back: It was put back already.\n");
   std::set<std::string> put_back;
   for (const Json& record : host_history()) {
     if (record.contains("restoredAtMs")) put_back.insert(record["path"].get<std::string>());
   }
   EXPECT_EQ(put_back, (std::set<std::string>{beta, gamma}));
   EXPECT_NE(cli({"history"}).out.find("put back"), std::string::npos);
+}
+
+// What the core says of a record the Trash no longer holds: the history
+// shows its reason, and undo gives that reason rather than trying.
+TEST_F(CliProgram, HistoryAndUndoGiveTheCoresReasonWhenSomethingCannotBePutBack) {
+  add_projects_root();
+  ASSERT_EQ(cli({"clean", alpha, "--yes"}).status, 0);
+  for (const std::string& entry : trash_entries(trash)) std::filesystem::remove_all(trash + "/files/" + entry);
+
+  const auto history = cli({"history"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_NE(history.out.find("It is no longer in the Trash."), std::string::npos) << history.out;
+
+  const auto undone = cli({"undo", alpha});
+  EXPECT_EQ(undone.status, 2) << undone.out;
+  EXPECT_EQ(undone.err, "quillbay-cli undo: \"" + alpha + "\" cannot be put back: It is no longer in the Trash.\n");
+  const auto last = cli({"undo", "--last"});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(last.out, "Nothing to put back.\n");
 }
 
 // The free space differs from run to run: its figures become names.
@@ -546,7 +567,11 @@ TEST_F(CliProgram, EmptyDeletesForGoodOnlyWhatQuillbayMovedToTheTrash) {
     }
   }
   EXPECT_NE(cli({"history"}).out.find("deleted"), std::string::npos);
-  EXPECT_EQ(cli({"undo", alpha}).status, 2) << "deleted for good cannot be put back";
+  const auto undo_deleted = cli({"undo", alpha});
+  EXPECT_EQ(undo_deleted.status, 2);
+  EXPECT_NE(undo_deleted.err.find("cannot be put back: It was deleted for good; it cannot be put back."),
+            std::string::npos)
+      << undo_deleted.err;
   const auto again = cli({"empty", "--yes"});
   EXPECT_EQ(again.out, "Nothing to delete: Quillbay has nothing in the Trash.\n");
 }

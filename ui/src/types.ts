@@ -126,7 +126,6 @@ export interface RestoreOutcome {
   failedCount: number;
 }
 
-/** Whether the Trash still holds a record's item, for records that could be put back. */
 /** A folder where a tool keeps its cache, looked at by every scan unless its group is off. */
 export interface CachePlace {
   /** The "What to look for" group that turns it off. */
@@ -134,8 +133,16 @@ export interface CachePlace {
   path: string;
 }
 
+/**
+ * The core's answer for one history record that moved a folder to the Trash: whether it
+ * can be put back and deleted for good now, and when not, the reason to show.
+ */
 export interface TrashPresence extends RecordKey {
+  /** Whether it can be put back now. */
   inTrash: boolean;
+  putBackRefusal?: string;
+  canDeleteForGood: boolean;
+  deleteForGoodRefusal?: string;
 }
 
 export interface ReclaimOutcome {

@@ -85,15 +85,45 @@ class RestoreFromTrashTest : public ::testing::Test {
     return answer["records"][0].value("error", "");
   }
 
-  // inTrash of the record in get_trash_presence; absent when not listed.
-  std::optional<bool> presence_of(const Json& record) {
+  // The record's entry in get_trash_presence; null when not listed.
+  Json answer_of(const Json& record) {
     const Json presence = h.ok("get_trash_presence");
     for (const Json& entry : presence) {
-      if (entry["itemId"] == record["itemId"] && entry["timestampMs"] == record["timestampMs"]) {
-        return entry["inTrash"].get<bool>();
-      }
+      if (entry["itemId"] == record["itemId"] && entry["timestampMs"] == record["timestampMs"]) return entry;
     }
-    return std::nullopt;
+    return nullptr;
+  }
+
+  // inTrash of the record in get_trash_presence; absent when not listed.
+  std::optional<bool> presence_of(const Json& record) {
+    const Json answer = answer_of(record);
+    return answer.is_null() ? std::nullopt : std::optional(answer["inTrash"].get<bool>());
+  }
+
+  // Makes alpha's node_modules afresh and reclaims it, for one case of a
+  // table; its history record.
+  Json reclaim_alpha_afresh() {
+    support::make_js_project(root + "/alpha", 20000, "package-lock.json");
+    rescan();
+    return reclaim("alpha");
+  }
+
+  // Clears what one case of a table left: the Trash, alpha, and the folders
+  // a case parks things in.
+  void clear_case() {
+    for (const std::string& folder : {xdg / "data/Trash", h.dir / "parked", h.dir / "elsewhere", root + "/alpha"}) {
+      std::filesystem::remove_all(folder);
+    }
+  }
+
+  // Changes the newest history record in the data file, as another release
+  // or a damaged file might have left it, and restarts.
+  void edit_newest_record(const std::function<void(domain::ReclaimRecord&)>& edit) {
+    store::AppData data = store::load(h.data_file);
+    ASSERT_FALSE(data.reclaim_history.empty());
+    edit(data.reclaim_history.back());
+    ASSERT_TRUE(store::save(h.data_file, data).has_value());
+    h.restart();
   }
 
   std::string trash_info(const Json& record) const {
@@ -134,7 +164,7 @@ TEST_F(RestoreFromTrashTest, PutsTheFolderBackByteForByteWithTheSameInode) {
   const Json stored = h.ok("get_reclaim_history")[0];
   ASSERT_TRUE(stored.contains("restoredAtMs")) << stored.dump();
   EXPECT_GE(stored["restoredAtMs"].get<std::uint64_t>(), record["timestampMs"].get<std::uint64_t>());
-  EXPECT_EQ(presence_of(record), std::nullopt);  // nothing left to offer
+  EXPECT_EQ(presence_of(record), false);
   h.restart();
   EXPECT_EQ(h.ok("get_reclaim_history")[0], stored);
 }
@@ -206,9 +236,7 @@ TEST_F(RestoreFromTrashTest, RefusesAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    support::make_js_project(root + "/alpha", 20000, "package-lock.json");
-    rescan();
-    const Json record = reclaim("alpha");
+    const Json record = reclaim_alpha_afresh();
     ASSERT_TRUE(record["success"].get<bool>()) << record.dump();
     c.change(record);
     const std::string entry = record["trashPath"];
@@ -223,10 +251,109 @@ TEST_F(RestoreFromTrashTest, RefusesAndChangesNothing) {
     EXPECT_EQ(snapshot(xdg.path()), trash_before);
     EXPECT_FALSE(h.ok("get_reclaim_history")[0].contains("restoredAtMs"));
 
-    std::filesystem::remove_all(xdg / "data/Trash");
-    std::filesystem::remove_all(h.dir / "parked");
-    std::filesystem::remove_all(root + "/alpha");
+    clear_case();
   }
+}
+
+// The core's one answer for each record: whether it can be put back and
+// deleted for good, with the reason when not; the same reasons the commands
+// give when asked to do it anyway.
+TEST_F(RestoreFromTrashTest, TheAnswerForEachRecordSaysWhetherAndWhyNot) {
+  const std::string folder = root + "/alpha/node_modules";
+  const std::string gone = "It is no longer in the Trash.";
+  const std::string done = "It was put back already.";
+  struct Case {
+    std::string name;
+    std::function<void(const Json& record)> change;
+    std::string put_back_refusal;  // "" when it can be put back
+    std::string delete_refusal;    // "" when it can be deleted for good
+  };
+  const Case cases[] = {
+      {"in the Trash", [](const Json&) {}, "", ""},
+      {"something new where it came from", [&](const Json&) { support::make_dirs(folder); }, "", ""},
+      {"gone from the Trash",
+       [&](const Json& record) {
+         std::filesystem::remove_all(record["trashPath"].get<std::string>());
+         std::filesystem::remove(trash_info(record));
+       },
+       gone, gone},
+      {"its Trash entry replaced by another folder",
+       [&](const Json& record) {
+         const std::string entry = record["trashPath"];
+         std::filesystem::rename(entry, h.dir / "parked");
+         support::make_dirs(entry);
+       },
+       gone, "The Trash entry was replaced by something else; not deleting."},
+      {"put back already", [&](const Json& record) { ASSERT_EQ(restore_error(record), ""); }, done, done},
+      {"deleted for good",
+       [&](const Json& record) {
+         ASSERT_EQ(h.ok("delete_from_trash", {{"records", {key_of(record)}}})["deletedCount"], 1);
+       },
+       "It was deleted for good; it cannot be put back.", "It was deleted for good already."},
+      {"its Trash place not recorded",
+       [&](const Json&) { edit_newest_record([](domain::ReclaimRecord& r) { r.trash_path.reset(); }); },
+       "Its place in the Trash was not recorded; restore it from the Trash itself.",
+       "Its place in the Trash was not recorded; delete it from the Trash itself."},
+      {"its folder's identity not recorded",
+       [&](const Json&) { edit_newest_record([](domain::ReclaimRecord& r) { r.identity.reset(); }); }, "",
+       "Quillbay cannot tell it is still the folder it moved; delete it from the Trash itself."},
+      {"its Trash place not the user's",
+       [&](const Json&) {
+         support::make_dirs(h.dir / "elsewhere/files/node_modules");
+         edit_newest_record([&](domain::ReclaimRecord& r) { r.trash_path = h.dir / "elsewhere/files/node_modules"; });
+       },
+       "Its recorded place is not in a Trash of yours (", "Its recorded place is not in a Trash of yours ("},
+  };
+  // The refusal as the answer gives it, cut to the length of `expected` (a
+  // refusal naming a place is compared up to the place).
+  const auto refusal = [](const Json& answer, const char* member, const std::string& expected) {
+    return answer.value(member, std::string()).substr(0, expected.empty() ? std::string::npos : expected.size());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json record = reclaim_alpha_afresh();
+    ASSERT_TRUE(record["success"].get<bool>()) << record.dump();
+    c.change(record);
+
+    const Json answer = answer_of(record);
+    ASSERT_TRUE(answer.is_object()) << "every record that moved a folder to the Trash is answered";
+    EXPECT_EQ(answer["inTrash"], c.put_back_refusal.empty()) << answer.dump();
+    EXPECT_EQ(answer.contains("putBackRefusal"), !c.put_back_refusal.empty()) << answer.dump();
+    EXPECT_EQ(refusal(answer, "putBackRefusal", c.put_back_refusal), c.put_back_refusal);
+    EXPECT_EQ(answer["canDeleteForGood"], c.delete_refusal.empty()) << answer.dump();
+    EXPECT_EQ(answer.contains("deleteForGoodRefusal"), !c.delete_refusal.empty()) << answer.dump();
+    EXPECT_EQ(refusal(answer, "deleteForGoodRefusal", c.delete_refusal), c.delete_refusal);
+    // Asked to do it anyway, the command refuses with the very same reason.
+    if (!c.put_back_refusal.empty()) {
+      EXPECT_EQ(restore_error(record), answer["putBackRefusal"]);
+    }
+
+    clear_case();
+  }
+}
+
+// Only records that moved a folder to the Trash are answered: a failed
+// reclaim moved nothing, and Docker deleted its objects for good.
+TEST_F(RestoreFromTrashTest, RecordsThatMovedNothingToTheTrashAreNotAnswered) {
+  std::filesystem::remove(root + "/beta/package.json");
+  const Json failed = reclaim("beta");
+  ASSERT_FALSE(failed["success"].get<bool>());
+  domain::ReclaimRecord docker;
+  docker.item_id = "00000000000000dd";
+  docker.timestamp_ms = 2000;
+  docker.path = "docker image sha256:abc";
+  docker.category = domain::ScanCategory::Docker;
+  docker.success = true;
+  store::AppData data = store::load(h.data_file);
+  data.reclaim_history.push_back(docker);
+  ASSERT_TRUE(store::save(h.data_file, data).has_value());
+  h.restart();
+
+  const Json docker_key = {{"itemId", docker.item_id}, {"timestampMs", docker.timestamp_ms}};
+  EXPECT_EQ(h.ok("get_trash_presence"), Json::array());
+  EXPECT_EQ(restore_error(docker_key), "It was deleted for good; it cannot be put back.");
+  EXPECT_EQ(h.ok("delete_from_trash", {{"records", {docker_key}}})["records"][0]["error"],
+            "It was deleted for good already.");
 }
 
 // A record written before the folder's identity was kept is put back as
@@ -331,7 +458,7 @@ TEST_F(RestoreFromTrashTest, OldRecordsWithoutATrashPlaceAreRefused) {
 
   EXPECT_FALSE(h.ok("get_reclaim_history")[0].contains("trashPath"));
   EXPECT_EQ(restore_error(record), "Its place in the Trash was not recorded; restore it from the Trash itself.");
-  EXPECT_EQ(presence_of(record), std::nullopt);
+  EXPECT_EQ(presence_of(record), false);
   EXPECT_TRUE(support::exists(xdg / "data/Trash/files/node_modules"));
 }
 

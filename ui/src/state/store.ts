@@ -17,6 +17,7 @@ import type {
   ScanProgress,
   ScanResults,
   Settings,
+  TrashPresence,
 } from '../types';
 import { errorText } from './errorText';
 import { isKept, selectionAfterScan } from './selection';
@@ -34,8 +35,8 @@ export interface PageState {
   dockerItems?: DockerItems;
   selection: ReadonlySet<string>;
   lastReclaim?: ReclaimOutcome;
-  /** Whether the Trash still holds each record's item, by recordKey; absent until checked. */
-  trashPresence?: ReadonlyMap<string, boolean>;
+  /** The core's answer for each record (can it be put back, deleted for good, why not), by recordKey; absent until checked. */
+  trashPresence?: ReadonlyMap<string, TrashPresence>;
   /** True while a restore runs. */
   restoring?: boolean;
   lastRestore?: RestoreOutcome;
@@ -339,7 +340,7 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
 
   async function checkTrash(): Promise<void> {
     const presence = await settle(() => api.getTrashPresence());
-    if (presence) set({ trashPresence: new Map(presence.map((entry) => [recordKey(entry), entry.inTrash])) });
+    if (presence) set({ trashPresence: new Map(presence.map((entry) => [recordKey(entry), entry])) });
   }
 
   async function restore(records: readonly RecordKey[]): Promise<RestoreOutcome | undefined> {

@@ -4,7 +4,7 @@ import { settled } from '../test/fakeBridge';
 import { outcome, record, settings } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
 import type { DeleteOutcome, ReclaimRecord } from '../types';
-import { DeleteBanners, freedText, FreeNowButton, mayDeleteForGood, trashNoticeText } from './FreeSpace';
+import { DeleteBanners, freedText, FreeNowButton, trashNoticeText } from './FreeSpace';
 import { HistoryView } from './HistoryView';
 import { SettingsView } from './SettingsView';
 
@@ -21,18 +21,16 @@ function deleted(overrides: Partial<DeleteOutcome> = {}): DeleteOutcome {
 const inTrash = (overrides: Partial<ReclaimRecord> = {}) =>
   record({ trashPath: '/home/me/.local/share/Trash/files/node_modules', ...overrides });
 
-describe('deleting for good: the rules and texts', () => {
-  it.each<[string, ReclaimRecord, ReadonlyMap<string, boolean> | undefined, boolean]>([
-    ['in the Trash', inTrash(), undefined, true],
-    ['failed', inTrash({ success: false }), undefined, false],
-    ['place not recorded', record(), undefined, false],
-    ['put back', inTrash({ restoredAtMs: NOW }), undefined, false],
-    ['deleted already', inTrash({ deletedAtMs: NOW }), undefined, false],
-    ['gone from the Trash', inTrash(), new Map([[`${record().timestampMs}:${record().itemId}`, false]]), false],
-  ])('offers deleting a record %s: %s', (_what, subject, presence, offered) => {
-    expect(mayDeleteForGood(subject, presence)).toBe(offered);
-  });
+/** The core's answer for a record: deletable (and so restorable) or refused with a reason of its own. */
+const answer = (subject: ReclaimRecord, refusal?: string) => ({
+  itemId: subject.itemId,
+  timestampMs: subject.timestampMs,
+  inTrash: refusal === undefined,
+  canDeleteForGood: refusal === undefined,
+  ...(refusal === undefined ? {} : { putBackRefusal: refusal, deleteForGoodRefusal: refusal }),
+});
 
+describe('deleting for good: the texts', () => {
   it.each<[DeleteOutcome, string]>([
     [deleted({ freeBytesBefore: 41.5 * GB, freeBytesAfter: 44.7 * GB }), 'Freed 3.2 GB — 44.7 GB free now'],
     // The figure is what the disk says, not what the records promised.
@@ -124,27 +122,52 @@ describe('History: deleting for good', () => {
   });
   const back = inTrash({ itemId: 'back', restoredAtMs: NOW - MINUTE, timestampMs: NOW - 30 * MINUTE });
 
-  it('offers "Delete for good" only on rows still in the Trash; deleted rows say when and cannot be put back', () => {
+  // Its record alone would make it look deletable: the core's answer says no.
+  const refused = inTrash({ itemId: 'refused', sizeBytes: 5 * GB, timestampMs: NOW - 40 * MINUTE });
+  const answers = () => [
+    answer(still),
+    answer(gone, 'The core says: deleted.'),
+    answer(back, 'The core says: back.'),
+    answer(refused, 'The core says: not the folder it moved.'),
+  ];
+
+  it('offers "Delete for good" exactly where the core says it can; deleted rows say when and why not put back', async () => {
+    const bridge = quietBridge().on('get_trash_presence', answers);
     const { container } = renderPage(<HistoryView now={NOW} />, {
-      initial: { history: [still, gone, back], settings: settings() },
+      bridge,
+      initial: { history: [still, gone, back, refused], settings: settings() },
     });
+    await settled();
     const rows = [...container.querySelectorAll('.history-row')];
-    expect(rows.map((row) => row.querySelector('.history-row__delete') !== null)).toEqual([true, false, false]);
+    expect(rows.map((row) => row.querySelector('.history-row__delete') !== null)).toEqual([true, false, false, false]);
     expect(rows[1]?.querySelector('.history-row__meta')?.textContent).toBe(
       'node_modules · 20 minutes ago · Deleted 5 minutes ago',
     );
     const putBack = rows[1]?.querySelector<HTMLButtonElement>('.history-row__put-back');
     expect(putBack?.disabled).toBe(true);
-    expect(putBack?.title).toBe('It was deleted for good; it cannot be put back.');
+    expect(putBack?.title).toBe('The core says: deleted.');
     expect(screen.getByText('Free all (2.0 GB) that Quillbay moved to the Trash')).toBeTruthy();
   });
 
+  it('offers no deleting before the core answered', () => {
+    const { container } = renderPage(<HistoryView now={NOW} />, {
+      initial: { history: [still], settings: settings() },
+    });
+    expect(container.querySelector('.history-row__delete')).toBeNull();
+    expect(screen.queryByText(/^Free all/)).toBeNull();
+  });
+
   it('frees all the rows still in the Trash after the confirmation', async () => {
+    let deletedNow = false;
     const bridge = quietBridge()
-      .on('delete_from_trash', () => deleted())
+      .on('delete_from_trash', () => {
+        deletedNow = true;
+        return deleted();
+      })
       .on('get_reclaim_history', () => [{ ...still, deletedAtMs: NOW }, gone, back])
-      .on('get_trash_presence', () => []);
+      .on('get_trash_presence', () => (deletedNow ? [answer(still, 'The core says: deleted.')] : answers()));
     renderPage(<HistoryView now={NOW} />, { bridge, initial: { history: [still, gone, back], settings: settings() } });
+    await settled();
     fireEvent.click(screen.getByText('Free all (2.0 GB) that Quillbay moved to the Trash'));
     const dialog = screen.getByRole('alertdialog');
     expect(dialog.textContent).toContain('Delete 1 folder (2.0 GB) for good?');

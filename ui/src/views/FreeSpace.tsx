@@ -6,21 +6,18 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { countOf, formatBytes, formatRelative } from '../format';
 import { recordKey } from '../state/store';
-import type { DeleteOutcome, ReclaimOutcome, ReclaimRecord } from '../types';
+import type { DeleteOutcome, ReclaimOutcome, ReclaimRecord, TrashPresence } from '../types';
 import { trapTab } from './ConfirmSheet';
 import { usePageState, useStore } from './context';
 
 const HEADING_ID = 'for-good-heading';
 
-/** Whether a record's Trash entry may be deleted for good, as the core decides it (reclaim/delete_from_trash). */
-export function mayDeleteForGood(record: ReclaimRecord, presence: ReadonlyMap<string, boolean> | undefined): boolean {
-  return (
-    record.success &&
-    record.trashPath != null &&
-    record.restoredAtMs == null &&
-    record.deletedAtMs == null &&
-    presence?.get(recordKey(record)) !== false
-  );
+/** Whether the core says a record's Trash entry may be deleted for good now (get_trash_presence). */
+export function mayDeleteForGood(
+  record: ReclaimRecord,
+  presence: ReadonlyMap<string, TrashPresence> | undefined,
+): boolean {
+  return presence?.get(recordKey(record))?.canDeleteForGood === true;
 }
 
 /** "Deleted 5 minutes ago", "Deleted just now". */

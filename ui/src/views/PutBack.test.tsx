@@ -3,44 +3,20 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { settled } from '../test/fakeBridge';
 import { completed, item, outcome, record, settings } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
-import type { ReclaimRecord, RestoreOutcome } from '../types';
+import type { RestoreOutcome } from '../types';
 import { Frame } from './Frame';
 import { HistoryView } from './HistoryView';
-import {
-  GONE_REASON,
-  NOT_RECORDED_REASON,
-  putBackState,
-  putBackWhen,
-  RESTORED_REASON,
-  restoreSummaryText,
-} from './PutBack';
+import { putBackWhen, restoreSummaryText } from './PutBack';
 
 afterEach(cleanup);
 
 const NOW = 1_750_000_000_000;
 const MINUTE = 60_000;
 
-const inTrash = (entry: ReclaimRecord, present: boolean) =>
-  new Map([[`${entry.timestampMs}:${entry.itemId}`, present]]);
+// Any text stands for the core's reason: the page has none of its own.
+const GONE_REASON = 'The core says: gone.';
 
-describe('Put back rules', () => {
-  const moved = record({ itemId: 'a', timestampMs: 5, trashPath: '/t/files/node_modules' });
-  it.each<[string, ReclaimRecord, ReadonlyMap<string, boolean> | undefined, ReturnType<typeof putBackState>]>([
-    ['a failed record', record({ success: false, error: 'x', trashPath: null }), undefined, { kind: 'none' }],
-    ['a record still in the Trash', moved, inTrash(moved, true), { kind: 'offered' }],
-    ['a record not checked yet', moved, undefined, { kind: 'offered' }],
-    ['a record gone from the Trash', moved, inTrash(moved, false), { kind: 'disabled', reason: GONE_REASON }],
-    [
-      'a record put back',
-      { ...moved, restoredAtMs: 9 },
-      inTrash(moved, true),
-      { kind: 'disabled', reason: RESTORED_REASON },
-    ],
-    ['an old record without its place', record(), undefined, { kind: 'disabled', reason: NOT_RECORDED_REASON }],
-  ])('%s', (_name, entry, presence, expected) => {
-    expect(putBackState(entry, presence)).toEqual(expected);
-  });
-
+describe('Put back texts', () => {
   it.each([
     [NOW - 10_000, 'Put back just now'],
     [NOW - 5 * MINUTE, 'Put back 5 minutes ago'],
@@ -64,31 +40,63 @@ describe('Put back rules', () => {
 });
 
 describe('History rows', () => {
-  it('checks the Trash once on opening and disables what it no longer holds, with the reason', async () => {
+  it('renders the core’s answer for each row: offered, or disabled with the core’s reason', async () => {
     const kept = record({ itemId: 'kept', timestampMs: NOW - MINUTE, trashPath: '/t/files/node_modules' });
     const gone = record({ itemId: 'gone', timestampMs: NOW - MINUTE, trashPath: '/t/files/node_modules.2' });
     const back = { ...kept, itemId: 'back', restoredAtMs: NOW - 5 * MINUTE };
     const failed = record({ itemId: 'failed', success: false, error: 'Could not move to Trash: busy' });
+    // A row the page would judge fine by its record alone: only the core's answer counts.
+    const refused = record({ itemId: 'refused', timestampMs: NOW - MINUTE, trashPath: '/t/files/node_modules.3' });
     const bridge = quietBridge().on('get_trash_presence', () => [
-      { itemId: 'kept', timestampMs: kept.timestampMs, inTrash: true },
-      { itemId: 'gone', timestampMs: gone.timestampMs, inTrash: false },
+      { itemId: 'kept', timestampMs: kept.timestampMs, inTrash: true, canDeleteForGood: true },
+      {
+        itemId: 'gone',
+        timestampMs: gone.timestampMs,
+        inTrash: false,
+        putBackRefusal: GONE_REASON,
+        canDeleteForGood: false,
+      },
+      {
+        itemId: 'back',
+        timestampMs: back.timestampMs,
+        inTrash: false,
+        putBackRefusal: 'The core says: back already.',
+        canDeleteForGood: false,
+      },
+      {
+        itemId: 'refused',
+        timestampMs: refused.timestampMs,
+        inTrash: false,
+        putBackRefusal: 'The core says: not yours.',
+        canDeleteForGood: false,
+      },
     ]);
     const { container } = renderPage(<HistoryView now={NOW} />, {
       bridge,
-      initial: { history: [kept, gone, back, failed] },
+      initial: { history: [kept, gone, back, failed, refused] },
     });
     await settled();
     expect(bridge.callsOf('get_trash_presence')).toHaveLength(1);
     const rows = [...container.querySelectorAll('.history-row')];
     const button = (row: Element) => row.querySelector<HTMLButtonElement>('.history-row__put-back');
-    expect(button(rows[0]!)?.disabled).toBe(false);
-    expect(button(rows[1]!)?.disabled).toBe(true);
-    expect(button(rows[1]!)?.title).toBe(GONE_REASON);
-    expect(button(rows[2]!)?.title).toBe(RESTORED_REASON);
+    const reasons = rows.map((row) => [button(row)?.disabled, button(row)?.title]);
+    expect(reasons).toEqual([
+      [false, ''],
+      [true, GONE_REASON],
+      [true, 'The core says: back already.'],
+      [true, 'The core says: not yours.'],
+      [undefined, undefined], // the core gives no answer for a failed record: nothing to offer
+    ]);
+    expect(button(rows[1]!)?.getAttribute('aria-description')).toBe(GONE_REASON);
     expect(rows[2]!.querySelector('.history-row__meta')?.textContent).toBe(
       'node_modules · 1 minute ago · Put back 5 minutes ago',
     );
-    expect(button(rows[3]!)).toBeNull();
+  });
+
+  it('offers nothing before the core answered', () => {
+    const kept = record({ itemId: 'kept', timestampMs: NOW - MINUTE, trashPath: '/t/files/node_modules' });
+    const { container } = renderPage(<HistoryView now={NOW} />, { initial: { history: [kept] } });
+    expect(container.querySelector('.history-row__put-back')).toBeNull();
   });
 
   it('puts one row back, then re-reads the history and the Trash', async () => {
@@ -97,7 +105,11 @@ describe('History rows', () => {
     const bridge = quietBridge()
       .on('get_trash_presence', () => {
         presenceCalls += 1;
-        return [{ itemId: 'kept', timestampMs: 7, inTrash: presenceCalls === 1 }];
+        return [
+          presenceCalls === 1
+            ? { itemId: 'kept', timestampMs: 7, inTrash: true, canDeleteForGood: true }
+            : { itemId: 'kept', timestampMs: 7, inTrash: false, putBackRefusal: 'Back.', canDeleteForGood: false },
+        ];
       })
       .on('restore_items', () => ({
         records: [{ itemId: 'kept', timestampMs: 7, path: kept.path, success: true }],

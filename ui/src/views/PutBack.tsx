@@ -3,24 +3,21 @@
 
 import { countOf, formatRelative } from '../format';
 import { recordKey } from '../state/store';
-import type { ReclaimOutcome, ReclaimRecord, RestoreOutcome } from '../types';
+import type { ReclaimOutcome, ReclaimRecord, RestoreOutcome, TrashPresence } from '../types';
 import { usePageState, useStore } from './context';
 
-export const NOT_RECORDED_REASON = 'Its place in the Trash was not recorded; restore it from the Trash itself.';
-export const RESTORED_REASON = 'It was put back already.';
-export const GONE_REASON = 'It is no longer in the Trash.';
-export const DELETED_REASON = 'It was deleted for good; it cannot be put back.';
-
-/** Whether a History row's "Put back" is offered, and why not; nothing for a failed record. */
+/** Whether a History row's "Put back" is offered, and why not; nothing for a record that moved nothing to the Trash. */
 export type PutBackState = { kind: 'none' } | { kind: 'offered' } | { kind: 'disabled'; reason: string };
 
-export function putBackState(record: ReclaimRecord, presence: ReadonlyMap<string, boolean> | undefined): PutBackState {
-  if (!record.success) return { kind: 'none' };
-  if (record.restoredAtMs != null) return { kind: 'disabled', reason: RESTORED_REASON };
-  if (record.deletedAtMs != null) return { kind: 'disabled', reason: DELETED_REASON };
-  if (record.trashPath == null) return { kind: 'disabled', reason: NOT_RECORDED_REASON };
-  if (presence?.get(recordKey(record)) === false) return { kind: 'disabled', reason: GONE_REASON };
-  return { kind: 'offered' };
+/** The core's answer for the record (get_trash_presence) as the row shows it; nothing until the core answered. */
+export function putBackState(
+  record: ReclaimRecord,
+  presence: ReadonlyMap<string, TrashPresence> | undefined,
+): PutBackState {
+  const answer = presence?.get(recordKey(record));
+  if (!answer) return { kind: 'none' };
+  if (answer.inTrash) return { kind: 'offered' };
+  return { kind: 'disabled', reason: answer.putBackRefusal ?? '' };
 }
 
 /** "Put back 5 minutes ago", "Put back just now". */
