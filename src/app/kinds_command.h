@@ -9,7 +9,8 @@ namespace quillbay::app {
 
 // {"groups": [{"id", "label"}...], "kinds": [{"kind", "category", "group",
 // "title", "subtitle", "safety", "explanation", "regenerateHint"}...]}, in
-// table order; "group" is "" for a kind no group turns off.
+// table order; "group" is "" for a kind no group turns off (node_modules,
+// DerivedData, archives), "regenerateHint" "" for one never moved.
 domain::Json kinds_json();
 
 }  // namespace quillbay::app

@@ -34,11 +34,16 @@ TEST(GetKinds, AnswersEveryRowOfTheKindTableWithItsGroupAndTexts) {
     EXPECT_EQ(kind.at("kind"), rules[i].kind);  // in table order
     EXPECT_EQ(kind.at("category"), domain::to_string(rules[i].category));
     EXPECT_EQ(kind.at("safety"), domain::to_string(rules[i].safety));
-    EXPECT_TRUE(group_ids.contains(kind.at("group"))) << "a group Settings does not list";
-    used_groups.insert(kind.at("group"));
-    for (const char* text : {"title", "subtitle", "explanation", "regenerateHint"}) {
+    EXPECT_EQ(kind.at("group"), rules[i].group);
+    if (!rules[i].group.empty()) {
+      EXPECT_TRUE(group_ids.contains(kind.at("group"))) << "a group Settings does not list";
+      used_groups.insert(kind.at("group"));
+    }
+    for (const char* text : {"title", "subtitle", "explanation"}) {
       EXPECT_FALSE(kind.at(text).get<std::string>().empty()) << text;
     }
+    // Only a kind never moved has nothing to say about getting it back.
+    EXPECT_EQ(kind.at("regenerateHint").get<std::string>().empty(), !rules[i].movable);
   }
   EXPECT_EQ(used_groups, group_ids) << "a group no kind belongs to";
 }

@@ -183,7 +183,9 @@ std::vector<std::string> kind_words() {
     if (std::ranges::find(words, word) == words.end()) words.emplace_back(word);
   };
   for (const std::string& kind : item_kinds()) add(kind);
-  for (const auto& rule : scanners::kinds::all_rules()) add(rule.group);
+  for (const auto& rule : scanners::kinds::all_rules()) {
+    if (!rule.group.empty()) add(rule.group);
+  }
   for (const std::string_view name : category_short_names()) add(name);
   return words;
 }

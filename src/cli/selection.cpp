@@ -95,13 +95,16 @@ std::vector<std::string_view> category_short_names() {
 
 std::vector<std::string> item_kinds() {
   std::vector<std::string> kinds;
-  for (const auto& rule : scanners::kinds::all_rules()) kinds.emplace_back(rule.kind);
+  for (const auto& rule : scanners::kinds::all_rules()) {
+    if (scanners::kinds::items_carry_kind(rule)) kinds.emplace_back(rule.kind);
+  }
   kinds.insert(kinds.end(), scanners::docker::kItemKinds.begin(), scanners::docker::kItemKinds.end());
   return kinds;
 }
 
 bool is_item_kind(std::string_view kind) {
-  return scanners::kinds::find_rule(kind) != nullptr || is_docker_item_kind(kind);
+  const auto* rule = scanners::kinds::find_rule(kind);
+  return (rule != nullptr && scanners::kinds::items_carry_kind(*rule)) || is_docker_item_kind(kind);
 }
 
 bool is_docker_kind(std::string_view kind) { return kind == kDockerCategory || is_docker_item_kind(kind); }

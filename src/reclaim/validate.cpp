@@ -9,7 +9,6 @@
 
 #include "domain/paths.h"
 #include "domain/places.h"
-#include "domain/text.h"
 #include "posix/file_system.h"
 #include "posix/stat.h"
 #include "scanners/kinds.h"
@@ -26,17 +25,17 @@ std::string canonical_or_given(const std::string& path) { return posix::canonica
 
 bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The rule of a build output or tool cache item, by its kind.
-std::expected<const scanners::kinds::KindRule*, std::string> rule_of(const ScanItem& item) {
-  const auto* rule = item.kind ? scanners::kinds::find_rule(*item.kind) : nullptr;
-  if (!rule || !scanners::kinds::finds_category(*rule, item.category)) {
-    return std::unexpected("Quillbay no longer knows this kind of item; rescan and try again.");
-  }
+using scanners::kinds::KindRule;
+
+// The row that found the item.
+std::expected<const KindRule*, std::string> rule_of(const ScanItem& item) {
+  const KindRule* rule = scanners::kinds::rule_of_item(item);
+  if (!rule) return std::unexpected("Quillbay no longer knows this kind of item; rescan and try again.");
   return rule;
 }
 
 // "a Cargo.toml", "a build.gradle or settings.gradle", "Assets and ProjectSettings".
-std::string marker_list(const scanners::kinds::KindRule& rule) {
+std::string marker_list(const KindRule& rule) {
   std::string list;
   for (std::string_view marker : rule.markers) {
     if (marker.ends_with('/')) marker.remove_suffix(1);
@@ -46,22 +45,21 @@ std::string marker_list(const scanners::kinds::KindRule& rule) {
   return rule.needs_every_marker ? list : "a " + list;
 }
 
-// A build output is still what the project walk recognised: its name (or
-// the file it holds) and its project's markers, inside a scan folder.
-std::expected<void, std::string> check_build_output(const ScanItem& item, const std::string& canonical,
+// A project kind's folder is still what the project walk recognised: its
+// name (or the file it holds) and its project's markers, inside a scan
+// folder.
+std::expected<void, std::string> check_project_kind(const KindRule& rule, const std::string& canonical,
                                                     const std::vector<std::string>& scan_roots) {
-  const auto rule = rule_of(item);
-  if (!rule) return std::unexpected(rule.error());
-  const auto project = scanners::kinds::project_folder_of(**rule, canonical);
-  if (!project) return std::unexpected("The path no longer looks like a build folder of this project.");
-  if (!scanners::kinds::holds_inside_marker(AT_FDCWD, canonical, **rule)) {
-    return std::unexpected("The folder no longer holds " + std::string((*rule)->inside_marker) + "; not removing.");
+  const auto project = scanners::kinds::project_folder_of(rule, canonical);
+  if (!project) return std::unexpected(std::string(rule.misshapen));
+  if (!scanners::kinds::holds_inside_marker(AT_FDCWD, canonical, rule)) {
+    return std::unexpected("The folder no longer holds " + std::string(rule.inside_marker) + "; not removing.");
   }
-  if (!scanners::kinds::holds_evidence(AT_FDCWD, canonical, (*rule)->evidence)) {
+  if (!scanners::kinds::holds_evidence(AT_FDCWD, canonical, rule.evidence)) {
     return std::unexpected("The folder no longer holds what its build tool writes there; not removing.");
   }
-  if (!scanners::kinds::has_project_markers(*project, **rule)) {
-    return std::unexpected("The owning project no longer has " + marker_list(**rule) + "; not removing.");
+  if (!scanners::kinds::has_project_markers(*project, rule)) {
+    return std::unexpected("The owning project no longer has " + marker_list(rule) + "; not removing.");
   }
   if (!posix::is_under_any(canonical, scan_roots)) {
     return std::unexpected("The item is no longer inside a configured scan folder.");
@@ -69,60 +67,51 @@ std::expected<void, std::string> check_build_output(const ScanItem& item, const 
   return {};
 }
 
-// A tool cache is still at one of the places its tool uses now.
-std::expected<void, std::string> check_tool_cache(const ScanItem& item, const std::string& canonical,
+// A place the user moved elsewhere through a link still exists, and is not
+// "/", the home folder or a folder holding it, whose folders are the
+// system's or the user's own.
+std::expected<void, std::string> check_linked_place(const KindRule& rule, const scanners::kinds::Place& place,
+                                                    const std::string& home) {
+  const auto resolved = posix::canonicalize(place.path);
+  if (!resolved) return std::unexpected(std::string(rule.place_missing));
+  if (domain::is_too_important_to_move(*resolved, canonical_or_given(home))) {
+    return std::unexpected(std::string(domain::kTooImportantMessage));
+  }
+  return {};
+}
+
+// A place kind's folder is still at one of the places its tool uses now.
+std::expected<void, std::string> check_place_kind(const KindRule& rule, const std::string& canonical,
                                                   const std::string& home, const domain::ToolEnvironment& tools) {
-  const auto rule = rule_of(item);
-  if (!rule) return std::unexpected(rule.error());
-  const auto places = scanners::kinds::cache_places(**rule, home, tools);
+  const auto places = scanners::kinds::cache_places(rule, home, tools);
+  if (!rule.place_missing.empty()) {
+    for (const scanners::kinds::Place& place : places) {
+      if (auto checked = check_linked_place(rule, place, home); !checked) return checked;
+    }
+  }
   const auto place = std::ranges::find_if(places, [&canonical](const scanners::kinds::Place& candidate) {
     return scanners::kinds::is_place_folder(candidate, canonical);
   });
-  if (place == places.end()) return std::unexpected("The folder is no longer where this tool keeps its cache.");
+  if (place == places.end()) return std::unexpected(std::string(rule.misplaced));
   if (!scanners::kinds::holds_evidence(AT_FDCWD, canonical, place->evidence)) {
     return std::unexpected("The folder no longer holds what this tool keeps in its cache; not removing.");
   }
   // A toolchain version that became the default since the scan stays.
-  if (const auto chosen = scanners::toolchains::default_reason(**rule, canonical)) {
+  if (const auto chosen = scanners::toolchains::default_reason(rule, canonical)) {
     return std::unexpected("This is now " + *chosen + "; not removing.");
   }
   return {};
 }
 
-// The checks that depend on the item's category, on its canonical path.
-std::expected<void, std::string> check_category(const ScanItem& item, const std::string& canonical,
-                                                const std::string& home, const std::vector<std::string>& scan_roots,
-                                                const domain::ToolEnvironment& tools) {
-  if (item.category == ScanCategory::BuildOutput) return check_build_output(item, canonical, scan_roots);
-  if (item.category == ScanCategory::ToolCache) return check_tool_cache(item, canonical, home, tools);
-  if (item.category == ScanCategory::NodeModules) {
-    const std::string_view last = domain::last_component(canonical);
-    if (!domain::is_valid_utf8(last) || last != "node_modules") {
-      return std::unexpected("The path no longer looks like a node_modules directory.");
-    }
-    const auto parent = domain::parent_path(canonical);
-    if (!parent) return std::unexpected("node_modules has no parent directory.");
-    const auto manifest = posix::lstat_path(domain::join_path(*parent, "package.json"));
-    if (!manifest || !S_ISREG(manifest->st_mode)) {
-      return std::unexpected("The owning project no longer has a package.json; not removing.");
-    }
-    if (!posix::is_under_any(canonical, scan_roots)) {
-      return std::unexpected("The item is no longer inside a configured scan folder.");
-    }
-    return {};
-  }
-  const auto derived_data = posix::canonicalize(domain::derived_data_folder(home));
-  if (!derived_data) return std::unexpected("DerivedData directory not found.");
-  // Linked to "/" or the home folder, DerivedData's children are the
-  // system's or the user's own folders.
-  if (domain::is_too_important_to_move(*derived_data, canonical_or_given(home))) {
-    return std::unexpected(std::string(domain::kTooImportantMessage));
-  }
-  const auto parent = domain::parent_path(canonical);
-  if (!parent || !domain::paths_equal(*parent, *derived_data)) {
-    return std::unexpected("The item is not directly inside Xcode DerivedData.");
-  }
-  return {};
+// The checks of the item's kind, on its canonical path: a project kind's
+// or a place kind's, as its category says.
+std::expected<void, std::string> check_kind(const ScanItem& item, const std::string& canonical, const std::string& home,
+                                            const std::vector<std::string>& scan_roots,
+                                            const domain::ToolEnvironment& tools) {
+  const auto rule = rule_of(item);
+  if (!rule) return std::unexpected(rule.error());
+  if (domain::is_found_under_scan_roots(item.category)) return check_project_kind(**rule, canonical, scan_roots);
+  return check_place_kind(**rule, canonical, home, tools);
 }
 
 bool is_protected(const std::string& canonical, const ScanItem& item, const std::string& home,
@@ -143,7 +132,8 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
                                                             const domain::ToolEnvironment& tools) {
   if (!item.eligible) return std::unexpected("This item is not eligible for reclaim.");
   if (!item.cleanup_supported) return std::unexpected("This item does not support cleanup.");
-  if (item.category == ScanCategory::XcodeArchives || item.category == ScanCategory::Docker) {
+  if (const KindRule* rule = scanners::kinds::rule_of_item(item);
+      item.category == ScanCategory::Docker || (rule && !rule->movable)) {
     return std::unexpected("Cleanup is not available for this category yet.");
   }
   const std::string& path = item.path;
@@ -184,7 +174,7 @@ std::expected<ValidatedTarget, std::string> validate_target(const ScanItem& item
   if (domain::is_too_important_to_move(*canonical, canonical_or_given(home))) {
     return std::unexpected(std::string(domain::kTooImportantMessage));
   }
-  if (auto checked = check_category(item, *canonical, home, scan_roots, tools); !checked) {
+  if (auto checked = check_kind(item, *canonical, home, scan_roots, tools); !checked) {
     return std::unexpected(checked.error());
   }
   if (is_protected(*canonical, item, home, scan_roots)) {

@@ -70,6 +70,10 @@ TEST_F(ValidateTest, RefusesByTheItemsOwnFieldsFirst) {
   ScanItem doubled = base;
   doubled.path = root + "//app/./node_modules";
   EXPECT_EQ(refusal(doubled), "accepted");
+  // A node_modules is re-checked by its category's row, whatever kind its record names.
+  ScanItem named = base;
+  named.kind = "cargo";
+  EXPECT_EQ(refusal(named), "accepted");
 }
 
 TEST_F(ValidateTest, RefusesFoldersThatChangedOnDisk) {

@@ -48,16 +48,6 @@ constexpr std::array<std::string_view, 7> kActivityEntries = {
 // Folders at this depth are still tested as projects, but never listed.
 constexpr int kMaxListedDepth = 15;
 
-constexpr std::string_view kExplanation =
-    "Installed dependencies. Generated files that can be recreated when you build the project "
-    "again.";
-constexpr std::string_view kHintWithLockfile =
-    "Run your package manager's install command (npm install, pnpm install, or yarn) in the "
-    "project directory. The lockfile will restore the exact versions.";
-constexpr std::string_view kHintWithoutLockfile =
-    "Run your package manager's install command in the project directory. No lockfile was "
-    "found, so resolved versions may differ slightly.";
-
 struct JsProject {
   std::optional<std::uint64_t> last_modified;
   std::string name;
@@ -255,9 +245,10 @@ domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
   item.project_path = std::move(project.project_path);
   item.size_bytes = size.bytes;
   item.last_modified_ms = project.last_modified;
-  item.safety = domain::SafetyLevel::SafeToRegenerate;
-  item.explanation = kExplanation;
-  item.regenerate_hint = project.has_lockfile ? kHintWithLockfile : kHintWithoutLockfile;
+  const kinds::KindRule& rule = *kinds::category_rule(domain::ScanCategory::NodeModules);
+  item.safety = rule.safety;
+  item.explanation = rule.explanation;
+  item.regenerate_hint = std::string(project.has_lockfile ? rule.regenerate_hint : rule.hint_without_lockfile);
   item.cleanup_supported = identity.has_value();
   item.eligible = identity.has_value();
   item.has_lockfile = project.has_lockfile;

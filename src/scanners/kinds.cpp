@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "domain/paths.h"
+#include "domain/places.h"
 #include "posix/file_system.h"
 #include "posix/listing.h"
 #include "posix/open.h"
@@ -69,6 +70,7 @@ constexpr std::string_view kPythonCacheFolders[] = {".pytest_cache", ".mypy_cach
 constexpr std::string_view kBytecodeFolders[] = {"__pycache__"};
 // A project's own cache folder; elsewhere the walk lists the folder itself.
 constexpr std::string_view kTaggedFolders[] = {".cache"};
+constexpr std::string_view kNodeModulesFolders[] = {"node_modules"};
 
 // What each tool writes into a folder of a common name.
 constexpr std::string_view kGradleEvidence[] = {
@@ -163,10 +165,15 @@ constexpr CachePlace kPipenvPlaces[] = {{Base::WorkonHome, "", kPipenvEvidence}}
 constexpr CachePlace kNpxPlaces[] = {{Base::NpmCache, "_npx", kNpxEvidence}};
 constexpr CachePlace kPnpmCachePlaces[] = {{Base::XdgCache, "pnpm", kPnpmCacheEvidence}};
 constexpr CachePlace kCorepackPlaces[] = {{Base::CorepackHome, "", kCorepackEvidence}};
+// Xcode's own folder: every folder in it is one project's.
+constexpr CachePlace kDerivedDataPlaces[] = {{Base::XcodeDerivedData, "*"}};
 
 constexpr std::string_view kRebuildHint = "Build the project again; its toolchain recreates this folder.";
 constexpr std::string_view kDownloadHint =
     "Nothing to do: the tool downloads what it needs again the next time it runs, which takes time and network.";
+
+constexpr std::string_view kNotABuildFolder = "The path no longer looks like a build folder of this project.";
+constexpr std::string_view kNotACachePlace = "The folder is no longer where this tool keeps its cache.";
 
 constexpr KindRule build_output(std::string_view kind, std::string_view group, Names markers, Names folders,
                                 std::string_view explanation) {
@@ -179,6 +186,7 @@ constexpr KindRule build_output(std::string_view kind, std::string_view group, N
   rule.safety = SafetyLevel::SafeToRegenerate;
   rule.explanation = explanation;
   rule.regenerate_hint = kRebuildHint;
+  rule.misshapen = kNotABuildFolder;
   return rule;
 }
 
@@ -194,6 +202,7 @@ constexpr KindRule tool_cache(std::string_view kind, std::string_view group, std
   rule.cache_name = name;
   rule.explanation = explanation;
   rule.regenerate_hint = kDownloadHint;
+  rule.misplaced = kNotACachePlace;
   return rule;
 }
 
@@ -226,6 +235,7 @@ constexpr KindRule with_inner(KindRule rule, std::string_view inner) {
 
 constexpr KindRule with_places(KindRule rule, std::span<const CachePlace> places, std::string_view name) {
   rule.places = places;
+  rule.misplaced = kNotACachePlace;
   rule.cache_name = name;
   return rule;
 }
@@ -280,7 +290,60 @@ constexpr KindRule with_card(KindRule rule, std::string_view title, std::string_
   return rule;
 }
 
+// A kind the first release knew: its category names its items, and no
+// group turns it off.
+constexpr KindRule first_release_kind(std::string_view kind, ScanCategory category, SafetyLevel safety,
+                                      std::string_view explanation, std::string_view hint) {
+  KindRule rule{};
+  rule.kind = kind;
+  rule.category = category;
+  rule.safety = safety;
+  rule.explanation = explanation;
+  rule.regenerate_hint = hint;
+  return rule;
+}
+
+constexpr KindRule node_modules() {
+  KindRule rule = first_release_kind(
+      "node", ScanCategory::NodeModules, SafetyLevel::SafeToRegenerate,
+      "Installed dependencies. Generated files that can be recreated when you build the project again.",
+      "Run your package manager's install command (npm install, pnpm install, or yarn) in the project directory. "
+      "The lockfile will restore the exact versions.");
+  rule.hint_without_lockfile =
+      "Run your package manager's install command in the project directory. No lockfile was found, so resolved "
+      "versions may differ slightly.";
+  rule.markers = kJsMarkers;
+  rule.folder_names = kNodeModulesFolders;
+  rule.misshapen = "The path no longer looks like a node_modules directory.";
+  return with_card(rule, "JavaScript projects", "node_modules — reinstalled by your package manager");
+}
+
+constexpr KindRule derived_data() {
+  KindRule rule = first_release_kind(
+      "xcode-derived", ScanCategory::XcodeDerivedData, SafetyLevel::SafeToRegenerate,
+      "Build caches and indexes that Xcode recreates the next time you build the project. Removing them makes the "
+      "next build slower but loses nothing.",
+      "Open the project in Xcode and build it. Xcode regenerates DerivedData automatically.");
+  rule.places = kDerivedDataPlaces;
+  rule.misplaced = "The item is not directly inside Xcode DerivedData.";
+  rule.place_missing = "DerivedData directory not found.";
+  return with_card(rule, "Xcode DerivedData", "Build caches — recreated automatically on the next build");
+}
+
+constexpr KindRule archives() {
+  KindRule rule = first_release_kind(
+      "xcode-archive", ScanCategory::XcodeArchives, SafetyLevel::HighRisk,
+      "App archives contain release builds and the debug symbols needed to read crash reports from shipped "
+      "versions. They cannot be regenerated once removed. Quillbay will never select these automatically.",
+      "");
+  rule.movable = false;
+  return with_card(rule, "Xcode Archives", "Release builds and debug symbols — cannot be regenerated");
+}
+
 constexpr std::array kRules = {
+    node_modules(),
+    derived_data(),
+    archives(),
     with_card(
         with_inside_marker(build_output("cargo", "rust", kCargoMarkers, kTarget,
                                         "Rust build output: compiled crates and incremental build data that Cargo "
@@ -518,7 +581,7 @@ static_assert(kRules.size() <= 64, "a Selection holds one bit per rule");
 
 constexpr bool every_group_listed() {
   return std::ranges::all_of(kRules, [](const KindRule& rule) {
-    return std::ranges::find(kGroups, rule.group, &KindGroup::id) != std::end(kGroups);
+    return rule.group.empty() || std::ranges::find(kGroups, rule.group, &KindGroup::id) != std::end(kGroups);
   });
 }
 static_assert(every_group_listed(), "every rule's group is one of kGroups, which Settings lists");
@@ -595,6 +658,8 @@ const MarkerIndex& marker_index() {
       const std::uint64_t inside = rule.inside_marker.empty() ? 0 : built.bit_of(rule.inside_marker);
       built.inside_bit.push_back(inside);
       if (rule.any_folder) built.inside_any_folder_bits |= inside;
+      // Only build outputs are claimed by the names the walk lists.
+      if (rule.category != ScanCategory::BuildOutput) continue;
       for (const std::string_view name : rule.folder_names) {
         if (std::ranges::find(built.folder_names, name) == built.folder_names.end()) {
           built.folder_names.push_back(name);
@@ -743,6 +808,8 @@ std::string base_folder(Base base, std::string_view home, const domain::ToolEnvi
       return variable_or_under("WORKON_HOME", "XDG_DATA_HOME", ".local/share", "virtualenvs");
     case Base::CorepackHome:
       return variable_or_under("COREPACK_HOME", "XDG_CACHE_HOME", ".cache", "node/corepack");
+    case Base::XcodeDerivedData:
+      return domain::derived_data_folder(home);
   }
   return std::string(home);
 }
@@ -757,6 +824,23 @@ const KindRule* find_rule(std::string_view kind) {
   const auto& table = rule_table();
   const auto found = std::ranges::find(table, kind, &KindRule::kind);
   return found == table.end() ? nullptr : &*found;
+}
+
+bool items_carry_kind(const KindRule& rule) {
+  return rule.category == ScanCategory::BuildOutput || rule.category == ScanCategory::ToolCache;
+}
+
+const KindRule* category_rule(domain::ScanCategory category) {
+  const auto& table = rule_table();
+  const auto found = std::ranges::find_if(
+      table, [category](const KindRule& rule) { return rule.category == category && !items_carry_kind(rule); });
+  return found == table.end() ? nullptr : &*found;
+}
+
+const KindRule* rule_of_item(const domain::ScanItem& item) {
+  if (const KindRule* rule = category_rule(item.category)) return rule;
+  const KindRule* rule = item.kind ? find_rule(*item.kind) : nullptr;
+  return rule && finds_category(*rule, item.category) ? rule : nullptr;
 }
 
 Selection Selection::all() {
@@ -841,7 +925,8 @@ std::vector<const KindRule*> any_folder_rules(const MarkerSet& markers, const Se
 }
 
 bool finds_category(const KindRule& rule, domain::ScanCategory category) {
-  return rule.category == category || (category == ScanCategory::ToolCache && !rule.places.empty());
+  return rule.category == category ||
+         (category == ScanCategory::ToolCache && rule.category == ScanCategory::BuildOutput && !rule.places.empty());
 }
 
 std::vector<std::string> inner_folders(int dir_fd, std::string_view folder, const KindRule& rule) {

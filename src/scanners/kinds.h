@@ -36,12 +36,18 @@
 // folder: a final "/" stands for a folder, and a "*" in a component for any
 // text ("transforms-*/", "lib/*/site-packages/").
 //
+// The kinds the first release knew are rows too, found by their own
+// scanners: node_modules (a project kind: the project walk finds it beside
+// its marker), DerivedData (a place kind: every folder in Xcode's
+// DerivedData) and archives (never moved). No group turns them off.
+//
 // Validation before a reclaim re-checks what recognised the item: for a
-// build output the folder name (not for `any_folder` rules), the project
-// markers beside it, the inside marker and evidence, and that it is inside
-// a scan folder; for a tool cache that its canonical path is one of the
-// places computed afresh and still holds its evidence. Every item also
-// obeys scanners/source_tree.h.
+// project kind (build outputs, node_modules) the folder name (not for
+// `any_folder` rules), the project markers beside it, the inside marker
+// and evidence, and that it is inside a scan folder; for a place kind (tool
+// caches, DerivedData) that its canonical path is one of the places
+// computed afresh and still holds its evidence. Every item also obeys
+// scanners/source_tree.h.
 #pragma once
 
 #include <cstdint>
@@ -59,24 +65,25 @@ namespace quillbay::scanners::kinds {
 // Where a cache place starts; each honours the variable the tool reads.
 enum class Base {
   Home,
-  XdgCache,      // $XDG_CACHE_HOME, else ~/.cache
-  XdgData,       // $XDG_DATA_HOME, else ~/.local/share
-  CargoHome,     // $CARGO_HOME, else ~/.cargo
-  GoModCache,    // $GOMODCACHE, else the first entry of $GOPATH, else ~/go, joined with pkg/mod
-  GoCache,       // $GOCACHE, else $XDG_CACHE_HOME/go-build, else ~/.cache/go-build
-  GradleHome,    // $GRADLE_USER_HOME, else ~/.gradle
-  NpmCache,      // $npm_config_cache, else ~/.npm
-  PnpmHome,      // $PNPM_HOME, else $XDG_DATA_HOME/pnpm, else ~/.local/share/pnpm
-  RustupHome,    // $RUSTUP_HOME, else ~/.rustup
-  PyenvRoot,     // $PYENV_ROOT, else ~/.pyenv
-  NvmDir,        // $NVM_DIR, else ~/.nvm
-  SdkmanDir,     // $SDKMAN_DIR, else ~/.sdkman
-  HfHome,        // $HF_HOME, else $XDG_CACHE_HOME/huggingface
-  TorchHome,     // $TORCH_HOME, else $XDG_CACHE_HOME/torch
-  CcacheDir,     // $CCACHE_DIR, else $XDG_CACHE_HOME/ccache
-  SccacheDir,    // $SCCACHE_DIR, else $XDG_CACHE_HOME/sccache
-  WorkonHome,    // $WORKON_HOME, else $XDG_DATA_HOME/virtualenvs (pipenv's environments)
-  CorepackHome,  // $COREPACK_HOME, else $XDG_CACHE_HOME/node/corepack
+  XdgCache,          // $XDG_CACHE_HOME, else ~/.cache
+  XdgData,           // $XDG_DATA_HOME, else ~/.local/share
+  CargoHome,         // $CARGO_HOME, else ~/.cargo
+  GoModCache,        // $GOMODCACHE, else the first entry of $GOPATH, else ~/go, joined with pkg/mod
+  GoCache,           // $GOCACHE, else $XDG_CACHE_HOME/go-build, else ~/.cache/go-build
+  GradleHome,        // $GRADLE_USER_HOME, else ~/.gradle
+  NpmCache,          // $npm_config_cache, else ~/.npm
+  PnpmHome,          // $PNPM_HOME, else $XDG_DATA_HOME/pnpm, else ~/.local/share/pnpm
+  RustupHome,        // $RUSTUP_HOME, else ~/.rustup
+  PyenvRoot,         // $PYENV_ROOT, else ~/.pyenv
+  NvmDir,            // $NVM_DIR, else ~/.nvm
+  SdkmanDir,         // $SDKMAN_DIR, else ~/.sdkman
+  HfHome,            // $HF_HOME, else $XDG_CACHE_HOME/huggingface
+  TorchHome,         // $TORCH_HOME, else $XDG_CACHE_HOME/torch
+  CcacheDir,         // $CCACHE_DIR, else $XDG_CACHE_HOME/ccache
+  SccacheDir,        // $SCCACHE_DIR, else $XDG_CACHE_HOME/sccache
+  WorkonHome,        // $WORKON_HOME, else $XDG_DATA_HOME/virtualenvs (pipenv's environments)
+  CorepackHome,      // $COREPACK_HOME, else $XDG_CACHE_HOME/node/corepack
+  XcodeDerivedData,  // ~/Library/Developer/Xcode/DerivedData (domain/places.h)
 };
 
 struct CachePlace {
@@ -94,9 +101,9 @@ struct CachePlace {
 enum class Versions { None, Rustup, Pyenv, Nvm, Sdkman };
 
 struct KindRule {
-  std::string_view kind;  // the item's `kind`
+  std::string_view kind;  // the item's `kind`, where items carry it; the command line's name
   domain::ScanCategory category;
-  std::string_view group;  // the "What to look for" group that turns it off
+  std::string_view group;  // the "What to look for" group that turns it off; empty for none
   // Names in the project folder. "*.x" stands for any name ending in ".x";
   // a name ending in "/" is a folder, any other a regular file.
   std::span<const std::string_view> markers;
@@ -124,6 +131,21 @@ struct KindRule {
   // The page's card of the kind: a title, and a line under it.
   std::string_view title;
   std::string_view subtitle;
+  // Where set, the hint of an item whose project has no lockfile (the
+  // versions installed again may differ); `regenerate_hint` is then the
+  // hint of one that has.
+  std::string_view hint_without_lockfile;
+  // The re-check's refusals of a folder no longer of the kind's shape (a
+  // project kind) and of one no longer at one of its places (a place kind).
+  std::string_view misshapen;
+  std::string_view misplaced;
+  // Where set, users move the kind's place elsewhere through a link, which
+  // is followed: this is the re-check's refusal when the place is gone, and
+  // a place that resolves to "/", the home folder or a folder holding it
+  // offers nothing.
+  std::string_view place_missing;
+  // False for a kind whose items are shown but never moved.
+  bool movable = true;
 };
 
 // A group of kinds that "What to look for" turns off together.
@@ -132,13 +154,28 @@ struct KindGroup {
   std::string_view label;
 };
 
-// Every rule, build outputs first, in the order that breaks ties: a folder
-// two rules would claim goes to the earlier one.
+// Every rule: the first release's three kinds, then the build outputs in
+// the order that breaks ties (a folder two rules would claim goes to the
+// earlier one), then the tool caches.
 std::span<const KindRule> all_rules();
-// Every group, in the order Settings lists them; every rule's group is one.
+// Every group, in the order Settings lists them; every rule's group, where
+// it has one, is one of them.
 std::span<const KindGroup> all_groups();
 // The rule of `kind`; nothing for an unknown kind.
 const KindRule* find_rule(std::string_view kind);
+
+// Whether the items of `rule` carry its kind. Those of the kinds the first
+// release knew (node_modules, DerivedData, archives) do not: their
+// category names their row.
+bool items_carry_kind(const KindRule& rule);
+
+// The row of a category whose items carry no kind; nothing for others.
+const KindRule* category_rule(domain::ScanCategory category);
+
+// The row of `item`: its category's for a category whose items carry no
+// kind, else its own kind's when that kind finds items of its category.
+// Nothing otherwise (an item of a kind this build does not know, Docker's).
+const KindRule* rule_of_item(const domain::ScanItem& item);
 
 // The kinds one scan looks for: every kind but those of the groups the
 // user turned off.
@@ -205,7 +242,7 @@ std::optional<std::string> project_folder_of(const KindRule& rule, std::string_v
 std::vector<const KindRule*> any_folder_rules(const MarkerSet& markers, const Selection& selection);
 
 // Whether items of `rule` may be of `category`: its own, or a tool cache
-// for a rule with places.
+// for a build-output rule with places.
 bool finds_category(const KindRule& rule, domain::ScanCategory category);
 
 // Whether the folder `parent` holds the rule's project markers as real

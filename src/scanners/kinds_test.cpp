@@ -315,13 +315,18 @@ TEST(KindTable, EveryRowIsComplete) {
     SCOPED_TRACE(rule.kind);
     EXPECT_TRUE(kinds.insert(rule.kind).second) << "kinds are unique";
     EXPECT_EQ(kinds::find_rule(rule.kind), &rule);
-    EXPECT_FALSE(rule.group.empty());
+    // The first release's kinds are named by their category and always looked for.
+    EXPECT_EQ(rule.group.empty(), !kinds::items_carry_kind(rule));
+    if (!kinds::items_carry_kind(rule)) {
+      EXPECT_EQ(kinds::category_rule(rule.category), &rule);
+    }
     EXPECT_FALSE(rule.explanation.empty());
-    EXPECT_FALSE(rule.regenerate_hint.empty());
+    EXPECT_EQ(rule.regenerate_hint.empty(), !rule.movable) << "only what is never moved cannot come back";
     EXPECT_FALSE(rule.title.empty()) << "the page's card needs a title";
     EXPECT_FALSE(rule.subtitle.empty());
-    if (rule.category == domain::ScanCategory::BuildOutput) {
+    if (rule.category == domain::ScanCategory::BuildOutput || rule.category == domain::ScanCategory::NodeModules) {
       EXPECT_FALSE(rule.folder_names.empty());
+      EXPECT_FALSE(rule.misshapen.empty()) << "the re-check's refusal";
       // A name people also give their own folders needs proof from inside.
       for (const std::string_view generic : {"build", "out", "bin", "obj", "target", "dist", ".gradle"}) {
         if (std::ranges::find(rule.folder_names, generic) != rule.folder_names.end()) {
@@ -330,17 +335,25 @@ TEST(KindTable, EveryRowIsComplete) {
       }
       // Without a project marker, only the file inside can tell it apart.
       EXPECT_TRUE(!rule.markers.empty() || !rule.inside_marker.empty());
-    } else {
-      EXPECT_EQ(rule.category, domain::ScanCategory::ToolCache);
+    } else if (rule.movable) {
+      EXPECT_TRUE(rule.category == domain::ScanCategory::ToolCache ||
+                  rule.category == domain::ScanCategory::XcodeDerivedData);
       EXPECT_FALSE(rule.places.empty());
+    } else {
+      EXPECT_EQ(rule.category, domain::ScanCategory::XcodeArchives);
+    }
+    if (!rule.places.empty()) {
+      EXPECT_FALSE(rule.misplaced.empty()) << "the re-check's refusal";
     }
     for (const kinds::CachePlace& place : rule.places) {
       // A place an environment variable can move, or one standing for
-      // every folder there, must prove it is the tool's.
-      EXPECT_TRUE((place.base == kinds::Base::Home && !place.relative.ends_with('*')) || !place.evidence.empty())
+      // every folder there, must prove it is the tool's; every folder in
+      // Xcode's DerivedData is Xcode's.
+      EXPECT_TRUE((place.base == kinds::Base::Home && !place.relative.ends_with('*')) ||
+                  place.base == kinds::Base::XcodeDerivedData || !place.evidence.empty())
           << place.relative;
     }
-    if (!rule.places.empty()) {
+    if (kinds::finds_category(rule, domain::ScanCategory::ToolCache)) {
       EXPECT_FALSE(rule.cache_name.empty());
       EXPECT_NE(rule.safety, domain::SafetyLevel::SafeToRegenerate) << "the automatic selection never takes a cache";
     }

@@ -18,6 +18,7 @@
 #include "posix/open.h"
 #include "posix/stat.h"
 #include "posix/unique_fd.h"
+#include "scanners/kinds.h"
 #include "walk/walk.h"
 
 namespace quillbay::scanners::xcode {
@@ -26,16 +27,6 @@ namespace {
 constexpr std::string_view kArchiveSuffix = ".xcarchive";
 // A DerivedData folder's name ends with "-" and a hash of at least this many bytes.
 constexpr std::size_t kMinHashBytes = 8;
-
-constexpr std::string_view kDerivedDataExplanation =
-    "Build caches and indexes that Xcode recreates the next time you build the project. "
-    "Removing them makes the next build slower but loses nothing.";
-constexpr std::string_view kDerivedDataHint =
-    "Open the project in Xcode and build it. Xcode regenerates DerivedData automatically.";
-constexpr std::string_view kArchiveExplanation =
-    "App archives contain release builds and the debug symbols needed to read crash reports "
-    "from shipped versions. They cannot be regenerated once removed. Quillbay will never "
-    "select these automatically.";
 
 enum class EntryType { Directory, Other, Unknown };
 
@@ -115,9 +106,10 @@ domain::ScanItem measured_item(domain::ScanCategory category, const std::string&
 domain::ScanItem derived_data_item(const std::string& path, const std::string& folder_name, const walk::DirSize& size) {
   domain::ScanItem item =
       measured_item(domain::ScanCategory::XcodeDerivedData, path, derived_data_name(folder_name), size);
-  item.safety = domain::SafetyLevel::SafeToRegenerate;
-  item.explanation = kDerivedDataExplanation;
-  item.regenerate_hint = kDerivedDataHint;
+  const kinds::KindRule& rule = *kinds::category_rule(domain::ScanCategory::XcodeDerivedData);
+  item.safety = rule.safety;
+  item.explanation = rule.explanation;
+  item.regenerate_hint = std::string(rule.regenerate_hint);
   // Without the folder's identity it could not be re-checked before a move.
   item.cleanup_supported = item.path_dev.has_value();
   item.eligible = item.path_dev.has_value();
@@ -186,10 +178,11 @@ std::optional<MeasuredArchive> archive_item(const std::string& path, std::string
   MeasuredArchive measured;
   domain::ScanItem& item = measured.item;
   item = measured_item(domain::ScanCategory::XcodeArchives, path, std::string(name), size);
-  item.safety = domain::SafetyLevel::HighRisk;
-  item.explanation = kArchiveExplanation;
-  item.cleanup_supported = false;
-  item.eligible = false;
+  const kinds::KindRule& rule = *kinds::category_rule(domain::ScanCategory::XcodeArchives);
+  item.safety = rule.safety;
+  item.explanation = rule.explanation;
+  item.cleanup_supported = rule.movable;
+  item.eligible = rule.movable;
   measured.unreadable = size.unreadable;
   return measured;
 }
