@@ -112,7 +112,8 @@ bool is_docker_kind(std::string_view kind) { return kind == kDockerCategory || i
 bool is_known_kind(std::string_view kind) {
   if (is_item_kind(kind)) return true;
   const auto rules = scanners::kinds::all_rules();
-  if (std::ranges::find(rules, kind, &scanners::kinds::KindRule::group) != rules.end()) return true;
+  // The kinds no group turns off have an empty group, which is no kind's name.
+  if (!kind.empty() && std::ranges::find(rules, kind, &scanners::kinds::KindRule::group) != rules.end()) return true;
   return std::ranges::any_of(
       kCategoryNames, [kind](const CategoryName& entry) { return entry.category == kind || entry.short_name == kind; });
 }
