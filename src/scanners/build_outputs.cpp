@@ -4,13 +4,12 @@
 
 #include <utility>
 
-#include "domain/item_id.h"
 #include "posix/open.h"
 #include "posix/stat.h"
 #include "posix/unique_fd.h"
 #include "scanners/js.h"
 #include "scanners/manifest_names.h"
-#include "scanners/progress.h"
+#include "scanners/measured_item.h"
 
 namespace quillbay::scanners {
 namespace {
@@ -33,24 +32,12 @@ std::optional<std::uint64_t> own_mtime(const std::string& path) {
 
 domain::ScanItem build_output_item(FoundBuildOutput found, const walk::DirSize& size,
                                    const std::optional<domain::DirIdentity>& identity) {
-  const kinds::KindRule& rule = *found.rule;
-  domain::ScanItem item;
-  item.id = domain::item_id(domain::ScanCategory::BuildOutput, found.path);
-  item.name = project_name(found.project_path);
-  item.category = domain::ScanCategory::BuildOutput;
   // Outputs in daily use keep their folder but rewrite what is inside.
-  item.last_modified_ms = size.newest_mtime_ms != 0 ? std::optional(size.newest_mtime_ms) : own_mtime(found.path);
-  item.path = std::move(found.path);
+  const auto last_modified = size.newest_mtime_ms != 0 ? std::optional(size.newest_mtime_ms) : own_mtime(found.path);
+  domain::ScanItem item =
+      measured_item(*found.rule, domain::ScanCategory::BuildOutput,
+                    {std::move(found.path), project_name(found.project_path), size, identity, last_modified});
   item.project_path = std::move(found.project_path);
-  item.size_bytes = size.bytes;
-  item.safety = rule.safety;
-  item.explanation = rule.explanation;
-  item.regenerate_hint = std::string(rule.regenerate_hint);
-  item.cleanup_supported = identity.has_value();
-  item.eligible = identity.has_value();
-  item.access_error = lower_bound_note(size.unreadable);
-  if (identity) domain::record_identity(item, *identity);
-  item.kind = std::string(rule.kind);
   return item;
 }
 

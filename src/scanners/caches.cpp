@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/text.h"
 #include "posix/file_system.h"
 #include "posix/open.h"
 #include "posix/stat.h"
 #include "posix/unique_fd.h"
+#include "scanners/measured_item.h"
 #include "scanners/source_tree.h"
 #include "scanners/toolchains.h"
 #include "walk/walk.h"
@@ -75,25 +75,11 @@ bool claimed_by_a_named_place(const std::string& path, const std::vector<std::st
 
 domain::ScanItem cache_item(const kinds::KindRule& rule, const kinds::PlaceFolder& found, const struct stat& st,
                             const walk::DirSize& size) {
-  const std::string& path = found.path;
   // A cache is in use when something in it changed, whatever its own time.
-  const auto own_time = posix::mtime_ms(st);
-  domain::ScanItem item;
-  item.id = domain::item_id(domain::ScanCategory::ToolCache, path);
-  item.name = kinds::cache_item_name(rule, domain::to_text_lossy(found.matched));
-  item.category = domain::ScanCategory::ToolCache;
-  item.path = path;
-  item.size_bytes = size.bytes;
-  item.last_modified_ms = size.newest_mtime_ms != 0 ? std::optional(size.newest_mtime_ms) : own_time;
-  item.safety = rule.safety;
-  item.explanation = rule.explanation;
-  item.regenerate_hint = std::string(rule.regenerate_hint);
-  item.cleanup_supported = true;
-  item.eligible = true;
-  item.access_error = lower_bound_note(size.unreadable);
-  if (const auto identity = posix::dir_identity(path)) domain::record_identity(item, *identity);
-  item.kind = std::string(rule.kind);
-  return item;
+  const auto last_modified = size.newest_mtime_ms != 0 ? std::optional(size.newest_mtime_ms) : posix::mtime_ms(st);
+  return measured_item(rule, domain::ScanCategory::ToolCache,
+                       {found.path, kinds::cache_item_name(rule, domain::to_text_lossy(found.matched)), size,
+                        posix::dir_identity(found.path), last_modified});
 }
 
 // A toolchain version in use stays, and its explanation says why first.

@@ -6,7 +6,6 @@
 #include <map>
 #include <utility>
 
-#include "domain/item_id.h"
 #include "domain/paths.h"
 #include "posix/stat.h"
 
@@ -47,7 +46,6 @@ domain::ScanItem project_item(Project project) {
     every_part_movable = every_part_movable && part.identity.has_value();
   }
   domain::ScanItem item = build_output_item(FoundBuildOutput{project.rule, project.path, project.path}, total, {});
-  item.id = domain::item_id(item.category, project.path);
   item.cleanup_supported = every_part_movable;
   item.eligible = every_part_movable;
   for (MeasuredPart& part : project.parts) {

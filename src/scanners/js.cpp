@@ -13,7 +13,6 @@
 #include <variant>
 #include <vector>
 
-#include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/text.h"
 #include "posix/file_io.h"
@@ -25,6 +24,7 @@
 #include "scanners/build_outputs.h"
 #include "scanners/gathered.h"
 #include "scanners/manifest_names.h"
+#include "scanners/measured_item.h"
 #include "scanners/source_tree.h"
 #include "scanners/toolchains.h"
 #include "walk/walk.h"
@@ -237,23 +237,13 @@ std::vector<Found> find_projects(const std::string& root, const std::atomic<bool
 
 domain::ScanItem make_item(JsProject project, const walk::DirSize& size,
                            const std::optional<domain::DirIdentity>& identity) {
-  domain::ScanItem item;
-  item.id = domain::item_id(domain::ScanCategory::NodeModules, project.node_modules_path);
-  item.name = std::move(project.name);
-  item.category = domain::ScanCategory::NodeModules;
-  item.path = std::move(project.node_modules_path);
-  item.project_path = std::move(project.project_path);
-  item.size_bytes = size.bytes;
-  item.last_modified_ms = project.last_modified;
   const kinds::KindRule& rule = *kinds::category_rule(domain::ScanCategory::NodeModules);
-  item.safety = rule.safety;
-  item.explanation = rule.explanation;
-  item.regenerate_hint = std::string(project.has_lockfile ? rule.regenerate_hint : rule.hint_without_lockfile);
-  item.cleanup_supported = identity.has_value();
-  item.eligible = identity.has_value();
+  domain::ScanItem item = measured_item(
+      rule, rule.category,
+      {std::move(project.node_modules_path), std::move(project.name), size, identity, project.last_modified});
+  item.project_path = std::move(project.project_path);
+  if (!project.has_lockfile) item.regenerate_hint = std::string(rule.hint_without_lockfile);
   item.has_lockfile = project.has_lockfile;
-  item.access_error = lower_bound_note(size.unreadable);
-  if (identity) domain::record_identity(item, *identity);
   return item;
 }
 

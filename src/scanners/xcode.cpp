@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "domain/item_id.h"
 #include "domain/paths.h"
 #include "domain/places.h"
 #include "domain/text.h"
@@ -19,6 +18,7 @@
 #include "posix/stat.h"
 #include "posix/unique_fd.h"
 #include "scanners/kinds.h"
+#include "scanners/measured_item.h"
 #include "walk/walk.h"
 
 namespace quillbay::scanners::xcode {
@@ -83,37 +83,11 @@ std::string derived_data_name(const std::string& folder_name) {
   return folder_name.substr(0, hyphen);
 }
 
-void set_identity(domain::ScanItem& item, const std::optional<domain::DirIdentity>& identity) {
-  if (identity) domain::record_identity(item, *identity);
-}
-
-// The item of a measured folder with what both Xcode kinds share; the caller
-// adds its safety and explanation.
-domain::ScanItem measured_item(domain::ScanCategory category, const std::string& path, std::string name,
-                               const walk::DirSize& size) {
-  domain::ScanItem item;
-  item.id = domain::item_id(category, path);
-  item.name = std::move(name);
-  item.category = category;
-  item.path = path;
-  item.size_bytes = size.bytes;
-  item.last_modified_ms = mtime_following_links(path);
-  item.access_error = lower_bound_note(size.unreadable);
-  set_identity(item, posix::dir_identity(path));
-  return item;
-}
-
-domain::ScanItem derived_data_item(const std::string& path, const std::string& folder_name, const walk::DirSize& size) {
-  domain::ScanItem item =
-      measured_item(domain::ScanCategory::XcodeDerivedData, path, derived_data_name(folder_name), size);
-  const kinds::KindRule& rule = *kinds::category_rule(domain::ScanCategory::XcodeDerivedData);
-  item.safety = rule.safety;
-  item.explanation = rule.explanation;
-  item.regenerate_hint = std::string(rule.regenerate_hint);
-  // Without the folder's identity it could not be re-checked before a move.
-  item.cleanup_supported = item.path_dev.has_value();
-  item.eligible = item.path_dev.has_value();
-  return item;
+// The item of a measured folder of one of Xcode's kinds.
+domain::ScanItem xcode_item(domain::ScanCategory category, const std::string& path, std::string name,
+                            const walk::DirSize& size) {
+  return measured_item(*kinds::category_rule(category), category,
+                       {path, std::move(name), size, posix::dir_identity(path), mtime_following_links(path)});
 }
 
 // The entries of one of Xcode's folders under the home folder. Nothing when
@@ -162,7 +136,7 @@ ScannerOutput scan_derived_data(const std::string& home, const std::atomic<bool>
     const walk::DirSize size = walk::dir_size(path, cancel);
     if (size.cancelled) return false;
     output.unreadable += size.unreadable;
-    domain::ScanItem item = derived_data_item(path, name, size);
+    domain::ScanItem item = xcode_item(domain::ScanCategory::XcodeDerivedData, path, derived_data_name(name), size);
     progress.count_item(kDerivedDataPhase, item);
     output.items.push_back(std::move(item));
     return true;
@@ -176,13 +150,7 @@ std::optional<MeasuredArchive> archive_item(const std::string& path, std::string
   if (size.cancelled) return std::nullopt;
   if (name.ends_with(kArchiveSuffix)) name.remove_suffix(kArchiveSuffix.size());
   MeasuredArchive measured;
-  domain::ScanItem& item = measured.item;
-  item = measured_item(domain::ScanCategory::XcodeArchives, path, std::string(name), size);
-  const kinds::KindRule& rule = *kinds::category_rule(domain::ScanCategory::XcodeArchives);
-  item.safety = rule.safety;
-  item.explanation = rule.explanation;
-  item.cleanup_supported = rule.movable;
-  item.eligible = rule.movable;
+  measured.item = xcode_item(domain::ScanCategory::XcodeArchives, path, std::string(name), size);
   measured.unreadable = size.unreadable;
   return measured;
 }
