@@ -15,8 +15,8 @@
 #include "posix/unique_fd.h"
 #include "scan/overlaps.h"
 #include "scanners/caches.h"
-#include "scanners/js.h"
 #include "scanners/progress.h"
+#include "scanners/project_walk.h"
 #include "scanners/source_tree.h"
 #include "scanners/xcode.h"
 
@@ -74,7 +74,7 @@ ScanOutput run_scan(const ScanInputs& inputs) {
     }
     progress.announce(scanners::kJavaScriptPhase, root);
     // Overlapping roots find the same folders again; the first root keeps them.
-    scanners::ScannerOutput found = scanners::js::scan_items(root, inputs.cancel, progress, selection, kept);
+    scanners::ScannerOutput found = scanners::project_walk::scan_items(root, inputs.cancel, progress, selection, kept);
     std::ranges::move(found.pin_files, std::back_inserter(pin_files));
     append_unique(output, std::move(found), kept_ids);
   }

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "posix/clock.h"
-#include "scanners/js.h"
+#include "scanners/project_walk.h"
 #include "scanners/xcode.h"
 #include "support/fixture_tree.h"
 #include "support/recording_sink.h"
@@ -86,7 +86,7 @@ TEST(RunScan, RunsThePhasesInOrderWithTheirEvents) {
   // Each phase gives what its scanner gives on its own, in the same order.
   testing::RecordingSink unused;
   scanners::ProgressContext scratch(0, unused, never);
-  const auto js = scanners::js::scan_items(fixture.root, never, scratch).items;
+  const auto js = scanners::project_walk::scan_items(fixture.root, never, scratch).items;
   const auto derived = scanners::xcode::scan_derived_data(fixture.home, never, scratch).items;
   const auto archives = scanners::xcode::scan_archives(fixture.home, never, [](const domain::ScanItem&) {}).items;
   ASSERT_EQ(js.size(), 2u);

@@ -7,7 +7,6 @@
 #include "posix/open.h"
 #include "posix/stat.h"
 #include "posix/unique_fd.h"
-#include "scanners/js.h"
 #include "scanners/manifest_names.h"
 #include "scanners/measured_item.h"
 

@@ -12,8 +12,8 @@
 #include "posix/file_system.h"
 #include "scanners/cache_tag.h"
 #include "scanners/caches.h"
-#include "scanners/js.h"
 #include "scanners/manifest_names.h"
+#include "scanners/project_walk.h"
 #include "support/fixture_tree.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
@@ -204,7 +204,7 @@ TEST(ProjectWalkKinds, FindsEveryKindAndNoDecoy) {
   build_every_kind(root, dir / "outside");
   testing::RecordingSink sink;
   ProgressContext progress(1, sink, never);
-  const ScannerOutput output = js::scan_items(root, never, progress);
+  const ScannerOutput output = project_walk::scan_items(root, never, progress);
 
   const Found expected = {
       {"rust/target", "cargo"},
@@ -262,7 +262,7 @@ TEST(ProjectWalkKinds, BuildsTheBuildOutputItem) {
 
   testing::RecordingSink sink;
   ProgressContext progress(3, sink, never);
-  const ScannerOutput output = js::scan_items(root, never, progress);
+  const ScannerOutput output = project_walk::scan_items(root, never, progress);
   ASSERT_EQ(output.items.size(), 2u);
   const auto& rust = output.items[0].path == target ? output.items[0] : output.items[1];
   const auto& python = output.items[0].path == target ? output.items[1] : output.items[0];
@@ -304,7 +304,7 @@ TEST(ProjectWalkKinds, ATurnedOffGroupIsNotLookedFor) {
   testing::RecordingSink sink;
   ProgressContext progress(1, sink, never);
   const std::vector<std::string> off = {"rust", "js"};
-  const ScannerOutput output = js::scan_items(root, never, progress, kinds::Selection::without_groups(off));
+  const ScannerOutput output = project_walk::scan_items(root, never, progress, kinds::Selection::without_groups(off));
   // node_modules is not a group's kind: it is always looked for.
   EXPECT_EQ(found_under(root, output), (Found{{"app/.venv", "python-venv"}, {"web/node_modules", "node_modules"}}));
 }

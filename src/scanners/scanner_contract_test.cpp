@@ -11,7 +11,7 @@
 
 #include "domain/item_id.h"
 #include "posix/file_system.h"
-#include "scanners/js.h"
+#include "scanners/project_walk.h"
 #include "scanners/xcode.h"
 #include "support/fixture_tree.h"
 #include "support/recording_sink.h"
@@ -44,14 +44,14 @@ const Scanner kScanners[] = {
        return testing::make_js_project(base + "/" + name, bytes);
      },
      [](const std::string& base, const std::atomic<bool>& cancel, ProgressContext& progress) {
-       return js::scan_items(base, cancel, progress);
+       return project_walk::scan_items(base, cancel, progress);
      }},
     {"Rust target", domain::ScanCategory::BuildOutput, "Scanning JavaScript projects", true,
      [](const std::string& base, const std::string& name, std::size_t bytes) {
        return testing::make_rust_project(base + "/" + name, bytes);
      },
      [](const std::string& base, const std::atomic<bool>& cancel, ProgressContext& progress) {
-       return js::scan_items(base, cancel, progress);
+       return project_walk::scan_items(base, cancel, progress);
      }},
     {"DerivedData", domain::ScanCategory::XcodeDerivedData, "Scanning Xcode DerivedData", true,
      [](const std::string& base, const std::string& name, std::size_t bytes) {

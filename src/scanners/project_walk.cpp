@@ -1,4 +1,4 @@
-#include "scanners/js.h"
+#include "scanners/project_walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,7 +29,7 @@
 #include "scanners/toolchains.h"
 #include "walk/walk.h"
 
-namespace quillbay::scanners::js {
+namespace quillbay::scanners::project_walk {
 namespace {
 
 constexpr std::array<std::string_view, 11> kPrunedNames = {"node_modules",    "dist",   "Pods",   "out",     "build",
@@ -284,4 +284,4 @@ ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cance
   return output;
 }
 
-}  // namespace quillbay::scanners::js
+}  // namespace quillbay::scanners::project_walk

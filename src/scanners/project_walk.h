@@ -1,7 +1,8 @@
-// The JavaScript project scanner: finds the projects under one scan root and
-// turns each project's node_modules folder into a measured item.
+// The project walk: walks one scan root once, finding the JavaScript
+// projects (each project's node_modules folder is a measured item) and the
+// build outputs of the kind table's rules beside their projects.
 //
-// A project is a folder holding a real node_modules directory and a real
+// A JavaScript project is a folder holding a real node_modules directory and a real
 // "package.json" file (symbolic links count for neither). The walk never
 // follows a symbolic link, never enters node_modules, a pruned folder
 // ("dist", "build", "vendor", ... compared case-sensitively) or a folder
@@ -18,7 +19,7 @@
 #include "scanners/progress.h"
 #include "scanners/source_tree.h"
 
-namespace quillbay::scanners::js {
+namespace quillbay::scanners::project_walk {
 
 // Finds the projects under `root`, then measures their node_modules folders
 // one by one in walk order (depth-first; the subfolders of a folder in the
@@ -41,4 +42,4 @@ ScannerOutput scan_items(const std::string& root, const std::atomic<bool>& cance
                          const kinds::Selection& selection = kinds::Selection::all(),
                          const KeptFolders& kept = KeptFolders({}, {}));
 
-}  // namespace quillbay::scanners::js
+}  // namespace quillbay::scanners::project_walk

@@ -1,4 +1,4 @@
-#include "scanners/js.h"
+#include "scanners/project_walk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include "support/unprivileged.h"
 #include "walk/walk.h"
 
-namespace quillbay::scanners::js {
+namespace quillbay::scanners::project_walk {
 namespace {
 
 using domain::Json;
@@ -59,7 +59,7 @@ std::string nested_folder(int depth) {
   return path;
 }
 
-TEST(JsScanItems, BuildsTheItemAndItsEvent) {
+TEST(ProjectWalk, BuildsTheItemAndItsEvent) {
   // What every scanner's item holds is checked in scanner_contract_test.cpp;
   // here, what the JavaScript scanner's own rules give.
   TempDir dir;
@@ -88,7 +88,7 @@ TEST(JsScanItems, BuildsTheItemAndItsEvent) {
   EXPECT_EQ(item.kind, std::nullopt);
 }
 
-TEST(JsScanItems, FindsOnlyRealProjectsOutsidePrunedAndHiddenFolders) {
+TEST(ProjectWalk, FindsOnlyRealProjectsOutsidePrunedAndHiddenFolders) {
   struct Case {
     std::string label;
     std::function<void(const std::string& root, const std::string& outside)> build;
@@ -176,7 +176,7 @@ TEST(JsScanItems, FindsOnlyRealProjectsOutsidePrunedAndHiddenFolders) {
   }
 }
 
-TEST(JsScanItems, TestsFoldersDownToDepthSixteen) {
+TEST(ProjectWalk, TestsFoldersDownToDepthSixteen) {
   TempDir dir;
   const std::string root = dir / "root";
   testing::make_js_project(root + "/a" + nested_folder(15), 100);  // depth 16
@@ -184,7 +184,7 @@ TEST(JsScanItems, TestsFoldersDownToDepthSixteen) {
   EXPECT_EQ(relative_paths(scan(root), root), std::vector<std::string>{"a" + nested_folder(15) + "/node_modules"});
 }
 
-TEST(JsScanItems, DoesNotFollowARootThatIsALink) {
+TEST(ProjectWalk, DoesNotFollowARootThatIsALink) {
   TempDir dir;
   testing::make_js_project(dir / "real", 100);
   testing::make_symlink(dir / "real", dir / "link");
@@ -192,7 +192,7 @@ TEST(JsScanItems, DoesNotFollowARootThatIsALink) {
   EXPECT_TRUE(scan(dir / "missing").items.empty());
 }
 
-TEST(JsScanItems, ComeInWalkOrderWithRunningCounters) {
+TEST(ProjectWalk, ComeInWalkOrderWithRunningCounters) {
   TempDir dir;
   const std::string root = dir / "root";
   testing::make_js_project(root, 1000);
@@ -386,7 +386,7 @@ TEST(JsActivityTime, TakesALinksOwnTimeNotItsTargets) {
   EXPECT_EQ(output.items[0].last_modified_ms, 1650000000005u);
 }
 
-TEST(JsScanItems, UnreadableEntriesMakeTheSizeALowerBound) {
+TEST(ProjectWalk, UnreadableEntriesMakeTheSizeALowerBound) {
   const struct {
     int locked_folders;
     std::string note;
@@ -414,7 +414,7 @@ TEST(JsScanItems, UnreadableEntriesMakeTheSizeALowerBound) {
   }
 }
 
-TEST(JsScanItems, SkipsProjectsWhosePathIsNotUtf8) {
+TEST(ProjectWalk, SkipsProjectsWhosePathIsNotUtf8) {
   TempDir dir;
   const std::string root = dir / "root";
   testing::make_js_project(root + "/bad\xff", 5000);
@@ -430,4 +430,4 @@ TEST(JsScanItems, SkipsProjectsWhosePathIsNotUtf8) {
 }
 
 }  // namespace
-}  // namespace quillbay::scanners::js
+}  // namespace quillbay::scanners::project_walk
