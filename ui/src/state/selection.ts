@@ -17,21 +17,34 @@ export function isRecentlyUsed(item: ScanItem, now: number): boolean {
   return typeof used === 'number' && Number.isFinite(used) && now - used < 7 * DAY_MS && now - used >= 0;
 }
 
-/**
- * Eligible and safe to regenerate; with an age limit, also known to be unused
- * for at least that many days (an item of unknown age is left out then).
- */
-export function isPreselected(item: ScanItem, unusedForDays: number | null | undefined, now: number): boolean {
-  if (!item.eligible || item.safety !== 'safeToRegenerate') return false;
-  if (unusedForDays == null) return true;
-  const used = item.lastModifiedMs;
-  return typeof used === 'number' && Number.isFinite(used) && now - used >= unusedForDays * DAY_MS;
-}
-
 /** Whether the user asked never to suggest the item, by its own path or its project's. */
 export function isKept(item: ScanItem, neverSuggest: readonly string[] | undefined): boolean {
   if (!neverSuggest || neverSuggest.length === 0) return false;
   return neverSuggest.includes(item.path) || (item.projectPath != null && neverSuggest.includes(item.projectPath));
+}
+
+/**
+ * What the page may tick on the user's behalf, after a scan or with Ctrl+A:
+ * eligible, safe to regenerate, and not kept out of suggestions.
+ */
+export function isSuggested(item: ScanItem, neverSuggest: readonly string[] | undefined): boolean {
+  return item.eligible && item.safety === 'safeToRegenerate' && !isKept(item, neverSuggest);
+}
+
+/**
+ * Suggested and, with an age limit, known to be unused for at least that
+ * many days (an item of unknown age is left out then).
+ */
+export function isPreselected(
+  item: ScanItem,
+  unusedForDays: number | null | undefined,
+  now: number,
+  neverSuggest?: readonly string[],
+): boolean {
+  if (!isSuggested(item, neverSuggest)) return false;
+  if (unusedForDays == null) return true;
+  const used = item.lastModifiedMs;
+  return typeof used === 'number' && Number.isFinite(used) && now - used >= unusedForDays * DAY_MS;
 }
 
 /** The selection after a completed scan; an item kept out of suggestions is never pre-selected. */
@@ -46,9 +59,7 @@ export function selectionAfterScan(
   for (const item of items) {
     const choice = choices.get(item.id);
     const chosen =
-      choice === undefined
-        ? isPreselected(item, unusedForDays, now) && !isKept(item, neverSuggest)
-        : choice && item.eligible;
+      choice === undefined ? isPreselected(item, unusedForDays, now, neverSuggest) : choice && item.eligible;
     if (chosen) selected.add(item.id);
   }
   return selected;

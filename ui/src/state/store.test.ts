@@ -880,6 +880,16 @@ describe('never suggest', () => {
     expect([...store.getState().selection].sort()).toEqual(left);
   });
 
+  it('selects every suggested item at once (Ctrl+A), never a kept, unsafe or ineligible one', () => {
+    const others = [item({ id: 'r', safety: 'reviewRecommended' }), item({ id: 'locked', eligible: false })];
+    const { store } = setup(new FakeBridge(), {
+      settings: settings({ preferences: { theme: 'system', neverSuggest: ['/w/web'] } }),
+      results: completed([web, webBuild, api, ...others]),
+    });
+    store.selectAllSuggested();
+    expect([...store.getState().selection]).toEqual(['api']);
+  });
+
   it('suggests again what is taken off the list, from the next scan', async () => {
     const context = await startedWith(['/w/api']);
     const { store, bridge } = context;

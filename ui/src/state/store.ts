@@ -20,7 +20,7 @@ import type {
   TrashPresence,
 } from '../types';
 import { errorText } from './errorText';
-import { isKept, selectionAfterScan } from './selection';
+import { isKept, isSuggested, selectionAfterScan } from './selection';
 
 export interface PageState {
   settings?: Settings;
@@ -128,6 +128,8 @@ export interface PageStore {
   loadCachePlaces(): Promise<void>;
   toggleSelected(id: string): void;
   addToSelection(ids: readonly string[]): void;
+  /** Ticks every item of the results that the page would suggest (Ctrl+A). */
+  selectAllSuggested(): void;
   removeFromSelection(ids: readonly string[]): void;
   reclaim(ids: readonly string[]): Promise<ReclaimOutcome | undefined>;
   reveal(id: string): Promise<void>;
@@ -604,6 +606,14 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     },
 
     addToSelection(ids) {
+      choose(ids, true);
+      updateSelection((next) => ids.forEach((id) => next.add(id)));
+    },
+
+    selectAllSuggested() {
+      const neverSuggest = state.settings?.preferences.neverSuggest;
+      const suggested = (state.results?.items ?? []).filter((item) => isSuggested(item, neverSuggest));
+      const ids = suggested.map((item) => item.id);
       choose(ids, true);
       updateSelection((next) => ids.forEach((id) => next.add(id)));
     },

@@ -1,6 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { countOf, formatBytes, formatRelativeInSentence, shortenHome } from '../format';
-import { isKept } from '../state/selection';
 import type { PageState } from '../state/store';
 import type { ReclaimOutcome } from '../types';
 import { BrandMark } from './BrandMark';
@@ -172,12 +171,7 @@ export function Frame() {
         setView(action);
         return true;
       case 'selectAll':
-        store.addToSelection(
-          (current.results?.items ?? [])
-            .filter((i) => i.eligible && i.safety === 'safeToRegenerate')
-            .filter((i) => !isKept(i, current.settings?.preferences.neverSuggest))
-            .map((i) => i.id),
-        );
+        store.selectAllSuggested();
         setView('storage');
         return true;
       case 'reclaim':
