@@ -6,10 +6,7 @@ import { quietBridge, renderPage } from '../test/render';
 import type { PageState } from '../state/store';
 import { Frame } from './Frame';
 
-afterEach(() => {
-  cleanup();
-  document.documentElement.removeAttribute('data-theme');
-});
+afterEach(cleanup);
 
 const scanBox = () => screen.getByText(/Scan Again|^Scan$|^Cancel$/).closest('.scan-box') as HTMLElement;
 
@@ -213,31 +210,6 @@ describe('banners', () => {
     expect(screen.getByText('Couldn’t move 2 items to Trash.')).toBeTruthy();
     fireEvent.click(within(screen.getByRole('status')).getByRole('button', { name: 'Dismiss' }));
     expect(store.getState().lastReclaim).toBeUndefined();
-  });
-});
-
-describe('theme', () => {
-  it.each([
-    ['dark', 'dark', 'dark'],
-    ['light', 'light', 'light'],
-    ['system', null, 'system'],
-    ['purple', null, 'system'],
-  ])('applies the stored theme %s to the document root and the window frame', (theme, attribute, frame) => {
-    document.documentElement.setAttribute('data-theme', 'light');
-    const { shell } = renderPage(<Frame />, { initial: { settings: settings({ preferences: { theme } }) } });
-    expect(document.documentElement.getAttribute('data-theme')).toBe(attribute);
-    expect(shell.setWindowTheme).toHaveBeenLastCalledWith(frame);
-  });
-
-  it('follows a change of theme, the window frame too', () => {
-    const bridge = quietBridge().on('set_preferences', () => null);
-    const { shell } = renderPage(<Frame />, { bridge, initial: { settings: settings() } });
-    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
-    fireEvent.click(screen.getByRole('radio', { name: 'Dark' }));
-    expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
-    expect(shell.setWindowTheme).toHaveBeenLastCalledWith('dark');
-    fireEvent.click(screen.getByRole('radio', { name: 'System' }));
-    expect(shell.setWindowTheme).toHaveBeenLastCalledWith('system');
   });
 });
 

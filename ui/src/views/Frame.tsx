@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useState } from 'preact/hooks';
 import { countOf, formatBytes, formatRelativeInSentence, shortenHome } from '../format';
 import type { PageState } from '../state/store';
 import type { ReclaimOutcome } from '../types';
@@ -13,9 +13,10 @@ import { RestoreBanner, UndoButton } from './PutBack';
 import { reclaimBannerText, reclaimBannerTone } from './ReclaimBanner';
 import { selectedEligible, succeededCount } from './selectors';
 import { SettingsView } from './SettingsView';
-import { isTypingTarget, shortcutFor, type ShortcutAction } from './shortcuts';
 import { ShortcutsHelp } from './ShortcutsHelp';
 import { StorageView } from './StorageView';
+import { useShortcuts } from './useShortcuts';
+import { useTheme } from './useTheme';
 
 const SECTIONS: ReadonlyArray<{ view: ViewName; label: string }> = [
   { view: 'storage', label: 'Storage' },
@@ -58,12 +59,6 @@ export function reclaimSummaryText(outcome: ReclaimOutcome): string {
 }
 
 const FRAME_BANNER_TONES = { success: 'banner--success', partial: 'banner--warning', failed: 'banner--error' } as const;
-
-function applyTheme(theme: string | undefined): void {
-  const root = document.documentElement;
-  if (theme === 'light' || theme === 'dark') root.setAttribute('data-theme', theme);
-  else root.removeAttribute('data-theme');
-}
 
 function DragStrip({ variant }: { variant: 'sidebar' | 'content' }) {
   const { shell } = useServices();
@@ -132,12 +127,7 @@ export function Frame() {
   }, []);
   const now = Date.now();
 
-  const theme = state.settings?.preferences.theme;
-  useEffect(() => {
-    applyTheme(theme);
-    // The title bar's buttons follow too, so they stay readable over the page.
-    shell.setWindowTheme(theme === 'light' || theme === 'dark' ? theme : 'system');
-  }, [theme, shell]);
+  useTheme(state.settings?.preferences.theme);
 
   const chosen = useMemo(
     () => selectedEligible(state.results, state.selection, state.dockerItems),
@@ -149,56 +139,15 @@ export function Frame() {
   }, [sheetOpen, sheetShown]);
 
   const [helpOpen, setHelpOpen] = useState(false);
-  const onShortcut = (action: ShortcutAction): boolean => {
-    const current = store.getState();
-    switch (action) {
-      case 'close':
-        window.close();
-        return true;
-      case 'scan':
-        if (!current.scanning) {
-          void store.startScan();
-          setView('storage');
-        }
-        return true;
-      case 'cancelScan':
-        if (!current.scanning) return false;
-        void store.cancelScan();
-        return true;
-      case 'storage':
-      case 'history':
-      case 'settings':
-        setView(action);
-        return true;
-      case 'selectAll':
-        store.selectAllSuggested();
-        setView('storage');
-        return true;
-      case 'reclaim':
-        if (chosen.length === 0) return false;
-        setSheetOpen(true);
-        return true;
-      case 'shortcuts':
-        setHelpOpen(true);
-        return true;
-      case 'help':
-        shell.showHelp();
-        return true;
-    }
-  };
-  const shortcutsActive = !sheetShown && !helpOpen;
-  const latestShortcut = useRef(onShortcut);
-  latestShortcut.current = onShortcut;
-  useEffect(() => {
-    if (!shortcutsActive) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (isTypingTarget(event.target)) return;
-      const action = shortcutFor(event);
-      if (action && latestShortcut.current(action)) event.preventDefault();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [shortcutsActive]);
+  useShortcuts(!sheetShown && !helpOpen, {
+    navigate: setView,
+    openReclaimSheet: () => {
+      if (chosen.length === 0) return false;
+      setSheetOpen(true);
+      return true;
+    },
+    openShortcutsHelp: () => setHelpOpen(true),
+  });
 
   const total = state.results?.summary?.totalBytes ?? 0;
   const showFrameReclaimBanner = state.lastReclaim !== undefined && view !== 'storage' && !state.error;

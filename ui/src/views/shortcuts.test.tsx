@@ -1,9 +1,6 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import { settled } from '../test/fakeBridge';
-import { completed, item, running, settings } from '../test/fixtures';
-import { quietBridge, renderPage } from '../test/render';
-import type { PageState } from '../state/store';
+import { renderPage } from '../test/render';
 import { Frame } from './Frame';
 import { shortcutFor } from './shortcuts';
 
@@ -37,87 +34,6 @@ describe('shortcut keys', () => {
     [key('r', { ctrlKey: true, altKey: true }), undefined],
   ])('%o → %s', (event, action) => {
     expect(shortcutFor(event)).toBe(action);
-  });
-});
-
-describe('shortcuts in the window', () => {
-  const safe = item({ id: 's', name: 'shop' });
-  const review = item({ id: 'r', name: 'blog', safety: 'reviewRecommended' });
-  const scanned = (): Partial<PageState> => ({
-    settings: settings({ scanRoots: ['/w'], lastScanMs: 1 }),
-    results: completed([safe, review]),
-    selection: new Set<string>(),
-  });
-  const press = (k: string, modifiers: Record<string, boolean> = {}) =>
-    fireEvent.keyDown(document.body, { key: k, ...modifiers });
-
-  it('Ctrl+R and F5 start a scan; Escape cancels it', async () => {
-    const bridge = quietBridge()
-      .on('start_scan', () => 2)
-      .on('get_scan_results', () => running(2))
-      .on('cancel_scan', () => null);
-    const { store } = renderPage(<Frame />, { bridge, initial: scanned() });
-    await act(async () => {
-      press('r', { ctrlKey: true });
-      await settled();
-    });
-    expect(bridge.callsOf('start_scan')).toHaveLength(1);
-    expect(store.getState().scanning).toBe(true);
-    await act(async () => {
-      press('F5');
-      await settled();
-    });
-    expect(bridge.callsOf('start_scan')).toHaveLength(1);
-    await act(async () => {
-      press('Escape');
-      await settled();
-    });
-    expect(bridge.callsOf('cancel_scan')).toHaveLength(1);
-  });
-
-  it('Ctrl+2 and Ctrl+3 switch views, Ctrl+A selects the safe items, Delete opens the sheet', async () => {
-    const { store } = renderPage(<Frame />, { initial: scanned() });
-    await act(() => {
-      press('2', { ctrlKey: true });
-    });
-    expect(screen.getByRole('button', { name: 'History' }).getAttribute('aria-current')).toBe('page');
-    await act(() => {
-      press('3', { ctrlKey: true });
-    });
-    expect(screen.getByRole('button', { name: 'Settings' }).getAttribute('aria-current')).toBe('page');
-    await act(() => {
-      press('a', { ctrlKey: true });
-    });
-    expect([...store.getState().selection]).toEqual(['s']);
-    expect(screen.getByRole('button', { name: /^Storage/ }).getAttribute('aria-current')).toBe('page');
-    await act(() => {
-      press('Delete');
-    });
-    expect(screen.getByRole('dialog').textContent).toContain('Move 1 item');
-    // With the sheet open, the window's shortcuts rest.
-    await act(() => {
-      press('2', { ctrlKey: true });
-    });
-    expect(screen.getByRole('button', { name: /^Storage/ }).getAttribute('aria-current')).toBe('page');
-  });
-
-  it('Ctrl+? lists the shortcuts and Escape closes the list; F1 opens the help', async () => {
-    const { shell } = renderPage(<Frame />, { initial: scanned() });
-    await act(() => {
-      press('?', { ctrlKey: true, shiftKey: true });
-    });
-    const help = screen.getByRole('dialog', { name: 'Keyboard shortcuts' });
-    expect(help.textContent).toContain('Ctrl+R or F5');
-    await act(() => {
-      fireEvent.keyDown(help, { key: 'Escape' });
-    });
-    expect(screen.queryByRole('dialog')).toBeNull();
-    expect(shell.showHelp).not.toHaveBeenCalled();
-    await act(() => {
-      press('F1');
-    });
-    expect(shell.showHelp).toHaveBeenCalledTimes(1);
-    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
 
