@@ -13,8 +13,7 @@ import { createSelection, type SelectionOperations } from './selectionOps';
 import { createSettings, type SettingsOperations } from './settingsOps';
 
 export { recordKey } from './historyOps';
-export { defaultFrameScheduler, type FrameScheduler, type PageState } from './pageState';
-export { PLACEHOLDER_RESULTS, SCAN_FAILED_MESSAGE } from './scanSession';
+export type { PageState } from './pageState';
 
 export interface StoreOptions {
   initial?: Partial<PageState>;
