@@ -45,6 +45,9 @@ class RefusingTrash final : public platform::Trash {
   bool holds(const std::string&, const std::string&, const std::optional<domain::DirIdentity>&) override {
     return false;
   }
+  std::optional<platform::TrashedEntry> find_entry(const std::string&, const domain::DirIdentity&) override {
+    return std::nullopt;
+  }
   std::expected<void, platform::RestoreFailure> restore(const std::string&, const std::string&,
                                                         const std::optional<domain::DirIdentity>&) override {
     return std::unexpected(platform::RestoreFailure{platform::RestoreFailure::Reason::Other, "it moves nothing"});

@@ -35,6 +35,12 @@ std::expected<void, std::string> AppState::save_change(const DataChange& change,
   return saved;
 }
 
+void AppState::keep_change(const DataChange& change) {
+  std::lock_guard lock(data_mutex_);
+  change(data_);
+  kept_.push_back(change);
+}
+
 std::expected<void, std::string> AppState::save_done_change(const DataChange& change) {
   for (int attempt = 1;; ++attempt) {
     const bool last = attempt == kSaveAttempts;

@@ -97,6 +97,12 @@ class AppState {
   // message.
   [[nodiscard]] std::expected<void, std::string> save_done_change(const DataChange& change);
 
+  // Applies a change that already happened on the disk to the data in
+  // memory at once, and keeps it to be saved with the next save (as
+  // IfUnsaved::Keep does), so the caller need not wait for the data file's
+  // lock. It must give the same result when applied twice.
+  void keep_change(const DataChange& change);
+
   // Runs fn(StoredData&) under the data lock and returns what it returns.
   template <typename Fn>
   decltype(auto) with_data(Fn&& fn) {

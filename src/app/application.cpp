@@ -10,6 +10,7 @@
 #include "app/event_relay.h"
 #include "app/kinds_command.h"
 #include "app/reclaim_commands.h"
+#include "app/reclaim_intents.h"
 #include "app/restore_commands.h"
 #include "app/scan_commands.h"
 #include "app/seams.h"
@@ -64,6 +65,18 @@ struct Application::Impl {
         reclaim_hooks(std::move(seams.reclaim_hooks)),
         pool(kWorkerThreads) {
     register_commands();
+    // What a process killed mid-reclaim left is settled before any command
+    // runs; its save waits on a worker, never on the thread that serves the
+    // window.
+    if (settle_leftover_intents(*state, services.trash)) {
+      pool.post([kept = state] {
+        try {
+          (void)kept->save_done_change([](store::AppData&) {});
+        } catch (...) {
+          // The settled records stay in memory and go with the next save.
+        }
+      });
+    }
   }
 
   // The command always answers: a fault of the query becomes a report.

@@ -5,10 +5,12 @@
 #include <set>
 #include <variant>
 
+#include "app/reclaim_intents.h"
 #include "app/scan_commands.h"
 #include "posix/clock.h"
 #include "posix/file_system.h"
 #include "reclaim/hold.h"
+#include "reclaim/intents.h"
 
 namespace quillbay::app {
 namespace {
@@ -115,8 +117,7 @@ using RunResult = std::variant<ReclaimOutcome, RunFault, WorkerFailure>;
 // Runs the reclaim on a thread of its own and waits for it, so a fault of
 // the run ends the run, not the command.
 RunResult run_worker(AppState& state, std::vector<domain::ScanItem> items, platform::Trash& trash,
-                     reclaim::ProgressSlot& progress, const reclaim::ReclaimHooks& hooks,
-                     std::optional<std::uint64_t> operation_ms) {
+                     reclaim::ProgressSlot& progress, const reclaim::ReclaimHooks& hooks, std::uint64_t operation_ms) {
   const auto current_scan_roots = [&state] {
     return state.with_data([](const StoredData& stored) { return stored.data.scan_roots; });
   };
@@ -138,29 +139,53 @@ RunResult run_worker(AppState& state, std::vector<domain::ScanItem> items, platf
   }
 }
 
-// Commits the outcome, telling in it when its records could not be saved.
-void commit(AppState& state, std::uint64_t scan_id, ReclaimOutcome& outcome) {
-  if (auto saved = commit_reclaim_outcome(state, scan_id, outcome); !saved) outcome.history_not_saved = saved.error();
+// Commits the outcome and settles the run's intents, telling in the outcome
+// when its records could not be saved.
+void commit(AppState& state, std::uint64_t scan_id, ReclaimOutcome& outcome,
+            const std::vector<domain::ReclaimIntent>& intents) {
+  if (auto saved = commit_reclaim_outcome(state, scan_id, outcome, intents); !saved) {
+    outcome.history_not_saved = saved.error();
+  }
+}
+
+// Adds to a faulted run's outcome the moves it made without reporting them:
+// the items without a record whose folder a Trash holds by their intent.
+void add_unreported_moves(ReclaimOutcome& outcome, const std::vector<domain::ReclaimIntent>& intents,
+                          platform::Trash& trash) {
+  std::set<std::string> reported;
+  for (const domain::ReclaimRecord& record : outcome.records) reported.insert(record.item_id);
+  for (const domain::ReclaimIntent& intent : intents) {
+    if (reported.contains(intent.record.item_id)) continue;
+    if (auto record = reclaim::settle_intent(intent, trash)) {
+      outcome.reclaimed_bytes += record->size_bytes;
+      outcome.records.push_back(std::move(*record));
+    }
+  }
 }
 
 // Commits a finished run. After a fault, commits what the progress slot
-// shows was done, if anything was moved, and otherwise answers the error.
+// shows was done and the moves the intents find, if anything was moved, and
+// otherwise answers the error.
 std::expected<ReclaimOutcome, std::string> settle(AppState& state, std::uint64_t scan_id, const RunResult& run,
-                                                  const reclaim::ProgressSlot& progress) {
+                                                  const reclaim::ProgressSlot& progress,
+                                                  const std::vector<domain::ReclaimIntent>& intents,
+                                                  platform::Trash& trash) {
   if (const auto* finished = std::get_if<ReclaimOutcome>(&run)) {
     ReclaimOutcome outcome = *finished;
-    commit(state, scan_id, outcome);
+    commit(state, scan_id, outcome, intents);
     // An item that failed because it is gone leaves the list, so a retry does
     // not fail on it again.
     if (outcome.failed_count > 0) prune_missing_scan_items(state, scan_id);
     return outcome;
   }
   ReclaimOutcome partial = progress.snapshot();
+  add_unreported_moves(partial, intents, trash);
   prune_missing_scan_items(state, scan_id);
   if (any_success(partial)) {
-    commit(state, scan_id, partial);
+    commit(state, scan_id, partial, intents);
     return partial;
   }
+  (void)append_history(state, {}, intents);
   if (const auto* failure = std::get_if<WorkerFailure>(&run)) {
     return std::unexpected("Reclaim task failed: " + failure->reason);
   }
@@ -181,13 +206,16 @@ std::expected<ReclaimOutcome, std::string> reclaim_items(AppState& state, const 
   // starts before the results reflect what was moved.
   auto request = accept_request(state, item_ids);
   if (!request) return std::unexpected(request.error());
+  const std::uint64_t timestamp = operation_ms.value_or(posix::now_ms());
+  const std::vector<domain::ReclaimIntent> intents = announce_moves(state, request->items, timestamp);
   reclaim::ProgressSlot progress;
-  const RunResult run = run_worker(state, std::move(request->items), trash, progress, hooks, operation_ms);
-  return settle(state, request->scan_id, run, progress);
+  const RunResult run = run_worker(state, std::move(request->items), trash, progress, hooks, timestamp);
+  return settle(state, request->scan_id, run, progress, intents, trash);
 }
 
 std::expected<void, std::string> commit_reclaim_outcome(AppState& state, std::uint64_t scan_id,
-                                                        const ReclaimOutcome& outcome) {
+                                                        const ReclaimOutcome& outcome,
+                                                        const std::vector<domain::ReclaimIntent>& settled) {
   std::set<std::string> moved;
   for (const domain::ReclaimRecord& record : outcome.records) {
     if (record.success) moved.insert(record.item_id);
@@ -201,22 +229,14 @@ std::expected<void, std::string> commit_reclaim_outcome(AppState& state, std::ui
     scan.drop_items_if(
         [&](const domain::ScanItem& item) { return moved.contains(item.id) || emptied.contains(item.id); });
   });
-  return append_history(state, outcome.records);
+  return append_history(state, outcome.records, settled);
 }
 
-std::expected<void, std::string> append_history(AppState& state, const std::vector<domain::ReclaimRecord>& records) {
+std::expected<void, std::string> append_history(AppState& state, const std::vector<domain::ReclaimRecord>& records,
+                                                const std::vector<domain::ReclaimIntent>& settled) {
   // Appends only the records not there yet, so applying it again (as a
   // change kept unsaved is) adds nothing twice.
-  const auto append = [records](store::AppData& data) {
-    std::set<std::pair<std::string, std::uint64_t>> present;
-    for (const domain::ReclaimRecord& record : data.reclaim_history) {
-      present.emplace(record.item_id, record.timestamp_ms);
-    }
-    for (const domain::ReclaimRecord& record : records) {
-      if (!present.contains({record.item_id, record.timestamp_ms})) data.reclaim_history.push_back(record);
-    }
-  };
-  return state.save_done_change(append);
+  return state.save_done_change(record_and_settle(records, settled));
 }
 
 std::expected<domain::Json, std::string> get_reclaim_history(AppState& state) {

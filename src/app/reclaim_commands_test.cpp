@@ -267,14 +267,21 @@ TEST_F(ReclaimTest, AFaultWithoutAMoveIsAnErrorAndPrunesVanishedItems) {
   EXPECT_TRUE(h->ok("get_reclaim_history").empty());
 }
 
-TEST_F(ReclaimTest, AnItemMovedJustBeforeAFaultLeavesTheResultsButNotTheHistory) {
+// The fault ends the run before the move is reported; the move's intent
+// finds the folder in the Trash, so it is recorded all the same.
+TEST_F(ReclaimTest, AnItemMovedJustBeforeAFaultIsRecordedByItsIntent) {
   h->trash.throw_after_move = true;
-  EXPECT_EQ(h->error("reclaim_items", {{"itemIds", {id_of("alpha"), id_of("beta")}}}),
-            "Reclaim stopped unexpectedly. Rescan to refresh the list.");
+  const Json outcome = h->ok("reclaim_items", {{"itemIds", {id_of("alpha"), id_of("beta")}}});
+  ASSERT_EQ(outcome["records"].size(), 1u);
+  EXPECT_EQ(outcome["records"][0]["path"], root + "/alpha/node_modules");
+  EXPECT_EQ(outcome["records"][0]["trashPath"], h->trash.entry(0));
   EXPECT_EQ(h->trash.moved.size(), 1u);
   EXPECT_EQ(item_named("alpha"), Json(nullptr));  // pruned: its folder is gone
   EXPECT_NE(item_named("beta"), Json(nullptr));
-  EXPECT_TRUE(h->ok("get_reclaim_history").empty());
+  const Json history = h->ok("get_reclaim_history");
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["success"], true);
+  EXPECT_TRUE(store::load(h->data_file).reclaim_intents.empty());
 }
 
 TEST_F(ReclaimTest, HistoryKeepsTheNewest500AndTheWholeNewestReclaim) {

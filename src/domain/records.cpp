@@ -1,6 +1,7 @@
 #include "domain/records.h"
 
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "domain/text.h"
@@ -230,6 +231,12 @@ Json to_json(const Preferences& preferences) {
   return json;
 }
 
+std::expected<Json, std::string> to_json(const ReclaimIntent& intent) {
+  auto json = to_json(intent.record);
+  if (json) (*json)["processId"] = intent.process_id;
+  return json;
+}
+
 std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) {
   if (!json.is_object()) return std::unexpected("a reclaim record must be an object");
   for (const char* required : {"itemId", "timestampMs", "path", "category", "sizeBytes", "success"}) {
@@ -289,6 +296,17 @@ std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json) 
     record.kind = std::move(*text);
   }
   return record;
+}
+
+std::expected<ReclaimIntent, std::string> read_reclaim_intent(const Json& json) {
+  auto record = read_reclaim_record(json);
+  if (!record) return std::unexpected(record.error());
+  const auto process_id = json.find("processId");
+  if (process_id == json.end() || !process_id->is_number_unsigned() || process_id->get<std::uint64_t>() == 0 ||
+      process_id->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return std::unexpected("an intent needs processId as a positive whole number");
+  }
+  return ReclaimIntent{std::move(*record), static_cast<std::int64_t>(process_id->get<std::uint64_t>())};
 }
 
 namespace {

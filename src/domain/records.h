@@ -155,6 +155,18 @@ struct ReclaimRecord {
   bool operator==(const ReclaimRecord&) const = default;
 };
 
+// A move to the Trash about to happen, kept in the data file from just
+// before the move until its record replaces it, so that a process killed in
+// between leaves a trace to find the folder by: the record the move will
+// get (without its Trash place) and the process making the move. Written as
+// that record's members followed by `processId`.
+struct ReclaimIntent {
+  ReclaimRecord record;
+  std::int64_t process_id = 0;
+
+  bool operator==(const ReclaimIntent&) const = default;
+};
+
 // The ages by which the automatic selection may leave out recently used items.
 inline constexpr std::uint32_t kPreselectAges[] = {7, 30, 90};
 
@@ -188,6 +200,7 @@ struct Preferences {
 [[nodiscard]] std::expected<Json, std::string> to_json(const ScanProgress& progress);
 [[nodiscard]] std::expected<Json, std::string> to_json(const ScanResults& results);
 [[nodiscard]] std::expected<Json, std::string> to_json(const ReclaimRecord& record);
+[[nodiscard]] std::expected<Json, std::string> to_json(const ReclaimIntent& intent);
 Json to_json(const ScanSummary& summary);
 Json to_json(const Preferences& preferences);
 
@@ -195,6 +208,8 @@ Json to_json(const Preferences& preferences);
 // parse_json_strict in json_text.h); these readers check required members and types, and
 // ignore unknown members.
 [[nodiscard]] std::expected<ReclaimRecord, std::string> read_reclaim_record(const Json& json);
+// A record as read_reclaim_record reads it and a positive `processId`.
+[[nodiscard]] std::expected<ReclaimIntent, std::string> read_reclaim_intent(const Json& json);
 [[nodiscard]] std::expected<Preferences, std::string> read_preferences(const Json& json);
 
 // Totals of the given items, keeping the identity fields (scan id, times,

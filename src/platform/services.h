@@ -83,6 +83,13 @@ class Trash {
   [[nodiscard]] virtual bool holds(const std::string& entry, const std::string& original_path,
                                    const std::optional<domain::DirIdentity>& expected) = 0;
 
+  // The entry in which one of the user's Trash folders holds the very folder
+  // `expected` that moved there from `original_path` (the Trash's record
+  // names that path), as move_to_trash named it; nothing when none does.
+  // Lists the files/ folders of the Trash folders that could have taken it.
+  [[nodiscard]] virtual std::optional<TrashedEntry> find_entry(const std::string& original_path,
+                                                               const domain::DirIdentity& expected) = 0;
+
   // Puts `entry` back at `original_path` with one rename that never
   // replaces anything, then drops the Trash's record of it; only the folder
   // `holds` accepts moves. On failure both places are as they were.

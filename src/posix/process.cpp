@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 namespace quillbay::posix {
 
-bool process_is_gone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+std::int64_t current_process_id() { return ::getpid(); }
 
-pid_t current_process_id() { return ::getpid(); }
+bool process_is_gone(std::int64_t pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 std::uint64_t open_file_limit(std::uint64_t fallback) {
   rlimit limit{};

@@ -1,18 +1,18 @@
-// Asking about other processes.
+// Processes by id: this one's, and whether another still runs, for files
+// that name the process that wrote them; and this process's limits.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 
 namespace quillbay::posix {
 
-// Whether no process `pid` exists any more (kill(pid, 0) says ESRCH); false
-// for a process alive, one we may not signal, or a pid of 0 or less.
-bool process_is_gone(pid_t pid);
+// The id of this process.
+std::int64_t current_process_id();
 
-// This process's id.
-pid_t current_process_id();
+// Whether no process with id `pid` exists now. A process that exists but
+// may not be signalled still counts, and so does an id no process can have
+// (0 or less, or beyond the system's range): only a sure answer says gone.
+bool process_is_gone(std::int64_t pid);
 
 // This process's soft limit of open files; `fallback` when it cannot be read.
 std::uint64_t open_file_limit(std::uint64_t fallback);

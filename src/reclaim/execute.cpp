@@ -11,6 +11,7 @@
 #include "posix/file_system.h"
 #include "posix/folder_time.h"
 #include "posix/stat.h"
+#include "reclaim/intents.h"
 #include "walk/walk.h"
 
 namespace quillbay::reclaim {
@@ -89,14 +90,7 @@ ReclaimOutcome reclaim_items_with_progress(const ReclaimRun& run) {
   const std::uint64_t timestamp = run.operation_ms.value_or(posix::now_ms());
   for (std::size_t index = 0; index < run.items.size(); ++index) {
     if (run.hooks.before_item) run.hooks.before_item(index);
-    const domain::ScanItem& item = run.items[index];
-    domain::ReclaimRecord record;
-    record.item_id = item.id;
-    record.timestamp_ms = timestamp;
-    record.path = item.path;
-    record.category = item.category;
-    record.size_bytes = item.size_bytes;
-    record.kind = item.kind;
+    domain::ReclaimRecord record = planned_record(run.items[index], timestamp);
     if (auto moved = reclaim_one(run, index)) {
       record.size_bytes = moved->freed_bytes;
       record.success = true;

@@ -29,21 +29,6 @@ std::optional<std::string> record_refusal(const domain::ReclaimRecord& record) {
   return std::nullopt;
 }
 
-// The paths the Trash may have recorded for the folder: the record's own,
-// and it with its parent resolved as when the folder moved (the reclaim
-// moves the canonical path).
-std::vector<std::string> recorded_paths(const std::string& path) {
-  std::vector<std::string> paths{path};
-  const auto parent = domain::parent_path(path);
-  const std::string_view name = domain::last_component(path);
-  if (!parent || name.empty()) return paths;
-  if (const auto canonical_parent = posix::canonicalize(*parent)) {
-    std::string resolved = domain::join_path(*canonical_parent, name);
-    if (resolved != path) paths.push_back(std::move(resolved));
-  }
-  return paths;
-}
-
 // The folder the item goes back into, held open, when the record knows its
 // time before the move and nothing changed it since the move: it still
 // has the time the move gave it. Nothing otherwise.
@@ -59,6 +44,18 @@ std::optional<posix::FolderTime> unchanged_parent(const domain::ReclaimRecord& r
 }
 
 }  // namespace
+
+std::vector<std::string> recorded_paths(const std::string& path) {
+  std::vector<std::string> paths{path};
+  const auto parent = domain::parent_path(path);
+  const std::string_view name = domain::last_component(path);
+  if (!parent || name.empty()) return paths;
+  if (const auto canonical_parent = posix::canonicalize(*parent)) {
+    std::string resolved = domain::join_path(*canonical_parent, name);
+    if (resolved != path) paths.push_back(std::move(resolved));
+  }
+  return paths;
+}
 
 RecordKey key_of(const domain::ReclaimRecord& record) { return {record.item_id, record.timestamp_ms}; }
 

@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "domain/records.h"
 #include "platform/services.h"
@@ -24,6 +25,11 @@ struct RecordKey {
 RecordKey key_of(const domain::ReclaimRecord& record);
 
 inline constexpr const char* kNotInTrashMessage = "It is no longer in the Trash.";
+
+// The paths the Trash may have recorded for a folder reclaimed from `path`:
+// the path itself, and it with its parent resolved (the reclaim moves the
+// canonical path).
+std::vector<std::string> recorded_paths(const std::string& path);
 
 // Where the Trash says the folder of `record` came from, when the Trash
 // still holds that very folder: the record's path, or it with the parent

@@ -85,8 +85,7 @@ bool process_is_gone(std::string_view pid_text) {
   if (pid_text.empty() || pid_text.size() > 9 || pid_text.find_first_not_of("0123456789") != std::string_view::npos) {
     return false;
   }
-  const auto pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
-  return posix::process_is_gone(pid);
+  return posix::process_is_gone(std::stol(std::string(pid_text)));
 }
 
 // Removes the temporary files of saves whose process is no longer running
@@ -208,6 +207,7 @@ std::optional<AppData> read_usable(const std::string& data_file) {
 // ignores. Reading merges both by time into AppData::reclaim_history.
 constexpr char kHistoryMember[] = "reclaimHistory";
 constexpr char kLaterCategoriesHistoryMember[] = "laterCategoriesHistory";
+constexpr char kIntentsMember[] = "reclaimIntents";
 
 bool is_read_by_every_release(domain::ScanCategory category) {
   using domain::ScanCategory;
@@ -249,6 +249,15 @@ std::vector<domain::ReclaimRecord> merge_by_time(std::vector<domain::ReclaimReco
   return merged;
 }
 
+// Intents only guard moves: one that cannot be read (written by hand, or
+// by a later release) is left out, never a reason to set the file aside.
+void read_intents(const Json& value, std::vector<domain::ReclaimIntent>& intents) {
+  if (!value.is_array()) return;
+  for (const Json& entry : value) {
+    if (auto intent = domain::read_reclaim_intent(entry)) intents.push_back(std::move(*intent));
+  }
+}
+
 std::expected<void, std::string> read_member(const std::string& name, const Json& value, AppData& data,
                                              std::vector<domain::ReclaimRecord>& later_categories_history) {
   if (name == "version") {
@@ -270,6 +279,8 @@ std::expected<void, std::string> read_member(const std::string& name, const Json
     return read_history(value, kHistoryMember, false, data.reclaim_history);
   } else if (name == kLaterCategoriesHistoryMember) {
     return read_history(value, kLaterCategoriesHistoryMember, true, later_categories_history);
+  } else if (name == kIntentsMember) {
+    read_intents(value, data.reclaim_intents);
   } else if (name == "preferences") {
     auto preferences = domain::read_preferences(value);
     if (!preferences) return std::unexpected(preferences.error());
@@ -346,6 +357,15 @@ std::expected<std::string, std::string> to_file_text(const AppData& data) {
   json[kHistoryMember] = std::move(history);
   json["preferences"] = domain::to_json(data.preferences);
   if (!later_categories_history.empty()) json[kLaterCategoriesHistoryMember] = std::move(later_categories_history);
+  if (!data.reclaim_intents.empty()) {
+    Json intents = Json::array();
+    for (const domain::ReclaimIntent& intent : data.reclaim_intents) {
+      auto written = domain::to_json(intent);
+      if (!written) return std::unexpected(written.error());
+      intents.push_back(std::move(*written));
+    }
+    json[kIntentsMember] = std::move(intents);
+  }
   try {
     return json.dump(2);
   } catch (const Json::exception& e) {

@@ -40,6 +40,11 @@ struct AppData {
   std::optional<std::uint64_t> last_scan_ms;
   std::vector<domain::ReclaimRecord> reclaim_history;  // oldest first
   domain::Preferences preferences;
+  // Moves to the Trash begun but not yet recorded, oldest first (see
+  // domain::ReclaimIntent). Written as "reclaimIntents", last and only when
+  // there are some, a member the first release ignores; an intent that
+  // cannot be read is left out rather than making the file unusable.
+  std::vector<domain::ReclaimIntent> reclaim_intents;
 
   bool operator==(const AppData&) const = default;
 };

@@ -324,6 +324,85 @@ TEST(Save, AFileWithNewerCategoriesStaysReadableByTheFirstRelease) {
   EXPECT_EQ(testing::read_file(file), text);
 }
 
+domain::ReclaimIntent intent(std::string id, std::int64_t process_id) {
+  domain::ReclaimRecord planned = reclaimed(id, 70, domain::ScanCategory::BuildOutput);
+  planned.success = false;
+  planned.trash_path.reset();
+  planned.identity = domain::DirIdentity{2049, 77, 1'700'000'000'000'000'000, std::nullopt};
+  planned.kind = "cargo";
+  return {std::move(planned), process_id};
+}
+
+TEST(Save, IntentsGoLastOnlyWhenThereAreSomeAndTheFirstReleaseIgnoresThem) {
+  TempDir dir;
+  const std::string file = dir / "quillbay.json";
+  AppData data = with_roots({"/home/ann/dev"});
+  data.reclaim_history = {reclaimed("web", 10, domain::ScanCategory::NodeModules)};
+  ASSERT_TRUE(save(file, data).has_value());
+  EXPECT_EQ(testing::read_file(file).find("reclaimIntents"), std::string::npos);
+
+  data.reclaim_intents = {intent("target", 4242), intent("api", 1)};
+  ASSERT_TRUE(save(file, data).has_value());
+  const std::string text = testing::read_file(file);
+  const auto members = domain::Json::parse(text);
+  ASSERT_EQ(members.back(), members["reclaimIntents"]) << text;
+  EXPECT_EQ(members["reclaimIntents"][0]["processId"], 4242);
+  EXPECT_EQ(members["reclaimIntents"][0]["pathIno"], 77);
+
+  const auto old_view = testing::read_as_first_release(text);
+  ASSERT_TRUE(old_view.has_value()) << text;
+  EXPECT_EQ(old_view->history_ids, std::vector<std::string>{"web"});
+  EXPECT_EQ(load(file), data);
+  EXPECT_TRUE(backups_in(dir.path()).empty());
+}
+
+// An intent only guards a move: one that cannot be read is left out, and
+// the rest of the file (the history above all) is kept.
+TEST(Load, LeavesOutIntentsItCannotRead) {
+  const auto good = *domain::to_json(intent("good", 7));
+  auto text_with = [](const domain::Json& intents) {
+    domain::Json json = {
+        {"reclaimHistory",
+         domain::Json::array({*domain::to_json(reclaimed("web", 10, domain::ScanCategory::NodeModules))})}};
+    json["reclaimIntents"] = intents;
+    return json.dump();
+  };
+  domain::Json no_process = good;
+  no_process.erase("processId");
+  domain::Json process_zero = good;
+  process_zero["processId"] = 0;
+  domain::Json negative_process = good;
+  negative_process["processId"] = -5;
+  domain::Json later_category = good;
+  later_category["category"] = "somethingNew";
+  domain::Json no_path = good;
+  no_path.erase("path");
+  const struct {
+    const char* what;
+    domain::Json intents;
+    std::size_t kept;
+  } cases[] = {
+      {"readable", domain::Json::array({good}), 1},
+      {"not a list", domain::Json::object(), 0},
+      {"without its process", domain::Json::array({no_process, good}), 1},
+      {"process 0", domain::Json::array({process_zero}), 0},
+      {"a negative process", domain::Json::array({negative_process}), 0},
+      {"a category of a later release", domain::Json::array({later_category, good}), 1},
+      {"without a path", domain::Json::array({good, no_path}), 1},
+      {"not an object", domain::Json::array({"x", 3, good}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto data = parse_app_data(text_with(c.intents));
+    ASSERT_TRUE(data.has_value()) << data.error();
+    EXPECT_EQ(data->reclaim_history.size(), 1u);
+    ASSERT_EQ(data->reclaim_intents.size(), c.kept);
+    if (c.kept == 1) {
+      EXPECT_EQ(data->reclaim_intents[0], intent("good", 7));
+    }
+  }
+}
+
 TEST(Load, MergesBothHistoriesByTime) {
   const auto record_text = [](const char* id, int when, const char* category) {
     return std::string(R"({"itemId":")") + id + R"(","timestampMs":)" + std::to_string(when) + R"(,"path":"/p",)" +

@@ -52,6 +52,14 @@ bool FolderTrash::holds(const std::string& entry, const std::string& original_pa
   return false;
 }
 
+std::optional<platform::TrashedEntry> FolderTrash::find_entry(const std::string& original_path,
+                                                              const domain::DirIdentity& expected) {
+  for (std::size_t n = 0; n < moved.size(); ++n) {
+    if (holds(entry(n), original_path, expected)) return platform::TrashedEntry{entry(n)};
+  }
+  return std::nullopt;
+}
+
 std::expected<void, platform::RestoreFailure> FolderTrash::restore(const std::string& entry,
                                                                    const std::string& original_path,
                                                                    const std::optional<domain::DirIdentity>& expected) {

@@ -32,6 +32,9 @@ class FolderTrash final : public platform::Trash {
   std::expected<void, std::string> check_place(const std::string& entry) override;
   bool holds(const std::string& entry, const std::string& original_path,
              const std::optional<domain::DirIdentity>& expected) override;
+  // Finds a folder it moved from `original_path` and holds still.
+  std::optional<platform::TrashedEntry> find_entry(const std::string& original_path,
+                                                   const domain::DirIdentity& expected) override;
   std::expected<void, platform::RestoreFailure> restore(const std::string& entry, const std::string& original_path,
                                                         const std::optional<domain::DirIdentity>& expected) override;
   // Deletes the entry with the real race-safe removal.

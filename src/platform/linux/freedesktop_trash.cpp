@@ -58,17 +58,6 @@ bool ensure_private_folder(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && is_users_folder(st);
 }
 
-// The mount point of the file system that holds `path` (device `dev`).
-std::string mount_root(std::string path, dev_t dev) {
-  while (path != "/") {
-    const std::string parent = parent_of(path);
-    struct stat st {};
-    if (::stat(parent.c_str(), &st) != 0 || st.st_dev != dev) break;
-    path = parent;
-  }
-  return path;
-}
-
 // Volumes the desktop keeps no Trash on: system mounts (tmpfs, /proc, ...)
 // and those marked x-gvfs-notrash.
 bool refuses_trash(const std::string& top) {

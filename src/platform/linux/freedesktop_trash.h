@@ -27,6 +27,8 @@ class FreedesktopTrash final : public Trash {
   [[nodiscard]] std::expected<void, std::string> check_place(const std::string& entry) override;
   [[nodiscard]] bool holds(const std::string& entry, const std::string& original_path,
                            const std::optional<domain::DirIdentity>& expected) override;
+  [[nodiscard]] std::optional<TrashedEntry> find_entry(const std::string& original_path,
+                                                       const domain::DirIdentity& expected) override;
   [[nodiscard]] std::expected<void, RestoreFailure> restore(
       const std::string& entry, const std::string& original_path,
       const std::optional<domain::DirIdentity>& expected) override;

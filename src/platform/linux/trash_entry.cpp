@@ -97,6 +97,16 @@ std::optional<std::string> recorded_original(const OpenEntry& entry) {
 
 }  // namespace
 
+std::string mount_root(std::string path, dev_t dev) {
+  while (path != "/") {
+    const auto parent = domain::parent_path(path);
+    struct stat st {};
+    if (!parent || ::stat(parent->c_str(), &st) != 0 || st.st_dev != dev) break;
+    path = *parent;
+  }
+  return path;
+}
+
 bool is_users_folder(const struct stat& st) { return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid(); }
 
 bool is_shared_trash(const struct stat& st) { return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0; }

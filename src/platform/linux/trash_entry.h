@@ -23,6 +23,10 @@ bool is_users_folder(const struct stat& st);
 // of a volume must be for anyone's files to be safe in it.
 bool is_shared_trash(const struct stat& st);
 
+// The top of the file system that holds the existing folder `path` (device
+// `dev`): its highest ancestor on that device.
+std::string mount_root(std::string path, dev_t dev);
+
 // A Trash folder we move folders to, opened: its files/ and info/ folders,
 // and the folder its records' relative paths start from (empty for the home
 // Trash, whose records hold full paths).

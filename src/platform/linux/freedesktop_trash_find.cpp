@@ -1,0 +1,84 @@
+// Finding a folder again in the freedesktop.org Trash by what it is.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/paths.h"
+#include "platform/linux/freedesktop_trash.h"
+#include "platform/linux/trash_entry.h"
+
+namespace quillbay::platform {
+namespace {
+
+// The Trash folders that could have taken a folder moved from
+// `original_path` on device `dev`: the home Trash, and the volume's own when
+// the nearest folder still there above the path lies on that device.
+std::vector<std::string> candidate_folders(const std::string& original_path, std::uint64_t dev,
+                                           const std::string& user_data_dir) {
+  std::vector<std::string> folders{user_data_dir + "/Trash"};
+  auto ancestor = domain::parent_path(original_path);
+  struct stat st {};
+  while (ancestor && ::stat(ancestor->c_str(), &st) != 0) ancestor = domain::parent_path(*ancestor);
+  if (!ancestor || domain::device_number(st) != dev) return folders;
+  const std::string top = mount_root(*ancestor, st.st_dev);
+  const std::string base = top == "/" ? "" : top;
+  const std::string uid = std::to_string(::geteuid());
+  folders.push_back(base + "/.Trash/" + uid);
+  folders.push_back(base + "/.Trash-" + uid);
+  return folders;
+}
+
+// Whether `entry_name` is a name the move gives a folder named `name`:
+// the name itself or "<name>.<n>".
+bool is_name_of(std::string_view entry_name, std::string_view name) {
+  if (entry_name == name) return true;
+  if (!entry_name.starts_with(name) || entry_name.size() < name.size() + 2 || entry_name[name.size()] != '.') {
+    return false;
+  }
+  return entry_name.substr(name.size() + 1).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+struct CloseDir {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The names in the open folder `folder`; none when it cannot be listed.
+std::vector<std::string> names_in(int folder) {
+  std::vector<std::string> names;
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return names;
+  const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(listed));
+  if (!dir) {
+    ::close(listed);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir.get())) names.emplace_back(entry->d_name);
+  return names;
+}
+
+}  // namespace
+
+std::optional<TrashedEntry> FreedesktopTrash::find_entry(const std::string& original_path,
+                                                         const domain::DirIdentity& expected) {
+  const std::string_view name = domain::last_component(original_path);
+  if (name.empty()) return std::nullopt;
+  for (const std::string& folder : candidate_folders(original_path, expected.dev, user_data_dir_)) {
+    const auto trash = open_trash_folder(folder, user_data_dir_);
+    if (!trash) continue;
+    for (const std::string& entry_name : names_in(trash->files.get())) {
+      if (!is_name_of(entry_name, name)) continue;
+      std::string entry = folder + "/files/" + entry_name;
+      const auto open = open_entry(entry, user_data_dir_, expected);
+      if (open && names_original(*open, original_path)) return TrashedEntry{std::move(entry)};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace quillbay::platform
