@@ -17,7 +17,7 @@ shift || true
 build=build-fuzz
 bin=$build/fuzz
 
-scripts/setup-deps.sh clang-19 libclang-rt-19-dev cmake ninja-build nlohmann-json3-dev ccache
+scripts/setup-deps.sh clang-19 libclang-rt-19-dev cmake ninja-build nlohmann-json3-dev ccache libglib2.0-dev
 
 # A folder configured from fuzz/ alone, as this script once did, cannot
 # take the preset, which configures from the top.
@@ -29,7 +29,8 @@ cmake --build --preset fuzz
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_data_file fuzz_reclaim_record fuzz_preferences fuzz_dispatch fuzz_docker_size fuzz_df_rows)
+  targets=(fuzz_data_file fuzz_reclaim_record fuzz_preferences fuzz_dispatch fuzz_docker_size fuzz_df_rows
+    fuzz_trash_info)
 fi
 
 # -max_total_time=0 would mean no limit: 0 seconds replays the corpus only.
@@ -43,9 +44,14 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$build/artifacts"
   dict=()
   [[ -f fuzz/dict/$target.dict ]] && dict=(-dict="fuzz/dict/$target.dict")
-  # Readers of JSON get inputs long enough to nest tens of thousands of levels.
-  max_len=8192
-  [[ $target == fuzz_docker_size ]] || max_len=131072
+  # Readers of JSON get inputs long enough to nest tens of thousands of levels;
+  # those of the data file, its records and the Trash's records inputs as
+  # large as a real file may grow (1 MB).
+  case $target in
+    fuzz_docker_size) max_len=8192 ;;
+    fuzz_data_file | fuzz_reclaim_record | fuzz_trash_info) max_len=1048576 ;;
+    *) max_len=131072 ;;
+  esac
   echo "== $target: ${seconds}s"
   if ! "$bin/$target" "$work" "fuzz/corpus/$target" "${dict[@]}" \
       "${limit[@]}" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" \
