@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/item_id.h"
+#include "posix/file_system.h"
 #include "posix/process.h"
 #include "store/store.h"
 #include "support/app_harness.h"
@@ -43,14 +44,14 @@ class ReclaimIntentsTest : public testing::HarnessTest {
     planned.timestamp_ms = 5000;
     planned.path = folder(name);
     planned.size_bytes = 20000;
-    planned.identity = domain::dir_identity(folder(name));
+    planned.identity = posix::dir_identity(folder(name));
     EXPECT_TRUE(planned.identity.has_value()) << name;
     return {planned, process_id};
   }
 
   // Moves `name`'s folder as the process that announced it did.
   void move(const std::string& name) {
-    ASSERT_TRUE(h->trash.move_to_trash(folder(name), *domain::dir_identity(folder(name))).has_value());
+    ASSERT_TRUE(h->trash.move_to_trash(folder(name), *posix::dir_identity(folder(name))).has_value());
   }
 
   // The history by item path.
@@ -129,7 +130,9 @@ TEST_F(ReclaimIntentsTest, IntentsAreSavedBeforeTheMovesAndReplacedByTheirRecord
   h->restart(seams);
   h->scan();
   std::vector<std::string> ids;
-  for (const Json& item : h->ok("get_scan_results")["items"]) {
+
+  const Json results = h->ok("get_scan_results");
+  for (const Json& item : results["items"]) {
     if (item["name"] == "alpha" || item["name"] == "beta") ids.push_back(item["id"]);
   }
   const Json outcome = h->ok("reclaim_items", {{"itemIds", ids}});

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "posix/file_system.h"
 #include "platform/linux/freedesktop_trash.h"
+#include "posix/file_system.h"
 #include "store/store.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
@@ -88,7 +88,7 @@ class CleanKilled : public ::testing::Test {
   std::chrono::microseconds time_one_clean() {
     reset();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(wait_for(start_cli({"clean", "--yes"}, environment())), 0);
+    EXPECT_EQ(wait_for(start_cli({"clean", "--safe", "--yes"}, environment())), 0);
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   }
 
@@ -118,7 +118,7 @@ TEST_F(CleanKilled, EveryFolderIsInPlaceOrInTheTrashWithARecord) {
       folders.push_back(projects_ + "/p" + std::to_string(i) + "/node_modules");
       identities.push_back(*posix::dir_identity(folders.back()));
     }
-    const pid_t clean = start_cli({"clean", "--yes"}, environment());
+    const pid_t clean = start_cli({"clean", "--safe", "--yes"}, environment());
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(clean, SIGKILL);
     wait_for(clean);

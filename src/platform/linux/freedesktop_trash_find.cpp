@@ -1,10 +1,8 @@
 // Finding a folder again in the freedesktop.org Trash by what it is.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +10,9 @@
 #include "domain/paths.h"
 #include "platform/linux/freedesktop_trash.h"
 #include "platform/linux/trash_entry.h"
+#include "posix/listing.h"
+#include "posix/stat.h"
+#include "posix/unique_fd.h"
 
 namespace quillbay::platform {
 namespace {
@@ -23,10 +24,13 @@ std::vector<std::string> candidate_folders(const std::string& original_path, std
                                            const std::string& user_data_dir) {
   std::vector<std::string> folders{user_data_dir + "/Trash"};
   auto ancestor = domain::parent_path(original_path);
-  struct stat st {};
-  while (ancestor && ::stat(ancestor->c_str(), &st) != 0) ancestor = domain::parent_path(*ancestor);
-  if (!ancestor || domain::device_number(st) != dev) return folders;
-  const std::string top = mount_root(*ancestor, st.st_dev);
+  auto st = ancestor ? posix::stat_path(*ancestor) : std::nullopt;
+  while (ancestor && !st) {
+    ancestor = domain::parent_path(*ancestor);
+    if (ancestor) st = posix::stat_path(*ancestor);
+  }
+  if (!ancestor || posix::device_number(*st) != dev) return folders;
+  const std::string top = mount_root(*ancestor, st->st_dev);
   const std::string base = top == "/" ? "" : top;
   const std::string uid = std::to_string(::geteuid());
   folders.push_back(base + "/.Trash/" + uid);
@@ -44,21 +48,15 @@ bool is_name_of(std::string_view entry_name, std::string_view name) {
   return entry_name.substr(name.size() + 1).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-struct CloseDir {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-// The names in the open folder `folder`; none when it cannot be listed.
+// The names in the open folder `folder`; those read before a failure.
 std::vector<std::string> names_in(int folder) {
   std::vector<std::string> names;
   const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return names;
-  const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(listed));
-  if (!dir) {
-    ::close(listed);
-    return names;
-  }
-  while (const dirent* entry = ::readdir(dir.get())) names.emplace_back(entry->d_name);
+  const posix::UniqueFd held(listed);
+  std::vector<char> buffer(posix::kListingBufferBytes);
+  (void)posix::list_directory(held.get(), buffer,
+                              [&names](const char* name, unsigned char) { names.emplace_back(name); });
   return names;
 }
 

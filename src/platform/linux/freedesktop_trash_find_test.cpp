@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/freedesktop_trash.h"
+#include "posix/file_system.h"
 #include "support/mounts.h"
 #include "support/temp_dir.h"
 
@@ -31,7 +32,7 @@ TEST(FreedesktopTrashFind, FindsTheVeryFolderUnderWhicheverNameItGot) {
   for (const char* project : {"one", "two", "three"}) {
     paths.push_back(dir / (std::string("projects/") + project + "/node_modules"));
     support::write_file(paths.back() + "/a.js", project);
-    identities.push_back(*domain::dir_identity(paths.back()));
+    identities.push_back(*posix::dir_identity(paths.back()));
     ASSERT_TRUE(trash.move_to_trash(paths.back(), identities.back()).has_value());
   }
   EXPECT_EQ(found(trash, paths[0], identities[0]), files + "node_modules");
@@ -56,7 +57,7 @@ TEST(FreedesktopTrashFind, FindsAFolderInItsVolumesTrash) {
   FreedesktopTrash trash(dir / "home", dir / "data");
   const std::string folder = volume.root() + "/app/node_modules";
   support::write_file(folder + "/a.js", "a");
-  const auto identity = *domain::dir_identity(folder);
+  const auto identity = *posix::dir_identity(folder);
   ASSERT_TRUE(trash.move_to_trash(folder, identity).has_value());
   const std::string uid = std::to_string(::geteuid());
   EXPECT_EQ(found(trash, folder, identity), volume.root() + "/.Trash-" + uid + "/files/node_modules");
