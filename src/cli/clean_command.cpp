@@ -102,7 +102,9 @@ std::expected<std::vector<Json>, std::string> choose_items(const CleanArgs& args
                                                            std::string_view refusal, std::uint64_t& skipped) {
   std::vector<Json> candidates;
   if (args.names.empty()) {
-    candidates.assign(all.begin(), all.end());
+    // Only a clean that names nothing leaves the keep list out: a named item is taken.
+    candidates = filter_items(all, args.filter, context.now_ms);
+    context.err << kept_note(leave_out_kept(candidates, keep_list(context)));
   } else {
     auto named = find_named(all, args.names, context.working_folder);
     if (!named) return std::unexpected(named.error());

@@ -96,13 +96,20 @@ int run_docker_clean(const CleanArgs& args, Context& context);
 // Asks `question` on standard error and reads a yes from standard input.
 bool confirmed(Context& context, const std::string& question);
 
-// The items `clean` acts on: the named ones (or all) that pass the filter
-// and that the window would let the user select. Named items that cannot
+// The items `clean` acts on: the named ones (or all but those on the keep
+// list) that pass the filter and that the window would let the user select. Named items that cannot
 // be taken are reported ("<path> <refusal>: <why>") and counted in
 // `skipped`.
 [[nodiscard]] std::expected<std::vector<Json>, std::string> choose_items(const CleanArgs& args, Context& context,
                                                                          const Json& all, std::string_view refusal,
                                                                          std::uint64_t& skipped);
+
+// The paths the user asked never to have suggested (the window's keep list);
+// none when the settings cannot be read.
+std::vector<std::string> keep_list(Context& context);
+
+// The line telling that `count` items on the keep list were left out ("" for none).
+std::string kept_note(std::size_t count);
 
 // Writes "quillbay-cli <command>: <message>" to standard error.
 void report_error(Context& context, std::string_view command, std::string_view message);

@@ -17,7 +17,9 @@ constexpr std::array<CommandRow, 8> kCommands = {{
 as scan roots) and the standard Xcode folders, then lists the items found:
 kind, name, path, size, last used, safety and id, followed by totals per
 safety level. While it runs, a progress line is drawn on standard error
-when that is a terminal.
+when that is a terminal. Items the window was told never to suggest (an
+item's or a project's "Never suggest") are left out of the table and of
+--paths, with a count on standard error; --json lists every item.
 )",
      "", Operands::Folders, ""},
     {"clean", "[ITEM...]", "move chosen items to the Trash, or delete chosen Docker items", "clean [ITEM...] [OPTIONS]",
@@ -28,8 +30,9 @@ the history. Items that cannot be reclaimed (such as Xcode archives) are
 never selected.
 
 ITEM is an item's id, its folder or its project folder. Without items, every
-item that passes the options is selected; at least one of ITEM, --safe,
---older-than or --kind is required.
+item that passes the options is selected, except those the window was told
+never to suggest; at least one of ITEM, --safe, --older-than or --kind is
+required. A named item is taken even when it is never suggested.
 
 With only Docker kinds (docker-image, docker-container, docker-volume,
 docker-build-cache, or docker for all four) it cleans Docker's items instead
@@ -53,7 +56,8 @@ every item shown, or unselects them when all are; / filters the list by
 kind, name or path (Enter keeps the filter, Escape clears it); Enter shows
 the selection with its total and asks for confirmation as clean does; q,
 Escape or Ctrl+C leave without moving anything. Items that cannot be
-reclaimed (such as Xcode archives) are not listed. Standard input and
+reclaimed (such as Xcode archives) and those the window was told never to
+suggest are not listed. Standard input and
 output must be a terminal; no mouse is needed, so it works over ssh.
 )",
      R"(Exit status: 0 when every selected item moved, 1 when some did not or

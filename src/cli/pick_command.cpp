@@ -40,6 +40,7 @@ int run_pick_command(const PickArgs& args, Context& context) {
   }
   std::vector<Json> items = filter_items((*results)["items"], args.filter, context.now_ms);
   std::erase_if(items, [](const Json& item) { return !is_selectable(item); });
+  context.err << kept_note(leave_out_kept(items, keep_list(context)));
   sort_items(items, args.sort);
   if (items.empty()) {
     context.out << "Nothing to move.\n";

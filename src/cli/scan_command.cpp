@@ -42,6 +42,22 @@ std::expected<void, std::string> use_only_roots(Context& context, const std::vec
 
 }  // namespace
 
+std::vector<std::string> keep_list(Context& context) {
+  const auto settings = call(context.application, "get_settings");
+  if (!settings) return {};
+  const Json kept = settings->value("preferences", Json::object()).value("neverSuggest", Json::array());
+  std::vector<std::string> paths;
+  for (const Json& path : kept) {
+    if (path.is_string()) paths.push_back(path.get<std::string>());
+  }
+  return paths;
+}
+
+std::string kept_note(std::size_t count) {
+  if (count == 0) return {};
+  return "Left out " + count_of(count, "item", "items") + " you asked never to suggest (see Settings in the window).\n";
+}
+
 app::CommandResult scan_with_progress(Context& context) {
   std::shared_ptr<ProgressLine> line;
   if (context.terminal.stderr_is_terminal) {
@@ -71,6 +87,9 @@ int run_scan_command(const ScanArgs& args, Context& context) {
     return kExitFailed;
   }
   std::vector<Json> items = filter_items((*results)["items"], args.filter, context.now_ms);
+  // Scripts reading JSON get everything; lists for people and for xargs
+  // leave out what the user asked never to have suggested.
+  const std::size_t kept = args.json ? 0 : leave_out_kept(items, keep_list(context));
   sort_items(items, args.sort);
   shape_items(items, args.shape.reverse, args.shape.limit);
   if (args.paths || args.null_separated) {
@@ -82,7 +101,7 @@ int run_scan_command(const ScanArgs& args, Context& context) {
         context.out << (context.terminal.stdout_is_terminal ? terminal_safe(path) : path) << '\n';
       }
     }
-    context.err << scan_notes(*results);
+    context.err << scan_notes(*results) << kept_note(kept);
     return kExitOk;
   }
   if (args.json) {
@@ -96,7 +115,7 @@ int run_scan_command(const ScanArgs& args, Context& context) {
     context.out << item_table(items, context.home, context.now_ms, table_style(context, args.look)) << '\n'
                 << safety_totals(items, colours);
   }
-  context.err << scan_notes(*results);
+  context.err << scan_notes(*results) << kept_note(kept);
   return kExitOk;
 }
 

@@ -197,4 +197,15 @@ std::expected<std::vector<Json>, std::string> find_named(const Json& items, cons
 
 bool is_selectable(const Json& item) { return bool_member(item, "eligible") && bool_member(item, "cleanupSupported"); }
 
+std::size_t leave_out_kept(std::vector<Json>& items, const std::vector<std::string>& never_suggest) {
+  if (never_suggest.empty()) return 0;
+  const auto listed = [&never_suggest](const Json& item, const char* member) {
+    const auto found = item.find(member);
+    return found != item.end() && found->is_string() &&
+           std::ranges::find(never_suggest, found->get_ref<const std::string&>()) != never_suggest.end();
+  };
+  return std::erase_if(items,
+                       [&listed](const Json& item) { return listed(item, "path") || listed(item, "projectPath"); });
+}
+
 }  // namespace quillbay::cli

@@ -82,4 +82,9 @@ void shape_items(std::vector<Json>& items, bool reverse, std::optional<std::size
 // supporting cleanup.
 bool is_selectable(const Json& item);
 
+// Takes out of `items` those on the keep list `never_suggest` (the paths the
+// user asked never to have suggested): an item whose own folder or whose
+// project's folder is listed. How many it took out.
+std::size_t leave_out_kept(std::vector<Json>& items, const std::vector<std::string>& never_suggest);
+
 }  // namespace quillbay::cli

@@ -132,5 +132,28 @@ TEST(CliSelection, SelectableMeansEligibleAndSupported) {
   EXPECT_FALSE(is_selectable(one));
 }
 
+TEST(CliSelection, LeavesOutWhatTheKeepListNamesByItsFolderOrItsProject) {
+  Json no_project = item("d", "toolCache", 4, 1);
+  no_project.erase("projectPath");
+  const std::vector<Json> all = {item("a", "nodeModules", 1, 1), item("b", "buildOutput", 2, 1),
+                                 item("c", "nodeModules", 3, 1), no_project};
+  struct Case {
+    std::vector<std::string> keep;
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {{}, {"a", "b", "c", "d"}},
+      {{"/p/a/out"}, {"b", "c", "d"}},                           // the item's own folder
+      {{"/p/b"}, {"a", "c", "d"}},                               // its project's folder
+      {{"/p/d/out", "/p/c"}, {"a", "b"}},                        // an item without a project, and a project
+      {{"/p", "/p/a/out/x", "/P/a/out"}, {"a", "b", "c", "d"}},  // only exact folders count
+  };
+  for (const Case& c : cases) {
+    std::vector<Json> items = all;
+    EXPECT_EQ(leave_out_kept(items, c.keep), all.size() - c.left.size()) << ::testing::PrintToString(c.keep);
+    EXPECT_EQ(ids(items), c.left) << ::testing::PrintToString(c.keep);
+  }
+}
+
 }  // namespace
 }  // namespace quillbay::cli

@@ -211,6 +211,34 @@ TEST_F(CliProgram, OlderThanAndKindSelect) {
   }
 }
 
+TEST_F(CliProgram, WhatTheUserAskedNeverToSuggestIsLeftOutUnlessNamed) {
+  add_projects_root();
+  Json data = Json::parse(read_file(data_file()));
+  data["preferences"]["neverSuggest"] = {home + "/projects/alpha", gamma};
+  write_file(data_file(), data.dump());
+
+  const auto listed = cli({"scan"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.find("alpha"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("Gamma-abc"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("beta"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.err.find("Left out 2 items you asked never to suggest"), std::string::npos) << listed.err;
+  EXPECT_EQ(paths_of(scan_json()["items"]), (std::set<std::string>{alpha, beta, gamma, delta}));
+
+  const auto cleaned = cli({"clean", "--safe", "--yes"});
+  EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+  EXPECT_NE(cleaned.err.find("Left out 2 items"), std::string::npos) << cleaned.err;
+  EXPECT_TRUE(exists(alpha));
+  EXPECT_TRUE(exists(gamma));
+  EXPECT_FALSE(exists(beta));
+  EXPECT_FALSE(exists(delta));
+
+  const auto named = cli({"clean", alpha, "--yes"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_FALSE(exists(alpha));
+  EXPECT_TRUE(exists(gamma));
+}
+
 TEST_F(CliProgram, DryRunMovesNothing) {
   add_projects_root();
   const std::string saved = read_file(data_file());
