@@ -231,7 +231,7 @@ TEST_F(CliProgram, WhatTheUserAskedNeverToSuggestIsLeftOutUnlessNamed) {
   EXPECT_TRUE(exists(alpha));
   EXPECT_TRUE(exists(gamma));
   EXPECT_FALSE(exists(beta));
-  EXPECT_FALSE(exists(delta));
+  EXPECT_TRUE(exists(delta));  // an archive is never moved
 
   const auto named = cli({"clean", alpha, "--yes"});
   EXPECT_EQ(named.status, 0) << named.err;
