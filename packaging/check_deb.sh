@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb from a finished build and checks it as Debian would:
 # lintian reports no errors, the binaries are stripped, and the copyright
-# file, the Debian changelog and the man pages of every program are in it.
+# file, the Debian changelog and the man pages of every program are in it,
+# and every program is hardened (fortified, bound at start).
 # Run as: packaging/check_deb.sh <build folder>
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -22,8 +23,15 @@ fail() {
   failed=1
 }
 
-# Warnings are printed for the reader; errors fail the check.
-lintian --fail-on error --tag-display-limit 0 "${deb[0]}" || fail "lintian reports errors"
+# Warnings and notes are printed for the reader; errors fail the check, and
+# so does any program built without the hardening Debian asks for.
+lintian_status=0
+report="$(lintian --fail-on error --display-info --tag-display-limit 0 "${deb[0]}" 2>/dev/null)" || lintian_status=$?
+[[ -n $report ]] && echo "$report"
+((lintian_status == 0)) || fail "lintian reports errors"
+if grep -q 'hardening-' <<<"$report"; then
+  fail "programs built without hardening: $(grep 'hardening-' <<<"$report" | tr '\n' ' ')"
+fi
 
 dpkg-deb -x "${deb[0]}" "$scratch/root"
 for binary in usr/bin/quillbay usr/bin/quillbay-headless usr/bin/quillbay-cli; do
