@@ -4,6 +4,7 @@
 
 #include "domain/text.h"
 #include "posix/clock.h"
+#include "reclaim/intents.h"
 #include "scanners/docker.h"
 #include "scanners/docker_items.h"
 
@@ -77,13 +78,7 @@ ReclaimOutcome remove_docker_objects(const DockerRemovalRun& run) {
   // Docker's usage after one removal is the usage before the next.
   std::optional<std::uint64_t> usage = docker_usage_total(run.runner, run.tool, run.timeout);
   for (const domain::ScanItem& item : run.items) {
-    domain::ReclaimRecord record;
-    record.item_id = item.id;
-    record.timestamp_ms = timestamp;
-    record.path = item.path;
-    record.category = item.category;
-    record.size_bytes = item.size_bytes;
-    record.kind = item.kind;
+    domain::ReclaimRecord record = planned_record(item, timestamp);
     record.error = recheck(run, item);
     if (!record.error) record.error = remove(run, item);
     record.success = !record.error;

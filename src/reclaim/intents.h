@@ -10,8 +10,9 @@
 
 namespace quillbay::reclaim {
 
-// The record a move of `item` in the reclaim at `timestamp_ms` starts from:
-// the item's id, path, category, size and kind, not yet a success.
+// The record a reclaim of `item` at `timestamp_ms` starts from, whether it
+// moves a folder or removes a Docker object: the item's id, path,
+// category, size and kind, not yet a success.
 domain::ReclaimRecord planned_record(const domain::ScanItem& item, std::uint64_t timestamp_ms);
 
 // The intent of process `process_id` to move `item` in the reclaim at
