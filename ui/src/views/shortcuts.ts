@@ -8,7 +8,11 @@ export const SHORTCUTS: ReadonlyArray<{ keys: string; action: ShortcutAction; de
   { keys: 'Ctrl+R or F5', action: 'scan', description: 'Scan again' },
   { keys: 'Escape', action: 'cancelScan', description: 'Cancel the running scan' },
   { keys: 'Ctrl+1 / 2 / 3', action: 'storage', description: 'Show Storage, History or Settings' },
-  { keys: 'Ctrl+A', action: 'selectAll', description: 'Select every eligible safe item' },
+  {
+    keys: 'Ctrl+A',
+    action: 'selectAll',
+    description: 'Select every safe item, except those you asked never to suggest',
+  },
   { keys: 'Delete', action: 'reclaim', description: 'Move the selection to Trash (asks first)' },
   { keys: '↑ / ↓', action: 'storage', description: 'Move between the rows of a card' },
   { keys: 'Ctrl+?', action: 'shortcuts', description: 'Show these shortcuts' },
