@@ -109,10 +109,10 @@ std::expected<std::vector<Json>, std::string> choose_items(const CleanArgs& args
     auto named = find_named(all, args.names, context.working_folder);
     if (!named) return std::unexpected(named.error());
     candidates = std::move(*named);
+    std::erase_if(candidates, [&](const Json& item) { return !matches(item, args.filter, context.now_ms); });
   }
   std::vector<Json> chosen;
   for (const Json& item : candidates) {
-    if (!matches(item, args.filter, context.now_ms)) continue;
     if (is_selectable(item)) {
       chosen.push_back(item);
     } else if (!args.names.empty()) {
