@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The page's copy of the kind table, ui/src/generated/kinds.json, is the
-# core's answer to get_kinds. This writes it, or with --check fails when
-# the file differs from that answer (a ctest test runs the check).
-# Usage: page-kinds.sh <built quillbay-headless> [--check]
+# core's answer to get_kinds. This writes it, with --check fails when the
+# file differs from that answer (a ctest test runs the check), or with
+# --to writes the answer to another file (the page tested on a test
+# build's table).
+# Usage: page-kinds.sh <built quillbay-headless> [--check | --to FILE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 headless=$1
 mode=${2:-}
 target=$root/ui/src/generated/kinds.json
+if [[ $mode == --to ]]; then
+  target=${3:?"--to needs a file"}
+fi
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

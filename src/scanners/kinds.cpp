@@ -340,6 +340,12 @@ constexpr KindRule archives() {
   return with_card(rule, "Xcode Archives", "Release builds and debug symbols — cannot be regenerated");
 }
 
+// A test build may add a row of its own, written exactly as a new
+// toolchain's would be (tests/kind_recipe): it defines kExtraKind.
+#ifdef QUILLBAY_EXTRA_KIND_ROW
+#include QUILLBAY_EXTRA_KIND_ROW
+#endif
+
 constexpr std::array kRules = {
     node_modules(),
     derived_data(),
@@ -575,6 +581,9 @@ constexpr std::array kRules = {
     with_card(tool_cache("corepack-cache", "js", kCorepackPlaces, "Corepack package managers",
                          "The versions of pnpm, Yarn and npm Corepack downloaded for your projects."),
               "Corepack package managers", "fetched again when a project asks for them"),
+#ifdef QUILLBAY_EXTRA_KIND_ROW
+    kExtraKind,
+#endif
 };
 
 static_assert(kRules.size() <= 64, "a Selection holds one bit per rule");

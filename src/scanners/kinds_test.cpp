@@ -246,6 +246,14 @@ TEST(ProjectWalkKinds, FindsEveryKindAndNoDecoy) {
   };
   EXPECT_EQ(found_under(root, output), expected);
   EXPECT_EQ(sink.progress().size(), expected.size());
+  // A new build-output row is done once it has its project here.
+  std::set<std::string> fixture_kinds;
+  for (const auto& [path, kind] : expected) fixture_kinds.insert(kind);
+  for (const kinds::KindRule& rule : kinds::all_rules()) {
+    if (rule.category == domain::ScanCategory::BuildOutput) {
+      EXPECT_TRUE(fixture_kinds.contains(std::string(rule.kind))) << rule.kind << " has no project in build_every_kind";
+    }
+  }
 }
 
 TEST(ProjectWalkKinds, BuildsTheBuildOutputItem) {
