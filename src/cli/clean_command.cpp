@@ -91,13 +91,6 @@ void report_unrecorded(Context& context, std::string_view command, const Tally& 
 
 }  // namespace
 
-bool confirmed(Context& context, const std::string& question) {
-  context.err << question << " [y/N] " << std::flush;
-  std::string answer;
-  if (!std::getline(context.in, answer)) return false;
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
-}
-
 std::expected<std::vector<Json>, std::string> choose_items(const CleanArgs& args, Context& context, const Json& all,
                                                            std::string_view refusal, std::uint64_t& skipped) {
   std::vector<Json> candidates;
@@ -163,25 +156,11 @@ int review_and_move(const std::vector<Json>& chosen, const MoveRequest& request,
     context.out << (for_good ? "To delete for good: " : "To move to the Trash: ") << what << '\n';
   }
   context.out << item_table(chosen, context.home, context.now_ms, table_style(context, request.look)) << '\n';
-  const std::string_view done = for_good ? "deleted" : "moved";
-  if (request.dry_run) {
-    context.out << "Dry run: nothing was " << done << ".\n";
-    return settled;
-  }
-  if (!request.yes) {
-    if (!context.terminal.stdin_is_terminal) {
-      report_error(context, request.command,
-                   "nothing was " + std::string(done) + ": confirm with --yes when not on a terminal");
-      return kExitUsage;
-    }
-    const std::string question =
-        for_good ? "Delete " + what + " for good? This cannot be undone." : "Move " + what + " to the Trash?";
-    if (!confirmed(context, question)) {
-      context.out << "Nothing was " << done << ".\n";
-      return kExitFailed;
-    }
-  }
-  if (context.hold_interrupts) context.hold_interrupts();
+  const GoAhead step{
+      request.command, for_good ? "deleted" : "moved",
+      for_good ? "Delete " + what + " for good? This cannot be undone." : "Move " + what + " to the Trash?",
+      request.dry_run, request.yes};
+  if (const auto stopped = stop_before_change(context, step, settled)) return *stopped;
   const Tally tally = reclaim(context, request.command, chosen, for_good);
   if (tally.history_not_saved) {
     // Nothing is deleted that the history could not mark: it stays in the

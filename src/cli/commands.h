@@ -93,8 +93,21 @@ TableStyle table_style(const Context& context, const TableLook& look);
 // `clean` for Docker's items: they are deleted for good, not moved.
 int run_docker_clean(const CleanArgs& args, Context& context);
 
-// Asks `question` on standard error and reads a yes from standard input.
-bool confirmed(Context& context, const std::string& question);
+// The last step before a change to the disk: after a dry run it says that
+// nothing was `done` ("moved", "deleted"); otherwise, unless `yes`, it asks
+// `question` on the terminal (off a terminal the change needs --yes). Once
+// the change may go ahead, interrupts are held until it ends.
+struct GoAhead {
+  std::string_view command;  // names the command in messages
+  std::string_view done;
+  std::string question;
+  bool dry_run = false;
+  bool yes = false;
+};
+// Nothing when the change goes ahead, else the exit status to end with:
+// `after_dry_run` after a dry run, kExitUsage off a terminal without
+// `yes`, kExitFailed when the answer is no.
+[[nodiscard]] std::optional<int> stop_before_change(Context& context, const GoAhead& step, int after_dry_run);
 
 // The items `clean` acts on: the named ones (or all but those on the keep
 // list) that pass the filter and that the window would let the user select. Named items that cannot

@@ -136,21 +136,9 @@ int run_docker_clean(const CleanArgs& args, Context& context) {
   const std::string what = count_of(chosen->size(), "item", "items") + " (" + format_bytes(total_bytes(*chosen)) + ")";
   context.out << (args.dry_run ? "Would delete " + what + " for good:\n" : "To delete for good: " + what + "\n")
               << docker_item_table(*chosen, context.now_ms, table_style(context, args.look)) << '\n';
-  if (args.dry_run) {
-    context.out << "Dry run: nothing was deleted.\n";
-    return settled;
-  }
-  if (!args.yes) {
-    if (!context.terminal.stdin_is_terminal) {
-      report_error(context, "clean", "nothing was deleted: confirm with --yes when not on a terminal");
-      return kExitUsage;
-    }
-    if (!confirmed(context, "Delete " + what + " for good? Docker items do not go to the Trash.")) {
-      context.out << "Nothing was deleted.\n";
-      return kExitFailed;
-    }
-  }
-  if (context.hold_interrupts) context.hold_interrupts();
+  const GoAhead step{"clean", "deleted", "Delete " + what + " for good? Docker items do not go to the Trash.",
+                     args.dry_run, args.yes};
+  if (const auto stopped = stop_before_change(context, step, settled)) return *stopped;
   const Tally tally = remove(context, *chosen);
   context.out << "\nDeleted " << tally.deleted << " of " << count_of(chosen->size(), "item", "items") << " for good, "
               << format_bytes(tally.freed) << " freed.\n";

@@ -41,21 +41,9 @@ int run_empty_command(const EmptyArgs& args, Context& context) {
   context.out << (args.dry_run ? "Would delete for good " + what + " from the Trash:\n"
                                : "To delete for good from the Trash: " + what + "\n")
               << record_table(*chosen, answers, context, table_style(context, TableLook{})) << '\n';
-  if (args.dry_run) {
-    context.out << "Dry run: nothing was deleted.\n";
-    return kExitOk;
-  }
-  if (!args.yes) {
-    if (!context.terminal.stdin_is_terminal) {
-      report_error(context, "empty", "nothing was deleted: confirm with --yes when not on a terminal");
-      return kExitUsage;
-    }
-    if (!confirmed(context, "Delete " + what + " for good? They cannot be put back.")) {
-      context.out << "Nothing was deleted.\n";
-      return kExitFailed;
-    }
-  }
-  if (context.hold_interrupts) context.hold_interrupts();
+  const GoAhead step{"empty", "deleted", "Delete " + what + " for good? They cannot be put back.", args.dry_run,
+                     args.yes};
+  if (const auto stopped = stop_before_change(context, step, kExitOk)) return *stopped;
   std::vector<Json> keys;
   for (const Json& record : *chosen) keys.push_back(record_key(record));
   const DeletionTally tally = delete_for_good(context, "empty", keys);
