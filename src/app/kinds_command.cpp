@@ -20,7 +20,8 @@ domain::Json kinds_json() {
                      {"subtitle", rule.subtitle},
                      {"safety", domain::to_string(rule.safety)},
                      {"explanation", rule.explanation},
-                     {"regenerateHint", rule.regenerate_hint}});
+                     {"regenerateHint", rule.regenerate_hint},
+                     {"movable", rule.movable}});
   }
   return {{"groups", std::move(groups)}, {"kinds", std::move(kinds)}};
 }

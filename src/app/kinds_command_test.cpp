@@ -1,5 +1,6 @@
 #include "app/kinds_command.h"
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -44,8 +45,34 @@ TEST(GetKinds, AnswersEveryRowOfTheKindTableWithItsGroupAndTexts) {
     }
     // Only a kind never moved has nothing to say about getting it back.
     EXPECT_EQ(kind.at("regenerateHint").get<std::string>().empty(), !rules[i].movable);
+    EXPECT_EQ(kind.at("movable"), rules[i].movable);
   }
   EXPECT_EQ(used_groups, group_ids) << "a group no kind belongs to";
+}
+
+// The page marks a kind's card "kept" from this member alone, so an archive
+// must say it is never moved and a kind that is moved must say it is.
+TEST(GetKinds, SaysWhichKindsAreMoved) {
+  testing::AppHarness h;
+  const Json answer = h.ok("get_kinds");
+  const auto movable_of = [&](const std::string& name) -> Json {
+    for (const Json& kind : answer.at("kinds")) {
+      if (kind.at("kind") == name) return kind.at("movable");
+    }
+    ADD_FAILURE() << name << " is not answered";
+    return nullptr;
+  };
+  const struct {
+    const char* kind;
+    bool movable;
+  } cases[] = {{"node", true}, {"xcode-derived", true}, {"xcode-archive", false}, {"cargo", true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(movable_of(c.kind), Json(c.movable)) << c.kind;
+  }
+  // New members go last in each kind's object.
+  for (const Json& kind : answer.at("kinds")) {
+    EXPECT_EQ(std::prev(kind.end()).key(), "movable") << kind;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ import {
 import { quietBridge, renderPage } from '../test/render';
 import type { PageState } from '../state/store';
 import type { DockerItems, DockerUsage, ScanItem, ScanSummary, UnusableRoot } from '../types';
+import registry from '../generated/kinds.json';
 import { StorageView } from './StorageView';
 
 afterEach(cleanup);
@@ -215,6 +216,18 @@ describe('category cards', () => {
     expect(within(archives).getByText('Never auto-removed')).toBeTruthy();
     expect((archives.querySelector('.meter__fill') as HTMLElement).style.width).toBe('30%');
     expect(text(archives.querySelector('.card__bytes'))).toBe('3.0 KB');
+  });
+
+  it('writes each first kind’s card from the core’s kind table, badging the kind it never moves', () => {
+    const categories = ['nodeModules', 'xcodeDerivedData', 'xcodeArchives'] as const;
+    renderStorage({ results: completed(categories.map((category) => item({ category }))) });
+    for (const category of categories) {
+      const kind = registry.kinds.find((row) => row.category === category)!;
+      const shown = card(kind.title);
+      expect(text(shown.querySelector('.card__subtitle'))).toBe(`${kind.subtitle} · 1 item`);
+      expect(within(shown).queryByText('Never auto-removed') !== null).toBe(!kind.movable);
+    }
+    expect(registry.kinds.find((row) => row.kind === 'xcode-archive')?.movable).toBe(false);
   });
 
   it('gives a card of ineligible items no check box and disabled rows', () => {

@@ -11,7 +11,8 @@ import { KindCards } from './KindCards';
 import { FreeNowButton } from './FreeSpace';
 import { UndoButton } from './PutBack';
 import { ReclaimBanner } from './ReclaimBanner';
-import { CATEGORY_CARDS, percentOf, selectedEligible, sumSizes } from './selectors';
+import { CATEGORY_CARDS } from './kinds';
+import { percentOf, selectedEligible, sumSizes } from './selectors';
 
 interface StorageViewProps {
   now: number;

@@ -35,27 +35,3 @@ export interface CategoryCardInfo {
   subtitle: string;
   kept: boolean;
 }
-
-export const CATEGORY_CARDS: readonly CategoryCardInfo[] = [
-  {
-    key: 'xc',
-    category: 'xcodeDerivedData',
-    title: 'Xcode DerivedData',
-    subtitle: 'Build caches — recreated automatically on the next build',
-    kept: false,
-  },
-  {
-    key: 'js',
-    category: 'nodeModules',
-    title: 'JavaScript projects',
-    subtitle: 'node_modules — reinstalled by your package manager',
-    kept: false,
-  },
-  {
-    key: 'ar',
-    category: 'xcodeArchives',
-    title: 'Xcode Archives',
-    subtitle: 'Release builds and debug symbols — cannot be regenerated',
-    kept: true,
-  },
-];
