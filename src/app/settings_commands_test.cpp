@@ -228,23 +228,44 @@ TEST(SetPreferences, MergesIntoWhatAnotherProcessStoredMeanwhile) {
   EXPECT_EQ(h.ok("get_settings")["preferences"], (Json{{"theme", "light"}, {"preselectUnusedForDays", 7}}));
 }
 
+// The data file's lock held by another process (a stuck command line)
+// until release() or the end of the test.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& data_file)
+      : fd_(::open(store::lock_file_name(data_file).c_str(), O_RDWR | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~HeldLock() { release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Dispatches a change of the theme whose reply fulfils `answer`.
+void change_theme(AppHarness& h, const std::string& theme, const std::shared_ptr<std::promise<CommandResult>>& answer) {
+  h.application->dispatch("set_preferences", {{"preferences", {{"theme", theme}}}},
+                          [answer](CommandResult result) { answer->set_value(std::move(result)); });
+}
+
 TEST(SettingsCommands, AHeldDataFileLockNeitherBlocksTheCallerNorHangsTheChange) {
   AppHarness h;
   h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
-  // Another process (a stuck command line) holds the data file's lock.
-  const int held = ::open(store::lock_file_name(h.data_file).c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  HeldLock held(h.data_file);
 
   auto answer = std::make_shared<std::promise<CommandResult>>();
   auto replied = answer->get_future();
-  auto dispatched = std::async(std::launch::async, [&] {
-    h.application->dispatch("set_preferences", {{"preferences", {{"theme", "light"}}}},
-                            [answer](CommandResult result) { answer->set_value(std::move(result)); });
-  });
+  auto dispatched = std::async(std::launch::async, [&] { change_theme(h, "light", answer); });
   const bool returned = dispatched.wait_for(store::kLockWait / 2) == std::future_status::ready;
   const bool answered_in_time = replied.wait_for(store::kLockWait * 10) == std::future_status::ready;
-  ::close(held);  // lets a hung change finish, so the test ends either way
+  held.release();  // lets a hung change finish, so the test ends either way
   EXPECT_TRUE(returned) << "the thread that serves commands waited for the lock";
   ASSERT_TRUE(answered_in_time) << "the change waited for the lock without a bound";
   const CommandResult result = replied.get();
@@ -262,18 +283,15 @@ TEST(SettingsCommands, AHeldDataFileLockNeitherBlocksTheCallerNorHangsTheChange)
 TEST(SettingsCommands, AChangeWaitingForTheFileLockLeavesReadersFree) {
   AppHarness h;
   h.ok("set_preferences", {{"preferences", {{"theme", "dark"}}}});
-  const int held = ::open(store::lock_file_name(h.data_file).c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  HeldLock held(h.data_file);
   auto answer = std::make_shared<std::promise<CommandResult>>();
   auto replied = answer->get_future();
-  h.application->dispatch("set_preferences", {{"preferences", {{"theme", "light"}}}},
-                          [answer](CommandResult result) { answer->set_value(std::move(result)); });
+  change_theme(h, "light", answer);
   // Well inside the lock's bound, the change is waiting for the lock.
   std::this_thread::sleep_for(store::kLockWait / 3);
   const Json history = h.ok("get_reclaim_history");
   const bool change_still_waiting = replied.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-  ::close(held);
+  held.release();
   EXPECT_TRUE(change_still_waiting) << "reading the history waited for the change's lock";
   EXPECT_TRUE(history.is_array());
   replied.wait();
