@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FakeBridge } from '../test/fakeBridge';
-import { item, outcome, record } from '../test/fixtures';
+import { item, outcome, presenceMap, record, trashAnswer } from '../test/fixtures';
 import { setup } from '../test/storeHarness';
 
 describe('Docker items', () => {
@@ -38,11 +38,10 @@ describe('Docker items', () => {
       .on('restore_items', () => ({ records: [], restoredCount: 1, failedCount: 0 }))
       .on('get_reclaim_history', () => [])
       .on('get_trash_presence', () => []);
-    const last = outcome([
-      record({ itemId: 'folder', timestampMs: 5 }),
-      record({ itemId: 'image', timestampMs: 5, category: 'docker' }),
-    ]);
-    const { store } = setup(bridge, { lastReclaim: last });
+    const folder = record({ itemId: 'folder', timestampMs: 5 });
+    const last = outcome([folder, record({ itemId: 'image', timestampMs: 5, category: 'docker' })]);
+    // The core answers for what it moved to the Trash only.
+    const { store } = setup(bridge, { lastReclaim: last, trashPresence: presenceMap([trashAnswer(folder)]) });
     await store.undoLastReclaim();
     expect(bridge.callsOf('restore_items')).toEqual([{ records: [{ itemId: 'folder', timestampMs: 5 }] }]);
   });

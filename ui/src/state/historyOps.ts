@@ -3,12 +3,30 @@
 // what the core deleted by itself.
 
 import type { Api } from '../api';
-import type { DeleteOutcome, RecordKey, RestoreOutcome } from '../types';
+import type { DeleteOutcome, RecordKey, RestoreOutcome, TrashPresence } from '../types';
 import { settle, type PageState, type StateCell } from './pageState';
 
 /** One text per history record: the item and the time of the reclaim that moved it. */
 export function recordKey(record: RecordKey): string {
   return `${record.timestampMs}:${record.itemId}`;
+}
+
+/** The core's answer about a record's Trash entry (get_trash_presence); undefined until the core answered. */
+export function presenceOf(
+  record: RecordKey,
+  presence: ReadonlyMap<string, TrashPresence> | undefined,
+): TrashPresence | undefined {
+  return presence?.get(recordKey(record));
+}
+
+/** Whether the core says the record's item can be put back now. */
+export function mayPutBack(record: RecordKey, presence: ReadonlyMap<string, TrashPresence> | undefined): boolean {
+  return presenceOf(record, presence)?.inTrash === true;
+}
+
+/** Whether the core says the record's Trash entry may be deleted for good now. */
+export function mayDeleteForGood(record: RecordKey, presence: ReadonlyMap<string, TrashPresence> | undefined): boolean {
+  return presenceOf(record, presence)?.canDeleteForGood === true;
 }
 
 export interface HistoryOperations {
@@ -19,13 +37,13 @@ export interface HistoryOperations {
    * and the Trash, and scans again when anything came back (keeping the report).
    */
   restore(records: readonly RecordKey[]): Promise<RestoreOutcome | undefined>;
-  /** Puts back every item the last reclaim moved; the reclaim banner gives way to the restore's. */
+  /** Puts back what the core says can come back of the last reclaim; the reclaim banner gives way to the restore's. */
   undoLastReclaim(): Promise<void>;
   /** Asks the core for the free space of the file system holding the home folder. */
   refreshFreeSpace(): Promise<void>;
   /** Deletes the records' Trash entries for good, then re-reads the history, the Trash and the free space. */
   deleteForGood(records: readonly RecordKey[]): Promise<DeleteOutcome | undefined>;
-  /** Deletes for good what the last reclaim moved to the Trash. */
+  /** Deletes for good what the core says may be deleted of the last reclaim. */
   freeLastReclaim(): Promise<void>;
   // Properties rather than methods: views hand them to onClick unbound.
   dismissLastRestore: () => void;
@@ -108,11 +126,10 @@ export function createHistory(cell: StateCell, api: Api, needs: HistoryNeeds): H
       restore,
 
       async undoLastReclaim() {
-        // Docker's objects were deleted for good: nothing of them can come back.
-        const moved =
-          cell.get().lastReclaim?.records.filter((record) => record.success && record.category !== 'docker') ?? [];
-        if (moved.length === 0) return;
-        const outcome = await restore(moved);
+        const { lastReclaim, trashPresence } = cell.get();
+        const back = lastReclaim?.records.filter((record) => mayPutBack(record, trashPresence)) ?? [];
+        if (back.length === 0) return;
+        const outcome = await restore(back);
         if (outcome) cell.set({ lastReclaim: undefined });
       },
 
@@ -120,9 +137,9 @@ export function createHistory(cell: StateCell, api: Api, needs: HistoryNeeds): H
       deleteForGood,
 
       async freeLastReclaim() {
-        const moved =
-          cell.get().lastReclaim?.records.filter((record) => record.success && record.trashPath != null) ?? [];
-        const outcome = await deleteForGood(moved);
+        const { lastReclaim, trashPresence } = cell.get();
+        const deletable = lastReclaim?.records.filter((record) => mayDeleteForGood(record, trashPresence)) ?? [];
+        const outcome = await deleteForGood(deletable);
         if (outcome) cell.set({ lastReclaim: undefined });
       },
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createApi } from '../api';
 import { FakeBridge, settled } from '../test/fakeBridge';
-import { completed, item, outcome, record, settings } from '../test/fixtures';
+import { completed, item, outcome, record, settings, trashAnswer } from '../test/fixtures';
 import { manualFrames, setup } from '../test/storeHarness';
 import { createStore } from './store';
 
@@ -87,6 +87,24 @@ describe('reclaim', () => {
     await expect(store.reclaim(['a'])).resolves.toBeUndefined();
     expect(store.getState().error).toBe('Results are not available.');
     expect(store.getState().lastReclaim?.records).toHaveLength(1);
+  });
+
+  // The banner offers Undo and "Free … now" from this answer alone, so it is asked after every reclaim.
+  it.each([
+    ['the results are read', () => completed([])],
+    ['reading the results fails', () => Promise.reject('Results are not available.')],
+  ])('asks the core what of the history can come back, when %s', async (_case, results) => {
+    const moved = record({ itemId: 'a', timestampMs: 4 });
+    const { store, bridge } = setup(new FakeBridge(), { selection: new Set(['a']) });
+    bridge
+      .on('reclaim_items', () => outcome([moved]))
+      .on('get_scan_results', results)
+      .on('get_reclaim_history', () => [moved])
+      .on('get_trash_presence', () => [trashAnswer(moved)]);
+    await store.reclaim(['a']);
+    expect(bridge.callsOf('get_trash_presence').length).toBeGreaterThan(0);
+    expect([...(store.getState().trashPresence ?? new Map()).values()]).toEqual([trashAnswer(moved)]);
+    expect(store.getState().lastReclaim?.records).toEqual([moved]);
   });
 });
 

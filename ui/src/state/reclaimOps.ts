@@ -28,11 +28,20 @@ function namesOf(items: readonly ScanItem[], ids: readonly string[]): Map<string
   return new Map(items.filter((item) => wanted.has(item.id)).map((item) => [item.id, item.name]));
 }
 
-export function createReclaim(cell: StateCell, api: Api, docker: DockerPart): ReclaimOperations {
+/** What a reclaim needs of the rest of the store. */
+export interface ReclaimNeeds {
+  docker: DockerPart;
+  /** Asks the core what of the history can be put back or deleted for good, which the reclaim banner offers. */
+  checkTrash(): Promise<void>;
+}
+
+export function createReclaim(cell: StateCell, api: Api, needs: ReclaimNeeds): ReclaimOperations {
+  const { docker } = needs;
   async function refreshAfterFailure(): Promise<void> {
     const [results, history] = await Promise.all([
       settle(() => api.getScanResults()),
       settle(() => api.getReclaimHistory()),
+      needs.checkTrash(),
     ]);
     cell.set({ ...(results ? { results } : {}), ...(history ? { history } : {}) });
   }
@@ -63,7 +72,11 @@ export function createReclaim(cell: StateCell, api: Api, docker: DockerPart): Re
           lastDelete: undefined,
           selection,
         });
-        const [results, history] = await Promise.all([api.getScanResults(), api.getReclaimHistory()]);
+        const [results, history] = await Promise.all([
+          api.getScanResults(),
+          api.getReclaimHistory(),
+          needs.checkTrash(),
+        ]);
         // A failed item that is gone from the results (it vanished) is no longer selectable.
         const present = new Set(results.items.map((item) => item.id));
         if (deleted) await docker.refreshQuietly();

@@ -12,7 +12,7 @@ import { createScanSession, type ScanOperations } from './scanSession';
 import { createSelection, type SelectionOperations } from './selectionOps';
 import { createSettings, type SettingsOperations } from './settingsOps';
 
-export { recordKey } from './historyOps';
+export { mayDeleteForGood, mayPutBack, presenceOf, recordKey } from './historyOps';
 export type { PageState } from './pageState';
 
 export interface StoreOptions {
@@ -53,10 +53,10 @@ export function createStore(api: Api, options: StoreOptions = {}): PageStore {
     refreshSettings: () => settings.refreshQuietly(),
   });
   const docker = createDocker(cell, api);
-  const reclaim = createReclaim(cell, api, docker);
   const history = createHistory(cell, api, {
     rescanAfterRestore: () => scan.startScan({ keepRestoreReport: true }),
   });
+  const reclaim = createReclaim(cell, api, { docker, checkTrash: () => history.operations.checkTrash() });
 
   return {
     getState: () => cell.get(),

@@ -10,7 +10,9 @@ import type {
   ScanResults,
   ScanSummary,
   Settings,
+  TrashPresence,
 } from '../types';
+import { recordKey } from '../state/historyOps';
 
 /** The home folder the fixtures' application reports. */
 export const HOME = '/home/ann';
@@ -87,6 +89,22 @@ export function record(overrides: Partial<ReclaimRecord> = {}): ReclaimRecord {
     success: true,
     ...overrides,
   };
+}
+
+/** The core's get_trash_presence entry for a record: put back and deleted for good alike, or both refused. */
+export function trashAnswer(subject: ReclaimRecord, refusal?: string): TrashPresence {
+  return {
+    itemId: subject.itemId,
+    timestampMs: subject.timestampMs,
+    inTrash: refusal === undefined,
+    canDeleteForGood: refusal === undefined,
+    ...(refusal === undefined ? {} : { putBackRefusal: refusal, deleteForGoodRefusal: refusal }),
+  };
+}
+
+/** The core's answers as the store keeps them. */
+export function presenceMap(answers: readonly TrashPresence[]): Map<string, TrashPresence> {
+  return new Map(answers.map((entry) => [recordKey(entry), entry]));
 }
 
 export function outcome(records: ReclaimRecord[], reclaimedBytes?: number): ReclaimOutcome {

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import { settled } from '../test/fakeBridge';
-import { outcome, record, settings } from '../test/fixtures';
+import { outcome, presenceMap, record, settings, trashAnswer as answer } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
 import type { DeleteOutcome, ReclaimRecord } from '../types';
 import { DeleteBanners, freedText, FreeNowButton, trashNoticeText } from './FreeSpace';
@@ -20,15 +20,6 @@ function deleted(overrides: Partial<DeleteOutcome> = {}): DeleteOutcome {
 
 const inTrash = (overrides: Partial<ReclaimRecord> = {}) =>
   record({ trashPath: '/home/me/.local/share/Trash/files/node_modules', ...overrides });
-
-/** The core's answer for a record: deletable (and so restorable) or refused with a reason of its own. */
-const answer = (subject: ReclaimRecord, refusal?: string) => ({
-  itemId: subject.itemId,
-  timestampMs: subject.timestampMs,
-  inTrash: refusal === undefined,
-  canDeleteForGood: refusal === undefined,
-  ...(refusal === undefined ? {} : { putBackRefusal: refusal, deleteForGoodRefusal: refusal }),
-});
 
 describe('deleting for good: the texts', () => {
   it.each<[DeleteOutcome, string]>([
@@ -83,7 +74,14 @@ describe('Free … now on the reclaim banner', () => {
         <FreeNowButton outcome={outcome([...moved, failed])} />
         <DeleteBanners />
       </>,
-      { bridge, initial: { lastReclaim: outcome([...moved, failed]), settings: settings() } },
+      {
+        bridge,
+        initial: {
+          lastReclaim: outcome([...moved, failed]),
+          settings: settings(),
+          trashPresence: presenceMap(moved.map((subject) => answer(subject))),
+        },
+      },
     );
     fireEvent.click(screen.getByText('Free 3.2 GB now'));
     const dialog = screen.getByRole('alertdialog');

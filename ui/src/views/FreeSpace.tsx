@@ -5,20 +5,12 @@
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { countOf, formatBytes, formatRelative } from '../format';
-import { recordKey } from '../state/store';
-import type { DeleteOutcome, ReclaimOutcome, ReclaimRecord, TrashPresence } from '../types';
+import { mayDeleteForGood } from '../state/store';
+import type { DeleteOutcome, ReclaimOutcome, ReclaimRecord } from '../types';
 import { trapTab } from './ConfirmSheet';
 import { usePageState, useStore } from './context';
 
 const HEADING_ID = 'for-good-heading';
-
-/** Whether the core says a record's Trash entry may be deleted for good now (get_trash_presence). */
-export function mayDeleteForGood(
-  record: ReclaimRecord,
-  presence: ReadonlyMap<string, TrashPresence> | undefined,
-): boolean {
-  return presence?.get(recordKey(record))?.canDeleteForGood === true;
-}
 
 /** "Deleted 5 minutes ago", "Deleted just now". */
 export function deletedWhen(deletedAtMs: number, now: number): string {
@@ -143,10 +135,11 @@ function ConfirmedButton(props: {
   );
 }
 
-/** The reclaim banner's "Free {B} now", beside Undo. */
+/** The reclaim banner's "Free {B} now", beside Undo, for what the core says may be deleted for good. */
 export function FreeNowButton({ outcome }: { outcome: ReclaimOutcome }) {
   const store = useStore();
-  const moved = outcome.records.filter((record) => record.success && record.trashPath != null);
+  const { trashPresence } = usePageState();
+  const moved = outcome.records.filter((record) => mayDeleteForGood(record, trashPresence));
   if (moved.length === 0) return null;
   const bytes = moved.reduce((sum, record) => sum + record.sizeBytes, 0);
   return (

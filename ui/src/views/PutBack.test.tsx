@@ -1,9 +1,9 @@
-import { cleanup, fireEvent, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import { settled } from '../test/fakeBridge';
-import { completed, item, outcome, record, settings } from '../test/fixtures';
+import { deferred, settled } from '../test/fakeBridge';
+import { completed, item, outcome, presenceMap, record, settings, trashAnswer } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
-import type { RestoreOutcome } from '../types';
+import type { RestoreOutcome, TrashPresence } from '../types';
 import { Frame } from './Frame';
 import { HistoryView } from './HistoryView';
 import { putBackWhen, restoreSummaryText } from './PutBack';
@@ -152,6 +152,7 @@ describe('Undo on the reclaim banner', () => {
         settings: settings({ scanRoots: ['/w'] }),
         results: completed([item()]),
         lastReclaim: outcome([...moved, refused]),
+        trashPresence: presenceMap(moved.map((subject) => trashAnswer(subject))),
       },
     });
     fireEvent.click(screen.getByText('Undo'));
@@ -171,16 +172,88 @@ describe('Undo on the reclaim banner', () => {
     expect(screen.getByText('Put back 2 items.')).toBeTruthy();
     expect(screen.queryByText('Undo')).toBeNull();
   });
+});
 
-  it('is not offered when nothing the reclaim moved can be found in the Trash', () => {
-    renderPage(<Frame />, {
-      initial: {
-        settings: settings({ scanRoots: ['/w'] }),
-        results: completed([item()]),
-        lastReclaim: outcome([record({ success: false, error: 'x' }), record({ itemId: 'old' })]),
-      },
+describe('the reclaim banner offers what the core answers for the records', () => {
+  const folders = [item({ id: 'a', sizeBytes: 2000 }), item({ id: 'b', sizeBytes: 3000 })];
+  const moved = folders.map((folder) =>
+    record({ itemId: folder.id, timestampMs: 9, sizeBytes: folder.sizeBytes, trashPath: `/t/files/${folder.id}` }),
+  );
+  const [a, b] = moved as [(typeof moved)[0], (typeof moved)[0]];
+  const putBackOnly = (subject: typeof a): TrashPresence => ({
+    ...trashAnswer(subject),
+    canDeleteForGood: false,
+    deleteForGoodRefusal: 'The core says: not deletable.',
+  });
+
+  /** Reclaims both folders through the store; the core's Trash answer waits until the test gives it. */
+  async function reclaimBoth() {
+    const answer = deferred<TrashPresence[]>();
+    const bridge = quietBridge()
+      .on('reclaim_items', () => outcome(moved))
+      .on('get_scan_results', () => completed([]))
+      .on('get_reclaim_history', () => moved)
+      .on('get_trash_presence', () => answer.promise)
+      .on('restore_items', () => ({ records: [], restoredCount: 1, failedCount: 0 }))
+      .on('start_scan', () => 2);
+    const page = renderPage(<Frame />, {
+      bridge,
+      initial: { settings: settings({ scanRoots: ['/w'] }), results: completed(folders) },
     });
-    expect(screen.getByText('Dismiss')).toBeTruthy();
+    let reclaimed: Promise<unknown> = Promise.resolve();
+    await act(async () => {
+      reclaimed = page.store.reclaim(['a', 'b']);
+      await settled();
+    });
+    /** Gives the core's answer (or its failure) and waits for the reclaim to end. */
+    const give = async (answers: TrashPresence[] | 'fails') => {
+      await act(async () => {
+        if (answers === 'fails') answer.reject('Trash unreadable.');
+        else answer.resolve(answers);
+        await reclaimed;
+        await settled();
+      });
+    };
+    return { ...page, give };
+  }
+
+  it.each<[string, TrashPresence[] | 'fails', string | null, string | null]>([
+    ['both can come back', [trashAnswer(a), trashAnswer(b)], 'Undo', 'Free 5.0 KB now'],
+    [
+      'one was taken out of the Trash',
+      [trashAnswer(a), trashAnswer(b, 'The core says: gone.')],
+      'Undo',
+      'Free 2.0 KB now',
+    ],
+    [
+      'neither can come back',
+      [trashAnswer(a, 'The core says: gone.'), trashAnswer(b, 'The core says: gone.')],
+      null,
+      null,
+    ],
+    ['they can come back but not be deleted', [putBackOnly(a), putBackOnly(b)], 'Undo', null],
+    ['the core answers nothing about them', [], null, null],
+    ['the question fails', 'fails', null, null],
+  ])('when %s', async (_case, answers, undo, free) => {
+    const { bridge, give } = await reclaimBoth();
+    expect(screen.getByText(/Reclaimed/)).toBeTruthy();
+    // Nothing is offered before the core answered.
+    expect(bridge.callsOf('get_trash_presence')).toHaveLength(1);
     expect(screen.queryByText('Undo')).toBeNull();
+    expect(screen.queryByText(/^Free .* now$/)).toBeNull();
+
+    await give(answers);
+    expect(screen.queryByText('Undo')?.textContent ?? null).toBe(undo);
+    expect(screen.queryByText(/^Free .* now$/)?.textContent ?? null).toBe(free);
+  });
+
+  it('puts back only what the core says can come back', async () => {
+    const { bridge, give } = await reclaimBoth();
+    await give([trashAnswer(a, 'The core says: gone.'), trashAnswer(b)]);
+    await act(async () => {
+      fireEvent.click(screen.getByText('Undo'));
+      await settled();
+    });
+    expect(bridge.callsOf('restore_items')).toEqual([{ records: [{ itemId: 'b', timestampMs: 9 }] }]);
   });
 });

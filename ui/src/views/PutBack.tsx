@@ -2,7 +2,7 @@
 // the reclaim banner's Undo, and the banner that reports a restore.
 
 import { countOf, formatRelative } from '../format';
-import { recordKey } from '../state/store';
+import { mayPutBack, presenceOf } from '../state/store';
 import type { ReclaimOutcome, ReclaimRecord, RestoreOutcome, TrashPresence } from '../types';
 import { usePageState, useStore } from './context';
 
@@ -14,9 +14,9 @@ export function putBackState(
   record: ReclaimRecord,
   presence: ReadonlyMap<string, TrashPresence> | undefined,
 ): PutBackState {
-  const answer = presence?.get(recordKey(record));
+  const answer = presenceOf(record, presence);
   if (!answer) return { kind: 'none' };
-  if (answer.inTrash) return { kind: 'offered' };
+  if (mayPutBack(record, presence)) return { kind: 'offered' };
   return { kind: 'disabled', reason: answer.putBackRefusal ?? '' };
 }
 
@@ -46,11 +46,11 @@ export function PutBackButton({ record }: { record: ReclaimRecord }) {
   );
 }
 
-/** The reclaim banner's "Undo": puts back every item that reclaim moved. */
+/** The reclaim banner's "Undo": offered once the core says something that reclaim moved can be put back. */
 export function UndoButton({ outcome }: { outcome: ReclaimOutcome }) {
   const store = useStore();
-  const { restoring, scanning } = usePageState();
-  if (!outcome.records.some((record) => record.success && record.trashPath != null)) return null;
+  const { restoring, scanning, trashPresence } = usePageState();
+  if (!outcome.records.some((record) => mayPutBack(record, trashPresence))) return null;
   return (
     <button
       type="button"
