@@ -10,14 +10,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { callCommand, makeFixtureHome, openLoadedWindow } from './harness.mjs';
+import { callCommand, makeFixtureHome, openLoadedWindow, windowTestSetting } from './harness.mjs';
 import { byRole, dataFile, navigate, screenshot, textOf, until } from './page-helpers.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
 const daemonScript = fileURLToPath(new URL('../fixtures/docker/private-daemon.sh', import.meta.url));
 const client = fs.existsSync('/usr/bin/docker') ? '/usr/bin/docker' : 'docker';

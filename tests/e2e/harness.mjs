@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { after } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Builder } from 'selenium-webdriver';
 
@@ -14,6 +15,32 @@ export const PAGE_URL = 'app://localhost/index.html';
 function write(file, content) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, content);
+}
+
+/**
+ * What scripts/e2e.sh gives a window test: the built window
+ * (QUILLBAY_BINARY) and the folder for its screenshots
+ * (QUILLBAY_E2E_OUTPUT, made here). Stops the file at once when either is
+ * missing.
+ */
+export function windowTestSetting() {
+  const binary = process.env.QUILLBAY_BINARY;
+  const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
+  assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
+  assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
+  fs.mkdirSync(outputDir, { recursive: true });
+  return { binary, outputDir };
+}
+
+/**
+ * A folder for one test file's fixtures, "fixtures-<name>-*" in the output
+ * folder: a real file system, so that the Trash is the fixture's own.
+ * Removed when the file's tests end.
+ */
+export function fixtureFolder(outputDir, name) {
+  const folder = fs.mkdtempSync(path.join(outputDir, `fixtures-${name}-`));
+  after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  return folder;
 }
 
 /**

@@ -7,18 +7,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { callCommand, openLoadedWindow } from './harness.mjs';
+import { callCommand, fixtureFolder, openLoadedWindow, windowTestSetting } from './harness.mjs';
 import { allByRole, byRole, dataFile, navigate, readCard, screenshot, textOf, until } from './page-helpers.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
-// On a real file system beside the output, so that the Trash is the fixture's own.
-const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-kinds-'));
-after(() => fs.rmSync(fixtureParent, { recursive: true, force: true }));
+const fixtureParent = fixtureFolder(outputDir, 'kinds');
 
 function write(file, content) {
   fs.mkdirSync(path.dirname(file), { recursive: true });

@@ -9,21 +9,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
-import { callCommand, makeFixtureHome, openLoadedWindow } from './harness.mjs';
+import { callCommand, fixtureFolder, makeFixtureHome, openLoadedWindow, windowTestSetting } from './harness.mjs';
 import { byRole, formatBytes, makeManyProjects, navigate, screenshot, sumSizes } from './page-helpers.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
 const PROJECT_COUNT = 5000;
 // How long a step may take before the test gives up on it; never a measure.
 const GIVE_UP_MS = 60_000;
 
-const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-large-'));
-after(() => fs.rmSync(fixtureParent, { recursive: true, force: true }));
+const fixtureParent = fixtureFolder(outputDir, 'large');
 
 // Runs in the page: watches the events on their way into the page and, at
 // every frame, whether the JavaScript card counts all the projects yet;

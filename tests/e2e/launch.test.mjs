@@ -6,17 +6,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openLoadedWindow, resultOf } from './harness.mjs';
+import { fixtureFolder, openLoadedWindow, resultOf, windowTestSetting } from './harness.mjs';
 import { allByRole, byRole, dataFile, makeProjectsHome, navigate, screenshot, textOf, until } from './page-helpers.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
-const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-launch-'));
-after(() => fs.rmSync(fixtureParent, { recursive: true, force: true }));
+const fixtureParent = fixtureFolder(outputDir, 'launch');
 
 const PROJECTS = [
   { folder: 'alpha', name: 'alpha-web', lockfile: true, moduleBytes: 96 * 1024 },

@@ -5,20 +5,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
-import { makeFixtureHome, openLoadedWindow } from './harness.mjs';
+import { fixtureFolder, makeFixtureHome, openLoadedWindow, windowTestSetting } from './harness.mjs';
 import { allByRole, byRole, textOf, until } from './page-helpers.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
-const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-menu-'));
-after(() => fs.rmSync(fixtureParent, { recursive: true, force: true }));
+const fixtureParent = fixtureFolder(outputDir, 'menu');
 
 const run = (command, args) => execFileSync(command, args, { encoding: 'utf8' });
 const projectVersion = () => {

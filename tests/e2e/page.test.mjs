@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { makeFixtureHome, openLoadedWindow, resultOf } from './harness.mjs';
+import { fixtureFolder, makeFixtureHome, openLoadedWindow, resultOf, windowTestSetting } from './harness.mjs';
 import {
   allByRole,
   byRole,
@@ -22,16 +22,11 @@ import {
   until,
 } from './page-helpers.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
 // Beside the output, on a real file system, so that the Trash is the
 // fixture's own.
-const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-page-'));
-after(() => fs.rmSync(fixtureParent, { recursive: true, force: true }));
+const fixtureParent = fixtureFolder(outputDir, 'page');
 
 const PICKED = 'QUILLBAY_TEST_PICKED_FOLDER';
 

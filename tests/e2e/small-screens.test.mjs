@@ -3,20 +3,13 @@
 // section, in the main menu and in the confirmation sheet. Screenshots of
 // each land in QUILLBAY_E2E_OUTPUT as small-<width>x<height>-<what>.png.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { after, describe, test } from 'node:test';
-import { makeFixtureHome, openLoadedWindow, resultOf } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { fixtureFolder, makeFixtureHome, openLoadedWindow, resultOf, windowTestSetting } from './harness.mjs';
 import { allByRole, byRole, navigate, screenshot } from './page-helpers.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
-const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-small-'));
-after(() => fs.rmSync(fixtureParent, { recursive: true, force: true }));
+const fixtureParent = fixtureFolder(outputDir, 'small');
 
 /**
  * What is wrong with the layout now, as a list of sentences (empty when

@@ -6,18 +6,13 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, describe, test } from 'node:test';
-import { makeFixtureHome, openWindow, waitForPage } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { fixtureFolder, makeFixtureHome, openWindow, waitForPage, windowTestSetting } from './harness.mjs';
 import { byRole, navigate, until } from './page-helpers.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
-const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-frame-'));
-after(() => fs.rmSync(fixtureParent, { recursive: true, force: true }));
+const fixtureParent = fixtureFolder(outputDir, 'frame');
 
 const run = (command, args) => execFileSync(command, args, { encoding: 'utf8' });
 

@@ -8,13 +8,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { By } from 'selenium-webdriver';
-import { PAGE_URL, callCommand, childPids, makeFixtureHome, openLoadedWindow } from './harness.mjs';
+import { callCommand, childPids, makeFixtureHome, openLoadedWindow, PAGE_URL, windowTestSetting } from './harness.mjs';
 
-const binary = process.env.QUILLBAY_BINARY;
-const outputDir = process.env.QUILLBAY_E2E_OUTPUT;
-assert.ok(binary && fs.existsSync(binary), 'QUILLBAY_BINARY must name the built quillbay');
-assert.ok(outputDir, 'QUILLBAY_E2E_OUTPUT must name the folder for screenshots');
-fs.mkdirSync(outputDir, { recursive: true });
+const { binary, outputDir } = windowTestSetting();
 
 // Fixtures live beside the output, on a real file system.
 const fixtureParent = fs.mkdtempSync(path.join(outputDir, 'fixtures-'));
