@@ -31,9 +31,11 @@ configure_and_build() {
 
 run_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole C++ suite"
-  configure_and_build asan || return 1
   # But the Docker tests: their time goes to a private daemon, not to code
-  # the plain run does not already cover.
+  # the plain run does not already cover. The asan preset does not build
+  # them (QUILLBAY_BUILD_DOCKER_TESTS=OFF); the label keeps them out of the
+  # run in a build folder configured otherwise.
+  configure_and_build asan || return 1
   "${no_aslr[@]}" ctest --preset asan -j"$jobs" -LE '^docker$'
 }
 
