@@ -31,3 +31,13 @@ function(quillbay_precompile_headers target)
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
 endfunction()
+
+# Compiles `files` (of a target made in the calling folder) without the
+# precompiled header. GCC 12 forgets that the standard library's inlined
+# code read from a precompiled header comes from a system header, so it
+# reports the false -Warray-bounds it keeps quiet about otherwise (an error
+# "forming offset ... out of the bounds" inside bits/char_traits.h); a file
+# that meets it parses the headers itself.
+function(quillbay_skip_precompiled_headers)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
