@@ -5,35 +5,9 @@ import type { ScanItem } from '../types';
 import { useShortenHome, useStore } from './context';
 import { gatheredFolders } from './kinds';
 import { sumSizes } from './selectors';
+import { Sheet } from './Sheet';
 
 const HEADING_ID = 'confirm-sheet-heading';
-
-const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), [tabindex]:not([tabindex="-1"])';
-
-/**
- * Keeps Tab and Shift+Tab inside `container`, wrapping at either end. The
- * key is also known by its code: WebKitGTK can name Shift+Tab's key
- * "Unidentified" (the keyboard sends ISO_Left_Tab).
- */
-export function trapTab(event: KeyboardEvent, container: HTMLElement): void {
-  if (event.key !== 'Tab' && event.code !== 'Tab') return;
-  const focusable = [...container.querySelectorAll<HTMLElement>(FOCUSABLE)];
-  const first = focusable[0];
-  const last = focusable[focusable.length - 1];
-  if (!first || !last) {
-    event.preventDefault();
-    return;
-  }
-  const active = document.activeElement;
-  const inside = active instanceof Node && container.contains(active) && active !== container;
-  if (event.shiftKey && (!inside || active === first)) {
-    event.preventDefault();
-    last.focus();
-  } else if (!event.shiftKey && (!inside || active === last)) {
-    event.preventDefault();
-    first.focus();
-  }
-}
 
 function facts(items: readonly ScanItem[], deleted: readonly ScanItem[]): string[] {
   const safeCount = items.filter((item) => item.safety === 'safeToRegenerate').length;
@@ -143,29 +117,14 @@ export function ConfirmSheet({
   const trashed = items.filter((item) => item.category !== 'docker');
   const deleted = items.filter((item) => item.category === 'docker');
   const recent = items.filter((item) => isRecentlyUsed(item, now));
-  const dialog = useRef<HTMLDivElement>(null);
   const mounted = useRef(true);
 
-  useEffect(() => {
-    const previousFocus = document.activeElement;
-    dialog.current?.focus();
-    return () => {
+  useEffect(
+    () => () => {
       mounted.current = false;
-      if (previousFocus instanceof HTMLElement && previousFocus.isConnected) previousFocus.focus();
-    };
-  }, []);
-
-  useEffect(() => {
-    if (busy) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        onClose();
-      }
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [busy, onClose]);
+    },
+    [],
+  );
 
   async function moveToTrash(): Promise<void> {
     setBusy(true);
@@ -176,60 +135,42 @@ export function ConfirmSheet({
   }
 
   return (
-    <div
-      class="sheet-backdrop"
-      onClick={(event) => {
-        if (event.target === event.currentTarget && !busy) onClose();
-      }}
-    >
-      <div
-        class="sheet"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={HEADING_ID}
-        tabIndex={-1}
-        ref={dialog}
-        onKeyDown={(event) => trapTab(event, event.currentTarget)}
-      >
-        <h2 class="sheet__heading" id={HEADING_ID}>
-          {heading(trashed, deleted)}
-        </h2>
-        {recent.length > 0 && <RecentUseWarning recent={recent} busy={busy} />}
-        <ul class="sheet__facts">
-          {facts(trashed, deleted).map((line) => (
-            <li key={line}>
-              <span class="sheet__tick" aria-hidden="true">
-                ✓
-              </span>
-              <span>{line}</span>
-            </li>
-          ))}
-        </ul>
-        <ul class="sheet__items">
-          <SheetItems items={trashed} shorten={shorten} />
-        </ul>
-        {deleted.length > 0 && (
-          <>
-            <h3 class="sheet__subheading">Docker — deleted for good</h3>
-            <ul class="sheet__items" aria-label="Docker items deleted for good">
-              <SheetItems items={deleted} shorten={(path) => path} />
-            </ul>
-          </>
-        )}
-        <footer class="sheet__footer">
-          <span class="sheet__note">
-            Measured size may overcount shared files; exclusive space is reported after cleanup
-          </span>
-          <div class="sheet__buttons">
-            <button type="button" class="button" disabled={busy} onClick={onClose}>
-              Cancel
-            </button>
-            <button type="button" class="button button--primary" disabled={busy} onClick={() => void moveToTrash()}>
-              {buttonText(trashed, deleted, busy)}
-            </button>
-          </div>
-        </footer>
-      </div>
-    </div>
+    <Sheet headingId={HEADING_ID} heading={heading(trashed, deleted)} busy={busy} onClose={onClose}>
+      {recent.length > 0 && <RecentUseWarning recent={recent} busy={busy} />}
+      <ul class="sheet__facts">
+        {facts(trashed, deleted).map((line) => (
+          <li key={line}>
+            <span class="sheet__tick" aria-hidden="true">
+              ✓
+            </span>
+            <span>{line}</span>
+          </li>
+        ))}
+      </ul>
+      <ul class="sheet__items">
+        <SheetItems items={trashed} shorten={shorten} />
+      </ul>
+      {deleted.length > 0 && (
+        <>
+          <h3 class="sheet__subheading">Docker — deleted for good</h3>
+          <ul class="sheet__items" aria-label="Docker items deleted for good">
+            <SheetItems items={deleted} shorten={(path) => path} />
+          </ul>
+        </>
+      )}
+      <footer class="sheet__footer">
+        <span class="sheet__note">
+          Measured size may overcount shared files; exclusive space is reported after cleanup
+        </span>
+        <div class="sheet__buttons">
+          <button type="button" class="button" disabled={busy} onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" class="button button--primary" disabled={busy} onClick={() => void moveToTrash()}>
+            {buttonText(trashed, deleted, busy)}
+          </button>
+        </div>
+      </footer>
+    </Sheet>
   );
 }

@@ -3,12 +3,12 @@
 // "Free all"), the confirmation that says it cannot be undone, and the
 // banners that report the free space it gave.
 
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { countOf, formatBytes, formatRelative } from '../format';
 import { mayDeleteForGood } from '../state/store';
 import type { DeleteOutcome, ReclaimOutcome, ReclaimRecord } from '../types';
-import { trapTab } from './ConfirmSheet';
 import { usePageState, useStore } from './context';
+import { Sheet } from './Sheet';
 
 const HEADING_ID = 'for-good-heading';
 
@@ -53,53 +53,37 @@ interface ForGoodDialogProps {
 /** Asks before deleting for good, saying plainly that it cannot be undone. */
 export function ForGoodDialog({ count, bytes, onConfirm, onClose }: ForGoodDialogProps) {
   const [busy, setBusy] = useState(false);
-  const dialog = useRef<HTMLDivElement>(null);
-  useEffect(() => dialog.current?.focus(), []);
   return (
-    <div
-      class="sheet-backdrop"
-      onClick={(event) => {
-        if (event.target === event.currentTarget && !busy) onClose();
-      }}
-      onKeyDown={(event) => {
-        if (event.key === 'Escape' && !busy) onClose();
-      }}
+    <Sheet
+      headingId={HEADING_ID}
+      heading={`Delete ${countOf(count, 'folder', 'folders')} (${formatBytes(bytes)}) for good?`}
+      role="alertdialog"
+      small
+      busy={busy}
+      onClose={onClose}
     >
-      <div
-        class="sheet sheet--small"
-        role="alertdialog"
-        aria-modal="true"
-        aria-labelledby={HEADING_ID}
-        tabIndex={-1}
-        ref={dialog}
-        onKeyDown={(event) => trapTab(event, event.currentTarget)}
-      >
-        <h2 class="sheet__heading" id={HEADING_ID}>
-          {`Delete ${countOf(count, 'folder', 'folders')} (${formatBytes(bytes)}) for good?`}
-        </h2>
-        <p class="sheet__warning">
-          The folders are deleted for good and cannot be put back — not with Undo, not from the Trash.
-        </p>
-        <footer class="sheet__footer">
-          <div class="sheet__buttons">
-            <button type="button" class="button" disabled={busy} onClick={onClose}>
-              Cancel
-            </button>
-            <button
-              type="button"
-              class="button button--danger"
-              disabled={busy}
-              onClick={() => {
-                setBusy(true);
-                void onConfirm().finally(onClose);
-              }}
-            >
-              {busy ? 'Deleting…' : 'Delete for good'}
-            </button>
-          </div>
-        </footer>
-      </div>
-    </div>
+      <p class="sheet__warning">
+        The folders are deleted for good and cannot be put back — not with Undo, not from the Trash.
+      </p>
+      <footer class="sheet__footer">
+        <div class="sheet__buttons">
+          <button type="button" class="button" disabled={busy} onClick={onClose}>
+            Cancel
+          </button>
+          <button
+            type="button"
+            class="button button--danger"
+            disabled={busy}
+            onClick={() => {
+              setBusy(true);
+              void onConfirm().finally(onClose);
+            }}
+          >
+            {busy ? 'Deleting…' : 'Delete for good'}
+          </button>
+        </div>
+      </footer>
+    </Sheet>
   );
 }
 
