@@ -139,7 +139,7 @@ export function Frame() {
   }, [sheetOpen, sheetShown]);
 
   const [helpOpen, setHelpOpen] = useState(false);
-  useShortcuts(!sheetShown && !helpOpen, {
+  useShortcuts({
     navigate: setView,
     openReclaimSheet: () => {
       if (chosen.length === 0) return false;

@@ -28,6 +28,11 @@ export function trapTab(event: KeyboardEvent, container: HTMLElement): void {
   }
 }
 
+/** Whether a sheet is over the window: it has the keys, not the window. */
+export function sheetIsOpen(): boolean {
+  return document.querySelector('.sheet[aria-modal="true"]') !== null;
+}
+
 interface SheetProps {
   headingId: string;
   heading: ComponentChildren;

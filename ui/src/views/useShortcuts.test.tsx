@@ -1,30 +1,39 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
+import type { VNode } from 'preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { settled } from '../test/fakeBridge';
 import { completed, item, running, settings } from '../test/fixtures';
 import { quietBridge, renderPage } from '../test/render';
 import type { PageState } from '../state/store';
 import { Frame } from './Frame';
+import { ForGoodDialog } from './FreeSpace';
+import { ShortcutsHelp } from './ShortcutsHelp';
 import { useShortcuts, type ShortcutTargets } from './useShortcuts';
 
 afterEach(cleanup);
 
-/** The hook alone, with a text field of its own and the frame's targets as spies. */
-function ShortcutsProbe({ active, targets }: { active: boolean; targets: ShortcutTargets }) {
-  useShortcuts(active, targets);
-  return <input type="text" aria-label="Filter" />;
+/** The hook alone, with a text field of its own, the frame's targets as spies, and any sheet over it. */
+function ShortcutsProbe({ targets, sheet }: { targets: ShortcutTargets; sheet: VNode | null }) {
+  useShortcuts(targets);
+  return (
+    <>
+      <input type="text" aria-label="Filter" />
+      {sheet}
+    </>
+  );
 }
 
-function probe(
-  active: boolean,
-  { chosen = true, initial = {} }: { chosen?: boolean; initial?: Partial<PageState> } = {},
-) {
+function probe({
+  chosen = true,
+  initial = {},
+  sheet = null,
+}: { chosen?: boolean; initial?: Partial<PageState>; sheet?: VNode | null } = {}) {
   const targets = {
     navigate: vi.fn(),
     openReclaimSheet: vi.fn(() => chosen),
     openShortcutsHelp: vi.fn(),
   };
-  const page = renderPage(<ShortcutsProbe active={active} targets={targets} />, { initial });
+  const page = renderPage(<ShortcutsProbe targets={targets} sheet={sheet} />, { initial });
   return { ...page, targets };
 }
 
@@ -49,7 +58,7 @@ describe('the shortcuts hook', () => {
     ['Ctrl+? lists the shortcuts', '?', { ctrlKey: true, shiftKey: true }, { help: 1 }, true],
     ['a key without a shortcut does nothing', 'x', {}, {}, false],
   ])('%s', (_case, key, modifiers, expected, prevented) => {
-    const { targets } = probe(true, { chosen: expected.chosen ?? true });
+    const { targets } = probe({ chosen: expected.chosen ?? true });
     const notCancelled = press(key, modifiers);
     expect(!notCancelled).toBe(prevented);
     expect(targets.navigate.mock.calls).toEqual(expected.view ? [[expected.view]] : []);
@@ -58,23 +67,31 @@ describe('the shortcuts hook', () => {
   });
 
   it('leaves keys typed into a text field to the field', () => {
-    const { targets } = probe(true);
+    const { targets } = probe();
     expect(press('2', { ctrlKey: true }, screen.getByRole('textbox', { name: 'Filter' }))).toBe(true);
     expect(press('Delete', {}, screen.getByRole('textbox', { name: 'Filter' }))).toBe(true);
     expect(targets.navigate).not.toHaveBeenCalled();
     expect(targets.openReclaimSheet).not.toHaveBeenCalled();
   });
 
-  it('listens for nothing while inactive (a sheet has the keys)', () => {
-    const { targets, shell } = probe(false);
+  it.each<[string, VNode]>([
+    ['the shortcuts', <ShortcutsHelp onClose={() => undefined} />],
+    [
+      'the question before deleting for good',
+      <ForGoodDialog count={1} bytes={1} onConfirm={() => Promise.resolve()} onClose={() => undefined} />,
+    ],
+  ])('listens for nothing while a sheet is over the window (%s), whoever opened it', (_name, sheet) => {
+    const { targets, shell } = probe({ sheet });
     expect(press('2', { ctrlKey: true })).toBe(true);
     expect(press('F1')).toBe(true);
+    expect(press('Delete')).toBe(true);
     expect(targets.navigate).not.toHaveBeenCalled();
+    expect(targets.openReclaimSheet).not.toHaveBeenCalled();
     expect(shell.showHelp).not.toHaveBeenCalled();
   });
 
   it('stops listening once unmounted', () => {
-    const { targets, unmount } = probe(true);
+    const { targets, unmount } = probe();
     unmount();
     expect(press('2', { ctrlKey: true })).toBe(true);
     expect(targets.navigate).not.toHaveBeenCalled();
@@ -84,7 +101,7 @@ describe('the shortcuts hook', () => {
     const kept = item({ id: 'kept', path: '/w/old/node_modules', projectPath: '/w/old' });
     const safe = item({ id: 's' });
     const review = item({ id: 'r', safety: 'reviewRecommended' });
-    const { store, targets } = probe(true, {
+    const { store, targets } = probe({
       initial: {
         settings: settings({ preferences: { theme: 'system', neverSuggest: ['/w/old'] } }),
         results: completed([kept, safe, review]),

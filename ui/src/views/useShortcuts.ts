@@ -3,6 +3,7 @@
 
 import { useEffect, useRef } from 'preact/hooks';
 import { useServices, type ViewName } from './context';
+import { sheetIsOpen } from './Sheet';
 import { isTypingTarget, shortcutFor, type ShortcutAction } from './shortcuts';
 
 /** What the frame owns that shortcuts reach. */
@@ -14,11 +15,12 @@ export interface ShortcutTargets {
 }
 
 /**
- * Listens for the window's shortcuts while `active` (a sheet or dialog over
- * the window takes the keys itself). A key whose action does nothing now
- * (Escape with no scan running) keeps its default behaviour.
+ * Listens for the window's shortcuts, except while a sheet is over the
+ * window (it takes the keys itself, whoever opened it). A key whose action
+ * does nothing now (Escape with no scan running) keeps its default
+ * behaviour.
  */
-export function useShortcuts(active: boolean, targets: ShortcutTargets): void {
+export function useShortcuts(targets: ShortcutTargets): void {
   const { store, shell } = useServices();
 
   const run = (action: ShortcutAction): boolean => {
@@ -60,13 +62,12 @@ export function useShortcuts(active: boolean, targets: ShortcutTargets): void {
   latest.current = run;
 
   useEffect(() => {
-    if (!active) return undefined;
     const onKey = (event: KeyboardEvent) => {
-      if (isTypingTarget(event.target)) return;
+      if (isTypingTarget(event.target) || sheetIsOpen()) return;
       const action = shortcutFor(event);
       if (action && latest.current(action)) event.preventDefault();
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [active]);
+  }, []);
 }
